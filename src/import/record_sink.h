@@ -1,0 +1,55 @@
+// Where a reader of TXD lines puts the records it completes, and the five serial counters that
+// number them. The import writes to the store's tables; tests may collect records in memory.
+#pragma once
+
+#include "store/records.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace schemix::import {
+
+enum class DictTable { Files = 0, Fields, Keys, KeyFields, Relations };
+std::string_view tableName(DictTable table);  // "Files", "Fields", ...
+
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    // Outcomes are not examined by the readers: a failed add is passed over, as the import does.
+    virtual void addFile(const FilesRecord &record) = 0;
+    virtual void addField(const FieldsRecord &record) = 0;
+    virtual void addKey(const KeysRecord &record) = 0;
+    virtual void addKeyField(const KeyFieldsRecord &record) = 0;
+    virtual void addRelation(const RelationsRecord &record) = 0;
+};
+
+// The serial numbers of one import: signed 16-bit, from 1, never reset during the import. A
+// number past 32767 cannot be stored, so next() refuses it and remembers which table overflowed;
+// the import then stops at that line instead of wrapping the counter and losing records.
+class SerialCounters {
+public:
+    static constexpr std::int32_t kLimit = 32767;
+
+    // The next serial number of `table`, or nullopt when it would pass 32767.
+    std::optional<std::int16_t> next(DictTable table)
+    {
+        auto &value = m_values[static_cast<int>(table)];
+        if (value >= kLimit) {
+            if (!m_overflow)
+                m_overflow = table;
+            return std::nullopt;
+        }
+        return static_cast<std::int16_t>(++value);
+    }
+    std::int32_t value(DictTable table) const { return m_values[static_cast<int>(table)]; }
+    std::optional<DictTable> overflow() const { return m_overflow; }
+    void reset() { *this = SerialCounters{}; }
+
+private:
+    std::array<std::int32_t, 5> m_values{};
+    std::optional<DictTable> m_overflow;
+};
+
+} // namespace schemix::import

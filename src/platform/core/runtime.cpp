@@ -1,0 +1,35 @@
+#include "platform/core/runtime.h"
+
+#include "store/table.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace schemix::runtime {
+
+namespace {
+
+class ConsolePrompts : public Prompts {
+public:
+    int message(const MessageBox &box) override
+    {
+        std::fprintf(stderr, "%s: %s\n", box.caption.c_str(), box.text.c_str());
+        return box.defaultButton;
+    }
+    [[noreturn]] void haltProgram(const std::string &exitMessage) override
+    {
+        std::fprintf(stderr, "%s\n", exitMessage.c_str());
+        store::closeAllStores();
+        std::exit(3);
+    }
+};
+
+ConsolePrompts consolePrompts;
+Prompts *current = &consolePrompts;
+
+} // namespace
+
+Prompts &prompts() { return *current; }
+void setPrompts(Prompts *prompts) { current = prompts ? prompts : &consolePrompts; }
+
+} // namespace schemix::runtime

@@ -1,0 +1,47 @@
+// The seams of the runtime that code without widgets needs: message boxes and the end of the
+// program. The desktop program installs Qt dialogs; the headless tool prints; tests script the
+// answers and observe the end of the program without a real dialog or a real exit.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace schemix::runtime {
+
+enum class Icon { Information, Exclamation };
+
+namespace Button {
+constexpr int Ok = 1;
+constexpr int Yes = 2;
+constexpr int No = 4;
+} // namespace Button
+
+struct MessageBox {
+    std::string caption;
+    Icon icon = Icon::Information;
+    std::string text;       // UTF-8
+    int buttons = Button::Ok;  // an or of Button values
+    int defaultButton = Button::Ok;
+};
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    // Shows a modal message box and returns the button pressed.
+    virtual int message(const MessageBox &box) = 0;
+    // Ends the whole program after showing the exit message: every window ends and the store
+    // connections are closed (what was not flushed is rolled back). Never returns to the caller;
+    // a test implementation throws ProgramHalted instead.
+    [[noreturn]] virtual void haltProgram(const std::string &exitMessage) = 0;
+};
+
+struct ProgramHalted {
+    std::string exitMessage;
+};
+
+// The prompts in use. Until a program installs its own, messages go to standard error, the
+// default button is taken and haltProgram exits with status 3.
+Prompts &prompts();
+void setPrompts(Prompts *prompts);  // nullptr restores the default
+
+} // namespace schemix::runtime

@@ -1,0 +1,52 @@
+// The TXD file as the import reads it: one line per record into a 300-byte blank-padded buffer.
+// Lines end at LF, CRLF or a lone CR; a line longer than 300 bytes is cut at 300 and its rest
+// dropped; a line's byte count includes its line end, so the counts add up to the file's size.
+#pragma once
+
+#include "store/fixed_text.h"
+#include "store/store_file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace schemix::store {
+
+class LineFile : public StoreFile {
+public:
+    // name: read each time the file opens (the import window's TXDFILENAME, clipped).
+    LineFile(std::function<std::string()> name, FixedText<300> *record);
+    ~LineFile() override;
+
+    int open(int accessMode) override;  // 2 when missing; 90 (with errno) when it cannot be read
+    int create() override;              // refused: the program never writes a TXD file
+    int build() override;               // no keys: succeeds
+    void close() override;
+    bool isOpen() const override;
+    std::string displayName() const override;
+
+    std::int64_t size() const;          // bytes, as found when the file was opened
+    int setToStart();
+    int next();                         // 33 at the end of the file; 90 on a read error
+    std::int64_t byteCount() const;     // of the line last read, line end included
+    std::string_view line() const;      // the line last read, without padding
+    int sendDriverCommand(std::string_view command, std::string *reply = nullptr);
+
+private:
+    bool fill();
+    std::function<std::string()> m_name;
+    FixedText<300> *m_record;
+    std::FILE *m_file = nullptr;
+    std::string m_openedPath;
+    std::int64_t m_size = 0;
+    std::int64_t m_byteCount = 0;
+    std::vector<char> m_buffer;
+    std::size_t m_begin = 0, m_end = 0;
+    bool m_eof = false;
+    std::string m_line;
+};
+
+} // namespace schemix::store

@@ -1,0 +1,71 @@
+// One dictionary table in the store file of the current directory, used through its record
+// buffer: every read fills the buffer, every add writes from it.
+//
+// Storage: the store file "Schemix.sqlite" (SQLite) holds one SQL table per dictionary table,
+// with one column per field. Texts are kept with their trailing blanks removed, integers as
+// integers; the primary key is the SYSID and the other keys are indexes. All tables of one
+// directory share one SQLite connection, so exclusive access excludes other programs but not the
+// other tables of this program. Every operation sets the store's last error (store_error.h).
+#pragma once
+
+#include "store/store_error.h"
+#include "store/store_file.h"
+#include "store/table_def.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace schemix::store {
+
+class TableStorage;  // the SQLite side of an open table; table.cpp
+
+class Table : public StoreFile {
+public:
+    // buffer: the table's global record buffer, def.recordSize bytes.
+    Table(const TableDef &def, void *buffer);
+    ~Table() override;
+    Table(const Table &) = delete;
+    Table &operator=(const Table &) = delete;
+
+    const TableDef &def() const { return m_def; }
+    void *buffer() const { return m_buffer; }
+
+    // StoreFile. open: 2 when the store file or the table is missing, 46 when a key (index) is
+    // missing or damaged, 47 when the stored columns differ from the declaration, 52 when this
+    // table is already open, 32 when another program holds the store, 36 when the file is no
+    // store, 90 for any other file-system or SQLite failure.
+    int open(int accessMode) override;
+    int create() override;
+    int build() override;
+    void close() override;
+    bool isOpen() const override;
+    std::string displayName() const override { return m_def.storedName; }
+
+    int empty();                         // deletes every record
+    int stream();                        // bulk-write mode on: one transaction for the store file
+    int flush();                         // ends stream mode; every added record is then in the table
+    int add();                           // the buffer as a new record; 40 on a duplicate SYSID
+    int add(const void *record);         // the same from another record of this table's layout
+    int fetch(const KeyDef &key);        // the record whose key equals the buffer's values
+    void forgetCurrent();                // the table has no current record after this
+    std::int64_t recordCount();          // -1 on failure
+    // "QUICKSCAN=on" and the like: accepted and answered; the store needs no hint.
+    int sendDriverCommand(std::string_view command, std::string *reply = nullptr);
+
+    TableStorage *storage() const { return m_storage.get(); }  // for views
+
+private:
+    const TableDef &m_def;
+    void *m_buffer;
+    std::unique_ptr<TableStorage> m_storage;
+};
+
+// The store file's name in the current directory.
+std::string storeFileName();  // "Schemix.sqlite"
+
+// Closes every store connection this program holds, rolling back what was not flushed. Used when
+// the program ends in the middle of an import, so that the store file is left valid.
+void closeAllStores();
+
+} // namespace schemix::store

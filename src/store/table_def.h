@@ -1,0 +1,83 @@
+// What the store knows of each dictionary table: its names, its columns with their place in the
+// packed record, and its keys. Generic code (the store, the export, the dumps of the tests) walks
+// these definitions instead of knowing the five record types.
+#pragma once
+
+#include "store/records.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace schemix {
+
+enum class ColumnKind { Int16, UInt8, Text };
+
+struct ColumnDef {
+    std::string name;     // as the dictionary writes it: "FIL:SYSID"
+    std::string sqlName;  // the column in the store file: "SYSID"
+    ColumnKind kind;
+    std::size_t offset;   // byte offset in the packed record
+    std::size_t width;    // bytes
+};
+
+struct KeyDef {
+    std::string name;          // "FIL:FILENAMEKEY"
+    std::string sqlName;       // the index in the store file: "Files_FILENAMEKEY"
+    std::vector<int> columns;  // indexes into TableDef::columns, ascending components in order
+    bool primary = false;      // the SYSID key: unique
+};
+
+struct TableDef {
+    std::string tableName;   // "Files": the table in the store file
+    std::string storedName;  // "Schemix\!Files"
+    std::string prefix;      // "FIL"
+    std::size_t recordSize;
+    std::vector<ColumnDef> columns;
+    std::vector<KeyDef> keys;  // keys[0] is the primary key
+
+    int columnIndex(std::string_view name) const;  // by "FIL:NAME" or "NAME"; -1 when unknown
+    const KeyDef *key(std::string_view name) const; // by "FIL:FILENAMEKEY"; nullptr when unknown
+    const KeyDef &primaryKey() const { return keys.front(); }
+};
+
+namespace tables {
+const TableDef &files();
+const TableDef &relations();
+const TableDef &keyFields();
+const TableDef &keys();
+const TableDef &fields();
+// Files, Fields, Keys, KeyFields, Relations: the order in which the import fills them and the
+// export writes them.
+const std::array<const TableDef *, 5> &inImportOrder();
+} // namespace tables
+
+// Reading and writing one column of a packed record.
+std::int64_t intValue(const ColumnDef &column, const void *record);
+std::string_view textValue(const ColumnDef &column, const void *record);  // full width, padded
+void setIntValue(const ColumnDef &column, void *record, std::int64_t value);
+void setTextValue(const ColumnDef &column, void *record, std::string_view value);  // pads or cuts
+
+// Clears a record the way every record is cleared before it is filled: texts blank, numbers 0.
+void clearRecord(const TableDef &table, void *record);
+template <typename Record>
+void clearRecord(Record &record);
+
+template <typename Record> const TableDef &tableDefOf();
+template <> inline const TableDef &tableDefOf<FilesRecord>() { return tables::files(); }
+template <> inline const TableDef &tableDefOf<RelationsRecord>() { return tables::relations(); }
+template <> inline const TableDef &tableDefOf<KeyFieldsRecord>() { return tables::keyFields(); }
+template <> inline const TableDef &tableDefOf<KeysRecord>() { return tables::keys(); }
+template <> inline const TableDef &tableDefOf<FieldsRecord>() { return tables::fields(); }
+
+template <typename Record>
+void clearRecord(Record &record)
+{
+    static_assert(sizeof(Record) > 0);
+    clearRecord(tableDefOf<Record>(), &record);
+}
+
+} // namespace schemix

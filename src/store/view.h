@@ -1,0 +1,59 @@
+// An ordered cursor over one table in one key's order: the way lists read a table page by page.
+// The key order is completed with the primary key, so every record has one place in it and a
+// position names that place. Reads fill the table's record buffer (and the joined table's).
+#pragma once
+
+#include "store/table.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace schemix::store {
+
+class View {
+public:
+    View(Table &table, const KeyDef &key);
+    ~View();
+    View(const View &) = delete;
+    View &operator=(const View &) = delete;
+
+    // Joins a second table through that table's key: each row read also fills the second table's
+    // buffer with the record whose key components equal the given columns of the first table.
+    // An inner join leaves out rows without a partner; an outer join leaves that buffer cleared.
+    void join(Table &second, const KeyDef &secondKey, std::vector<int> linkColumns, bool inner = false);
+    // Limits the rows to those for which the filter holds. The filter is an expression over
+    // field names ("FIE:FILEID") and names registered with registerFilterName(), evaluated by the
+    // store for each row; it is never pasted into SQL. 800 when it cannot be read.
+    int setFilter(std::string_view filter);
+
+    int open();
+    void close();
+    void setToStart();        // the next read is the first record of the order
+    void setToEnd();          // the next previous() is the last record
+    void setAtBuffer();       // the next read is the first record at or after the buffer's key value
+    int next();               // 33 past the end
+    int previous();           // 33 before the start
+    std::string position() const;        // of the current record, <= 255 characters; "" when none
+    int reset(std::string_view position);  // next() returns that record or the nearest following one
+    int reget(std::string_view position);  // re-reads exactly that record; 35 when it is gone
+    void forgetCurrent();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Registers a program variable for filter texts. The value is read each time a filter is
+// evaluated; texts compare ignoring trailing blanks.
+struct FilterValue {
+    bool isText = false;
+    std::int64_t number = 0;
+    std::string text;
+};
+void registerFilterName(std::string name, std::function<FilterValue()> value);
+void unregisterFilterName(const std::string &name);
+
+} // namespace schemix::store

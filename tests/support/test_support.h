@@ -1,0 +1,45 @@
+// Helpers shared by the tests: a scratch directory that becomes the current directory, and
+// prompts that answer message boxes from a script and record them.
+#pragma once
+
+#include "platform/core/runtime.h"
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace schemix::test {
+
+// A fresh temporary directory, made current for the lifetime of the object; the previous current
+// directory comes back and the directory is removed afterwards.
+class ScratchDirectory {
+public:
+    ScratchDirectory();
+    ~ScratchDirectory();
+    const std::filesystem::path &path() const { return m_path; }
+    std::filesystem::path file(const std::string &name) const { return m_path / name; }
+    void write(const std::string &name, const std::string &bytes) const;
+
+private:
+    std::filesystem::path m_previous;
+    std::filesystem::path m_path;
+};
+
+// Answers each message box with the next scripted button (the default button when the script is
+// empty), records every box, and turns the end of the program into a ProgramHalted exception.
+class ScriptedPrompts : public runtime::Prompts {
+public:
+    ScriptedPrompts();  // installs itself
+    ~ScriptedPrompts() override;  // restores the default prompts
+    int message(const runtime::MessageBox &box) override;
+    [[noreturn]] void haltProgram(const std::string &exitMessage) override;
+
+    std::deque<int> answers;
+    std::vector<runtime::MessageBox> shown;
+    std::vector<std::string> exits;
+};
+
+std::string readFile(const std::filesystem::path &path);
+
+} // namespace schemix::test
