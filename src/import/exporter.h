@@ -1,0 +1,36 @@
+// Writes the dictionary tables of the store in the current directory as text: JSON Lines of all
+// five tables (the headless export and the golden tests compare it) or CSV of one table. Texts
+// are shown without their trailing blanks (leading blanks stay) and decoded for display.
+#pragma once
+
+#include "import/record_sink.h"
+#include "store/table_def.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace schemix::import {
+
+// Files, Fields, Keys, KeyFields, Relations, each in ascending SYSID: one JSON object per record
+// and line, first the member "table" with the table's name, then every field under its name
+// ("FIL:SYSID", ...) in the order of the record, numbers as numbers and texts as strings. The
+// tables are opened shared through the open counts and closed again. False (and the reason in
+// *problem) when the store cannot be read or the stream fails.
+bool exportJsonl(std::ostream &out, std::string *problem = nullptr);
+
+// One table: a header row of the field names, then one row per record in ascending SYSID,
+// quoted as RFC 4180 asks (a value holding a comma, a quote or a line end is quoted, its quotes
+// doubled); lines end with CRLF.
+bool exportCsv(std::ostream &out, DictTable table, std::string *problem = nullptr);
+
+// One record as exportJsonl writes it, without the line end; also used to dump records that a
+// reader gave to a sink in memory.
+void writeJsonRecord(std::ostream &out, const TableDef &table, const void *record);
+
+const TableDef &tableDef(DictTable table);
+// "Files", "fields", "KEYFIELDS" ...: the table of that name, ignoring case; nullopt otherwise.
+std::optional<DictTable> tableFromName(std::string_view name);
+
+} // namespace schemix::import
