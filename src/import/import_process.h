@@ -14,10 +14,12 @@
 #include "import/record_sink.h"
 #include "store/line_file.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace schemix::import {
 
@@ -100,29 +102,28 @@ public:
 
 private:
     enum class Read { Line, End };
-    Read readNextLine();
-    void handleCurrentLine();
     bool checkReadable();
     void openTables();
+    Read readNextLine();
 
     ImportOptions m_options;
     std::string m_problem;
     Layout m_layoutUsed = Layout::Classic;
-    FixedText<300> m_line;
+    FixedText<300> m_line;  // TXD:REC of this import: the line read and not yet handled
     std::unique_ptr<store::LineFile> m_txd;
     std::unique_ptr<StoreSink> m_sink;
     std::unique_ptr<TxdReader> m_reader;
+    std::array<bool, 5> m_tableCounted{};  // by DictTable: counted up by start(), down by finish()
+    bool m_txdCounted = false;
     std::int64_t m_totalBytes = 0;
     std::int64_t m_bytesRead = 0;
-    std::int64_t m_lineNumber = 0;
     int m_percentTenths = 0;
-    bool m_lineRead = false;   // a percentage has been shown since the first line
+    bool m_anyLineRead = false;
     int m_result = 2;
     bool m_started = false;
     bool m_finished = false;
     bool m_completed = false;
-    bool m_stopped = false;
-    bool m_lineWaiting = false;  // a line has been read and not yet handled
+    bool m_stopped = false;  // cancelled, overflowed or nothing to read
 };
 
 } // namespace schemix::import

@@ -1,0 +1,300 @@
+#include "import/classic_reader.h"
+
+#include "store/table_def.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace schemix::import {
+
+namespace {
+
+constexpr int kLineWidth = 300;
+constexpr std::size_t kComponentWorkWidth = 100;
+
+constexpr std::string_view kRecordLine = "Record                   RECORD";
+constexpr std::string_view kRelationsHeader = "[RELATIONS]";
+constexpr std::string_view kEndLine = "      END    ";
+
+} // namespace
+
+// Column arithmetic over one 300-byte line. Column c is byte c - 1. A search that would begin
+// past column 300 finds nothing, and a cut never reaches past column 300.
+class ClassicReader::Columns {
+public:
+    explicit Columns(std::string_view line) : m_line(line) {}
+
+    // Where `text` begins, among occurrences beginning at column `from` or later; 0 when none.
+    int find(std::string_view text, int from) const
+    {
+        if (from < 1)
+            from = 1;
+        if (from > kLineWidth)
+            return 0;
+        const std::size_t at = m_line.find(text, static_cast<std::size_t>(from - 1));
+        return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+    }
+
+    // Columns first to last inclusive; empty when last falls before first.
+    std::string_view cut(int first, int last) const
+    {
+        if (first < 1)
+            first = 1;
+        if (last > kLineWidth)
+            last = kLineWidth;
+        if (last < first)
+            return {};
+        return m_line.substr(static_cast<std::size_t>(first - 1),
+                             static_cast<std::size_t>(last - first + 1));
+    }
+
+    // Columns first up to `back` columns before the ")" found from column closeFrom. A value whose
+    // ")" is missing is empty.
+    std::string_view cutBeforeParenthesis(int first, int closeFrom, int back) const
+    {
+        const int close = find(")", closeFrom);
+        return close == 0 ? std::string_view{} : cut(first, close - back);
+    }
+
+    bool isBlank(int first, int last) const
+    {
+        return cut(first, last).find_first_not_of(' ') == std::string_view::npos;
+    }
+
+    char at(int column) const
+    {
+        return column >= 1 && column <= kLineWidth ? m_line[static_cast<std::size_t>(column - 1)]
+                                                   : ' ';
+    }
+
+private:
+    std::string_view m_line;
+};
+
+ClassicReader::ClassicReader(RecordSink &sink) : m_sink(sink)
+{
+    clearRecord(m_field);
+    clearRecord(m_key);
+    clearRecord(m_relation);
+}
+
+bool ClassicReader::take(DictTable table, std::int16_t &sysid)
+{
+    const auto next = m_counters.next(table);
+    if (!next) {
+        m_stopped = true;
+        return false;
+    }
+    sysid = *next;
+    return true;
+}
+
+void ClassicReader::handleLine(std::string_view record)
+{
+    if (m_stopped)
+        return;
+    if (record.size() != static_cast<std::size_t>(kLineWidth)) {
+        m_padded.assign(record);
+        record = m_padded.view();
+    }
+    const Columns line(record);
+
+    if (m_fieldPending) {
+        m_fieldPending = false;
+        handleFieldAttributeLine(line);
+    } else if (m_recordBlock) {
+        handleRecordBlockLine(line);
+    } else if (m_keyPending) {
+        m_keyPending = false;
+        handleKeyAttributeLine(line);
+    } else if (m_relationsSection) {
+        handleRelationLine(line);
+    } else if (line.cut(1, static_cast<int>(kRecordLine.size())) == kRecordLine) {
+        m_recordBlock = true;
+    } else if (line.cut(1, static_cast<int>(kRelationsHeader.size())) == kRelationsHeader) {
+        m_relationsSection = true;
+        m_newRelationDue = true;
+        handleRelationLine(line);
+    } else if (const int fileAt = line.find("FILE,DRIVER(", 3); fileAt != 0) {
+        handleFileLine(line, fileAt);
+    } else if (line.find(" KEY(", 2) != 0 || line.find(" INDEX", 2) != 0) {
+        handleKeyLine(line);
+    }
+}
+
+void ClassicReader::handleFileLine(const Columns &line, int fileAt)
+{
+    FilesRecord file;
+    clearRecord(file);
+    if (!take(DictTable::Files, file.SYSID))
+        return;
+    file.NAME = line.cut(1, fileAt - 2);
+    // DRIVER('x'): the ")" is looked for from one column after the driver's first character.
+    file.DRIVER = line.cutBeforeParenthesis(fileAt + 13, fileAt + 14, 2);
+    if (const int name = line.find(",NAME(", 10); name != 0)
+        file.FULLPATH = line.cutBeforeParenthesis(name + 6, name + 12, 1);
+    if (const int prefix = line.find(",PRE(", 10); prefix != 0)
+        file.PRE = line.cutBeforeParenthesis(prefix + 5, prefix + 5, 1);
+    if (line.find(",RECLAIM", 1) != 0)
+        file.RECLAIM = "R";
+    if (line.find(",BINDABLE", 1) != 0)
+        file.BINDABLE = "B";
+    if (line.find(",CREATE", 1) != 0)
+        file.CREATE = "C";
+    if (line.find(",THREAD", 1) != 0)
+        file.THREADED = "T";
+    if (line.find(",OEM", 1) != 0)
+        file.OEM = "O";
+    m_sink.addFile(file);
+    m_currentFile = file.SYSID;  // also when the add failed: the fields still point to it
+}
+
+void ClassicReader::handleRecordBlockLine(const Columns &line)
+{
+    if (line.isBlank(1, 80)) {
+        m_recordBlock = false;
+        return;
+    }
+    if (line.isBlank(1, 20) || line.isBlank(31, 50))
+        return;
+    clearRecord(m_field);
+    m_field.FILEID = m_currentFile;
+    if (!take(DictTable::Fields, m_field.SYSID))
+        return;
+    m_field.FIELDNAME = line.cut(1, 27);
+    m_field.TYPE = line.cut(28, 50);
+    m_fieldPending = true;
+}
+
+void ClassicReader::handleFieldAttributeLine(const Columns &line)
+{
+    if (const int picture = line.find(",PICTURE(", 20); picture != 0) {
+        const int close = line.find(")", picture + 10);
+        if (close == 0) {
+            m_field.SCREENPICTURE = std::string_view{};
+        } else {
+            const char after = line.at(close + 1);
+            const int last = (after == 'p' || after == 'k') ? close + 1 : close - 1;
+            m_field.SCREENPICTURE = line.cut(picture + 9, last);
+        }
+    }
+    if (const int message = line.find(",MESSAGE(", 20); message != 0)
+        m_field.MESSAGE = line.cutBeforeParenthesis(message + 10, message + 11, 2);
+    if (const int help = line.find(",HELP(", 20); help != 0)
+        m_field.HELP = line.cutBeforeParenthesis(help + 7, help + 8, 2);
+    m_sink.addField(m_field);
+}
+
+void ClassicReader::handleKeyLine(const Columns &line)
+{
+    clearRecord(m_key);
+    bool dynamic = false;
+    int at = line.find(" KEY(", 1);
+    if (at != 0) {
+        m_key.TYPE = "KEY";
+    } else if ((at = line.find(" INDEX(", 1)) != 0) {
+        m_key.TYPE = "INDEX";
+    } else {
+        at = line.find(" INDEX", 1);
+        m_key.TYPE = "DYNAMIC INDEX";
+        dynamic = true;
+    }
+    m_key.FILEID = m_currentFile;
+    if (!take(DictTable::Keys, m_key.SYSID))
+        return;
+    m_key.KEYNAME = line.cut(1, at);
+    if (dynamic) {
+        m_sink.addKey(m_key);
+        return;
+    }
+
+    const int open = line.find("(", at);
+    if (!addComponents(line.cutBeforeParenthesis(open + 1, open + 1, 1)))
+        return;
+    if (line.find(",NOCASE", 10) == 0)
+        m_key.CASESENSITIVE = "C";
+    if (line.find(",OPT", 10) != 0)
+        m_key.EXCLUDENULLS = "E";
+    if (line.find(",PRIMARY", 10) != 0)
+        m_key.PRIMARY = "P";
+    if (line.find(",DUP", 10) == 0)
+        m_key.UNIQUE = "U";
+    m_keyPending = true;
+}
+
+// Splits a component list the way the work text of 100 characters is shortened: while its first
+// three characters are not all blank, the component runs to the first comma (or, with no comma,
+// to the first blank) and the work text continues after it. The work text is a window over the
+// list followed by blanks, so shortening it moves the window instead of copying. False when the
+// key-field counter overflowed.
+bool ClassicReader::addComponents(std::string_view list)
+{
+    char work[2 * kComponentWorkWidth];
+    const std::size_t length = std::min(list.size(), kComponentWorkWidth);
+    std::memcpy(work, list.data(), length);
+    std::memset(work + length, ' ', sizeof work - length);
+
+    std::uint8_t order = 0;
+    std::size_t begin = 0;
+    while (begin < kComponentWorkWidth) {
+        const std::string_view text(work + begin, kComponentWorkWidth);
+        if (text.substr(0, 3) == "   ")
+            break;
+        std::size_t cut = text.find(',');
+        if (cut == std::string_view::npos)
+            cut = text.find(' ');
+        const bool last = cut == std::string_view::npos;  // neither: the whole text is the last one
+
+        KeyFieldsRecord component;
+        clearRecord(component);
+        if (!take(DictTable::KeyFields, component.SYSID))
+            return false;
+        component.KEYID = m_key.SYSID;
+        component.FIELDNAME = last ? text : text.substr(0, cut);
+        component.ORDER = ++order;
+        m_sink.addKeyField(component);
+        if (last)
+            break;
+        begin += cut + 1;
+    }
+    return true;
+}
+
+void ClassicReader::handleKeyAttributeLine(const Columns &line)
+{
+    if (line.find(",AUTO", 5) != 0)
+        m_key.AUTONUMBER = "A";
+    m_sink.addKey(m_key);
+}
+
+void ClassicReader::handleRelationLine(const Columns &line)
+{
+    if (m_newRelationDue) {
+        clearRecord(m_relation);
+        m_endCount = 0;
+        m_newRelationDue = false;
+    }
+    if (line.find(kEndLine, 1) != 0) {
+        if (++m_endCount == 3) {
+            if (!take(DictTable::Relations, m_relation.SYSID))
+                return;
+            m_sink.addRelation(m_relation);
+            m_newRelationDue = true;
+        }
+    } else if (line.find("    RELATION", 1) != 0) {
+        if (const int update = line.find(",UPDATE(", 1); update != 0)
+            m_relation.UPDATE = line.cut(update + 8, update + 8);
+        if (const int remove = line.find(",DELETE(", 1); remove != 0)
+            m_relation.DELETE = line.cut(remove + 8, remove + 8);
+    } else if (const int parent = line.find(" FILE(", 1); parent != 0) {
+        const int open = line.find("(", parent);
+        m_relation.PARENTFILE = line.cut(1, parent);
+        m_relation.PARENTKEY = line.cutBeforeParenthesis(open + 1, open + 1, 1);
+    } else if (const int child = line.find(" RELATED_FILE(", 1); child != 0) {
+        const int open = line.find("(", child);
+        m_relation.CHILDFILE = line.cut(1, child);
+        m_relation.CHILDKEY = line.cutBeforeParenthesis(open + 1, open + 1, 1);
+    }
+}
+
+} // namespace schemix::import

@@ -1,0 +1,185 @@
+#include "import/exporter.h"
+
+#include "import/store_sink.h"
+#include "store/fixed_text.h"
+#include "store/globals.h"
+#include "store/text_codec.h"
+#include "store/view.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace schemix::import {
+
+namespace {
+
+constexpr std::array<DictTable, 5> kExportOrder = {DictTable::Files, DictTable::Fields,
+                                                   DictTable::Keys, DictTable::KeyFields,
+                                                   DictTable::Relations};
+
+// A stored text as it is shown: without trailing blanks, decoded to UTF-8.
+std::string shownText(const ColumnDef &column, const void *record)
+{
+    return displayText(clipped(textValue(column, record)));
+}
+
+void writeJsonString(std::ostream &out, std::string_view text)
+{
+    out << '"';
+    for (const char c : text) {
+        switch (c) {
+        case '"': out << "\\\""; break;
+        case '\\': out << "\\\\"; break;
+        case '\n': out << "\\n"; break;
+        case '\r': out << "\\r"; break;
+        case '\t': out << "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+                out << escaped;
+            } else {
+                out << c;
+            }
+        }
+    }
+    out << '"';
+}
+
+void writeCsvValue(std::ostream &out, std::string_view value)
+{
+    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out << value;
+        return;
+    }
+    out << '"';
+    for (const char c : value) {
+        if (c == '"')
+            out << '"';
+        out << c;
+    }
+    out << '"';
+}
+
+// Calls `write` with the table's buffer for every record in ascending SYSID. The table is opened
+// shared through its open count and closed again; a browse that has it open keeps it open.
+template <typename Write>
+bool forEachRecord(DictTable which, std::string *problem, Write write)
+{
+    const CountedTable counted = countedTable(which);
+    openCounted(counted.table, counted.openCount, true);
+    bool ok = true;
+    {
+        store::View view(counted.table, counted.table.def().primaryKey());
+        if (view.open() != store::ErrorCode::NoError) {
+            ok = false;
+            if (problem)
+                *problem = "The table " + std::string(tableName(which))
+                           + " cannot be read: " + store::lastError().text + ".";
+        } else {
+            view.setToStart();
+            while (view.next() == store::ErrorCode::NoError)
+                write(counted.table.buffer());
+            view.close();
+        }
+    }
+    closeCounted(counted.table, counted.openCount);
+    return ok;
+}
+
+bool streamOk(std::ostream &out, std::string *problem)
+{
+    if (out)
+        return true;
+    if (problem)
+        *problem = "The export could not be written.";
+    return false;
+}
+
+} // namespace
+
+const TableDef &tableDef(DictTable table)
+{
+    switch (table) {
+    case DictTable::Files: return tables::files();
+    case DictTable::Fields: return tables::fields();
+    case DictTable::Keys: return tables::keys();
+    case DictTable::KeyFields: return tables::keyFields();
+    case DictTable::Relations: break;
+    }
+    return tables::relations();
+}
+
+std::optional<DictTable> tableFromName(std::string_view name)
+{
+    for (DictTable table : kExportOrder) {
+        const std::string_view known = tableName(table);
+        if (known.size() != name.size())
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < name.size() && same; ++i)
+            same = std::tolower(static_cast<unsigned char>(name[i]))
+                   == std::tolower(static_cast<unsigned char>(known[i]));
+        if (same)
+            return table;
+    }
+    return std::nullopt;
+}
+
+void writeJsonRecord(std::ostream &out, const TableDef &table, const void *record)
+{
+    out << "{\"table\":";
+    writeJsonString(out, table.tableName);
+    for (const ColumnDef &column : table.columns) {
+        out << ',';
+        writeJsonString(out, column.name);
+        out << ':';
+        if (column.kind == ColumnKind::Text)
+            writeJsonString(out, shownText(column, record));
+        else
+            out << intValue(column, record);
+    }
+    out << '}';
+}
+
+bool exportJsonl(std::ostream &out, std::string *problem)
+{
+    for (DictTable table : kExportOrder) {
+        const TableDef &def = tableDef(table);
+        const bool read = forEachRecord(table, problem, [&](const void *record) {
+            writeJsonRecord(out, def, record);
+            out << '\n';
+        });
+        if (!read)
+            return false;
+    }
+    out.flush();
+    return streamOk(out, problem);
+}
+
+bool exportCsv(std::ostream &out, DictTable table, std::string *problem)
+{
+    const TableDef &def = tableDef(table);
+    for (std::size_t i = 0; i < def.columns.size(); ++i) {
+        if (i > 0)
+            out << ',';
+        writeCsvValue(out, def.columns[i].name);
+    }
+    out << "\r\n";
+    const bool read = forEachRecord(table, problem, [&](const void *record) {
+        for (std::size_t i = 0; i < def.columns.size(); ++i) {
+            const ColumnDef &column = def.columns[i];
+            if (i > 0)
+                out << ',';
+            if (column.kind == ColumnKind::Text)
+                writeCsvValue(out, shownText(column, record));
+            else
+                out << intValue(column, record);
+        }
+        out << "\r\n";
+    });
+    out.flush();
+    return read && streamOk(out, problem);
+}
+
+} // namespace schemix::import

@@ -1,0 +1,291 @@
+#include "import/import_process.h"
+
+#include "import/classic_reader.h"
+#include "import/store_sink.h"
+#include "store/globals.h"
+#include "store/text_codec.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace schemix::import {
+
+namespace {
+
+// One import at a time in this program: two would empty and fill the same tables and meet on
+// each other's serial numbers.
+std::atomic<bool> g_importRunning{false};
+
+// The order in which the tables are opened and closed (start step 2, end step 4)...
+constexpr std::array<DictTable, 5> kOpenOrder = {DictTable::Fields, DictTable::Files,
+                                                 DictTable::KeyFields, DictTable::Keys,
+                                                 DictTable::Relations};
+// ... and the order in which they are emptied, streamed, flushed and rebuilt.
+constexpr std::array<DictTable, 5> kFillOrder = {DictTable::Files, DictTable::Fields,
+                                                 DictTable::Keys, DictTable::KeyFields,
+                                                 DictTable::Relations};
+
+// Decides the reader for Auto. Only the classic reader exists so far, so Auto means Classic.
+Layout resolveLayout(Layout requested, const std::string &)
+{
+    return requested == Layout::Auto ? Layout::Classic : requested;
+}
+
+// The reader for a layout. Declarations falls back to the column rules until its reader exists.
+std::unique_ptr<TxdReader> makeReader(Layout, RecordSink &sink)
+{
+    return std::make_unique<ClassicReader>(sink);
+}
+
+std::string cannotImport(const std::string &path, std::string_view reason)
+{
+    return "The TXD file \"" + displayText(path) + "\" cannot be imported: " + std::string(reason)
+           + ".";
+}
+
+} // namespace
+
+std::string_view layoutName(Layout layout)
+{
+    switch (layout) {
+    case Layout::Auto: return "auto";
+    case Layout::Classic: return "classic";
+    case Layout::Declarations: return "declarations";
+    }
+    return "?";
+}
+
+ImportProcess::ImportProcess(ImportOptions options) : m_options(std::move(options))
+{
+    // Trailing blanks never matter in the program's texts; the import window's name is padded.
+    m_options.txdPath = std::string(clipped(m_options.txdPath));
+}
+
+ImportProcess::~ImportProcess()
+{
+    finish();
+}
+
+bool ImportProcess::isAnyRunning()
+{
+    return g_importRunning.load();
+}
+
+// Everything that can make the TXD file unreadable is found here, before a table is touched:
+// opening it is part of the check, so it cannot vanish between the check and the first read.
+bool ImportProcess::checkReadable()
+{
+    const std::string &path = m_options.txdPath;
+    if (path.find_first_not_of(" \t") == std::string::npos) {
+        m_problem = "No TXD file was named: give the name of the file to import.";
+        return false;
+    }
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        m_problem = cannotImport(path, "the file does not exist");
+        return false;
+    }
+    if (status.type() == std::filesystem::file_type::directory) {
+        m_problem = cannotImport(path, "it is a folder, not a file");
+        return false;
+    }
+    if (std::FILE *probe = std::fopen(path.c_str(), "rb")) {
+        std::fclose(probe);
+    } else {
+        m_problem = cannotImport(path, std::strerror(errno));
+        return false;
+    }
+
+    m_txd = std::make_unique<store::LineFile>([path] { return path; }, &m_line);
+    if (m_txd->open(store::AccessMode::SharedReadWrite) != store::ErrorCode::NoError) {
+        const store::StoreError &last = store::lastError();
+        m_problem = cannotImport(path, last.driverText.empty() ? last.text : last.driverText);
+        m_txd.reset();
+        return false;
+    }
+    return true;
+}
+
+void ImportProcess::openTables()
+{
+    for (DictTable table : kOpenOrder) {
+        const CountedTable counted = countedTable(table);
+        openCounted(counted.table, counted.openCount, false, store::AccessMode::ExclusiveReadWrite);
+        m_tableCounted[static_cast<int>(table)] = true;
+    }
+}
+
+bool ImportProcess::start()
+{
+    m_problem.clear();
+    if (m_started) {
+        m_problem = "This import has already been started.";
+        return false;
+    }
+    if (g_importRunning.exchange(true)) {
+        m_problem = "An import is already running. Wait until it has finished, then try again.";
+        return false;
+    }
+    if (!checkReadable()) {
+        g_importRunning = false;
+        return false;
+    }
+    m_layoutUsed = resolveLayout(m_options.layout, m_options.txdPath);
+    m_started = true;  // from here on finish() releases whatever was taken
+    m_result = ResponseCode::Cancelled;
+    REQUESTCODE = RequestCode::None;
+    RESPONSECODE = 0;
+
+    openTables();
+    for (DictTable table : kFillOrder)
+        countedTable(table).table.empty();
+    for (DictTable table : kFillOrder)
+        countedTable(table).table.stream();
+
+    m_sink = std::make_unique<StoreSink>();
+    m_reader = makeReader(m_layoutUsed, *m_sink);
+
+    // The TXD file was opened by the check; it is counted like any other opening.
+    ++TXDOPENCOUNT;
+    m_txdCounted = true;
+    m_totalBytes = m_txd->size();
+    m_bytesRead = 0;
+    m_percentTenths = 0;
+    m_txd->sendDriverCommand("QUICKSCAN=on");
+    return true;
+}
+
+ImportProcess::Read ImportProcess::readNextLine()
+{
+    m_result = ResponseCode::Cancelled;
+    if (m_txd->next() != store::ErrorCode::NoError)
+        return Read::End;
+    m_bytesRead += m_txd->byteCount();
+    m_anyLineRead = true;
+    if (m_percentTenths < 1000) {
+        // Kept to one decimal by cutting off the rest, so 100.0 means every byte was read.
+        const std::int64_t tenths = m_totalBytes > 0 ? m_bytesRead * 1000 / m_totalBytes : 1000;
+        m_percentTenths = static_cast<int>(std::min<std::int64_t>(tenths, 1000));
+    }
+    m_result = ResponseCode::Completed;
+    return Read::Line;
+}
+
+bool ImportProcess::readFirstLine()
+{
+    if (!m_started || m_finished || m_stopped)
+        return false;
+    m_txd->setToStart();
+    if (readNextLine() == Read::End) {
+        m_result = ResponseCode::Cancelled;
+        m_stopped = true;
+        return false;
+    }
+    return true;
+}
+
+SliceOutcome ImportProcess::runSlice()
+{
+    if (m_completed)
+        return SliceOutcome::Completed;
+    if (!m_started || m_finished || m_stopped || !m_anyLineRead)
+        return SliceOutcome::Stopped;
+
+    const std::int64_t sliceStart = m_bytesRead;
+    while (m_bytesRead - sliceStart < kSliceQuota) {
+        m_reader->handleLine(m_line.view());
+        if (m_reader->counters().overflow()) {
+            m_result = ResponseCode::Cancelled;
+            m_stopped = true;
+            return SliceOutcome::Stopped;
+        }
+        if (readNextLine() == Read::End) {
+            m_result = ResponseCode::Completed;
+            m_completed = true;
+            return SliceOutcome::Completed;
+        }
+        m_result = ResponseCode::Cancelled;
+    }
+    return SliceOutcome::Running;
+}
+
+void ImportProcess::cancel()
+{
+    if (!m_started || m_finished || m_completed)
+        return;
+    m_result = ResponseCode::Cancelled;
+    m_stopped = true;
+}
+
+void ImportProcess::finish()
+{
+    if (!m_started || m_finished)
+        return;
+    m_finished = true;
+    if (m_reader)
+        m_reader->finish();
+    if (m_txd)
+        m_txd->sendDriverCommand("QUICKSCAN=off");
+    for (DictTable table : kFillOrder) {
+        if (m_tableCounted[static_cast<int>(table)])
+            countedTable(table).table.flush();
+    }
+    for (DictTable table : kFillOrder) {
+        if (m_tableCounted[static_cast<int>(table)])
+            countedTable(table).table.build();
+    }
+    for (DictTable table : kOpenOrder) {
+        if (m_tableCounted[static_cast<int>(table)]) {
+            const CountedTable counted = countedTable(table);
+            closeCounted(counted.table, counted.openCount);
+            m_tableCounted[static_cast<int>(table)] = false;
+        }
+    }
+    if (m_txdCounted) {
+        --TXDOPENCOUNT;
+        m_txdCounted = false;
+    }
+    if (m_txd)
+        m_txd->close();
+    RESPONSECODE = m_result;
+    g_importRunning = false;
+}
+
+std::string ImportProcess::percentageText() const
+{
+    if (m_completed)
+        return "Process Completed";
+    if (!m_anyLineRead)
+        return "0.0% Completed";
+    char text[32];
+    std::snprintf(text, sizeof text, "%3d.%d%% Completed", m_percentTenths / 10,
+                  m_percentTenths % 10);
+    return text;
+}
+
+std::optional<DictTable> ImportProcess::overflow() const
+{
+    return m_reader ? m_reader->counters().overflow() : std::nullopt;
+}
+
+std::string ImportProcess::overflowMessage() const
+{
+    const auto table = overflow();
+    if (!table)
+        return {};
+    return "The import stopped: the " + std::string(tableName(*table))
+           + " table can hold at most 32767 records, and the TXD file declares more. "
+             "The records read before that point were kept.";
+}
+
+std::int32_t ImportProcess::count(DictTable table) const
+{
+    return m_sink ? m_sink->added(table) : 0;
+}
+
+} // namespace schemix::import

@@ -1,0 +1,31 @@
+#include "import/store_sink.h"
+
+#include "store/globals.h"
+
+namespace schemix::import {
+
+CountedTable countedTable(DictTable table)
+{
+    switch (table) {
+    case DictTable::Files: return {Files(), FILESOPENCOUNT};
+    case DictTable::Fields: return {Fields(), FIELDSOPENCOUNT};
+    case DictTable::Keys: return {Keys(), KEYSOPENCOUNT};
+    case DictTable::KeyFields: return {KeyFields(), KEYFIELDSOPENCOUNT};
+    case DictTable::Relations: break;
+    }
+    return {Relations(), RELATIONSOPENCOUNT};
+}
+
+void StoreSink::add(DictTable table, const void *record)
+{
+    if (countedTable(table).table.add(record) == store::ErrorCode::NoError)
+        ++m_added[static_cast<int>(table)];
+}
+
+void StoreSink::addFile(const FilesRecord &record) { add(DictTable::Files, &record); }
+void StoreSink::addField(const FieldsRecord &record) { add(DictTable::Fields, &record); }
+void StoreSink::addKey(const KeysRecord &record) { add(DictTable::Keys, &record); }
+void StoreSink::addKeyField(const KeyFieldsRecord &record) { add(DictTable::KeyFields, &record); }
+void StoreSink::addRelation(const RelationsRecord &record) { add(DictTable::Relations, &record); }
+
+} // namespace schemix::import

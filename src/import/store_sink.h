@@ -1,0 +1,36 @@
+// The sink of a real import: every record goes through the store's tables, written from the
+// reader's own record (never through the shared record buffers, which other windows may use
+// between two slices). A failed add is counted as not added and passed over.
+#pragma once
+
+#include "import/record_sink.h"
+#include "store/table.h"
+
+#include <array>
+#include <cstdint>
+
+namespace schemix::import {
+
+// A dictionary table of the store with its open count.
+struct CountedTable {
+    store::Table &table;
+    std::int32_t &openCount;
+};
+CountedTable countedTable(DictTable table);
+
+class StoreSink final : public RecordSink {
+public:
+    void addFile(const FilesRecord &record) override;
+    void addField(const FieldsRecord &record) override;
+    void addKey(const KeysRecord &record) override;
+    void addKeyField(const KeyFieldsRecord &record) override;
+    void addRelation(const RelationsRecord &record) override;
+
+    std::int32_t added(DictTable table) const { return m_added[static_cast<int>(table)]; }
+
+private:
+    void add(DictTable table, const void *record);
+    std::array<std::int32_t, 5> m_added{};
+};
+
+} // namespace schemix::import
