@@ -94,6 +94,11 @@ bool ImportProcess::checkReadable()
         m_problem = cannotImport(path, "it is a folder, not a file");
         return false;
     }
+    if (status.type() != std::filesystem::file_type::regular) {
+        // A pipe or a device could block the first read for ever.
+        m_problem = cannotImport(path, "it is not a plain file");
+        return false;
+    }
     if (std::FILE *probe = std::fopen(path.c_str(), "rb")) {
         std::fclose(probe);
     } else {
