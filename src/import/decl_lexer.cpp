@@ -1,0 +1,249 @@
+#include "import/decl_lexer.h"
+
+namespace schemix::import::decl {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+// A word runs to a blank or to a byte that has a meaning of its own in the syntax.
+bool endsWord(char c)
+{
+    return isBlank(c) || c == '(' || c == ')' || c == ',' || c == '!' || c == '\'' || c == '|';
+}
+
+std::size_t wordEnd(std::string_view text, std::size_t from)
+{
+    while (from < text.size() && !endsWord(text[from]))
+        ++from;
+    return from;
+}
+
+std::size_t skipBlanks(std::string_view text, std::size_t from)
+{
+    while (from < text.size() && isBlank(text[from]))
+        ++from;
+    return from;
+}
+
+// Where the code of a line ends: at a "!" outside quotes and parentheses, else at its end.
+// *inQuote tells whether the code ends inside a quoted string that was never closed.
+std::size_t codeEnd(std::string_view text, std::size_t from, bool *inQuote)
+{
+    bool quoted = false;
+    int depth = 0;
+    std::size_t i = from;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            quoted = c != '\'';  // a doubled quote closes and at once reopens
+        } else if (c == '\'') {
+            quoted = true;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            depth = depth > 0 ? depth - 1 : 0;
+        } else if (c == '!' && depth == 0) {
+            break;
+        }
+    }
+    *inQuote = quoted;
+    return i;
+}
+
+// The index of the first comma from `from` that is outside quotes and parentheses; text.size()
+// when there is none.
+std::size_t nextComma(std::string_view text, std::size_t from)
+{
+    bool quoted = false;
+    int depth = 0;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            quoted = c != '\'';
+        } else if (c == '\'') {
+            quoted = true;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            depth = depth > 0 ? depth - 1 : 0;
+        } else if (c == ',' && depth == 0) {
+            return i;
+        }
+    }
+    return text.size();
+}
+
+std::string_view trimmedRight(std::string_view text)
+{
+    std::size_t end = text.size();
+    while (end > 0 && isBlank(text[end - 1]))
+        --end;
+    return text.substr(0, end);
+}
+
+} // namespace
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const std::size_t begin = skipBlanks(text, 0);
+    return trimmedRight(text.substr(begin));
+}
+
+bool isWord(std::string_view word, std::string_view upper)
+{
+    if (word.size() != upper.size())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        char c = word[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != upper[i])
+            return false;
+    }
+    return true;
+}
+
+std::size_t closingParenthesis(std::string_view text, std::size_t open)
+{
+    bool quoted = false;
+    int depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            quoted = c != '\'';
+        } else if (c == '\'') {
+            quoted = true;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth <= 0)
+                return i;
+        }
+    }
+    return npos;
+}
+
+std::string_view unquoted(std::string_view value, char *buffer, std::size_t capacity)
+{
+    value = trimmed(value);
+    if (value.empty() || value.front() != '\'')
+        return value;
+    std::size_t length = 0;
+    for (std::size_t i = 1; i < value.size(); ++i) {
+        char c = value[i];
+        if (c == '\'') {
+            if (i + 1 >= value.size() || value[i + 1] != '\'')
+                break;
+            ++i;  // a doubled quote stands for one
+        }
+        if (length < capacity)
+            buffer[length++] = c;
+    }
+    return {buffer, length};
+}
+
+Line lexLine(std::string_view text)
+{
+    Line line;
+    const std::size_t start = skipBlanks(text, 0);
+    if (start == text.size())
+        return line;
+
+    if (text[start] == '!') {
+        if (text.substr(start, 3) == "!!>") {
+            line.kind = LineKind::AttributeList;
+            bool inQuote = false;
+            const std::size_t end = codeEnd(text, start + 3, &inQuote);
+            line.attributes = trimmed(text.substr(start + 3, end - (start + 3)));
+        } else {
+            line.kind = LineKind::Comment;
+        }
+        return line;
+    }
+    if (text[start] == '[') {
+        line.kind = LineKind::Section;
+        const std::size_t close = text.find(']', start);
+        const std::size_t end = close == npos ? text.size() : close;
+        line.section = trimmed(text.substr(start + 1, end - start - 1));
+        return line;
+    }
+
+    line.kind = LineKind::Declaration;
+    bool inQuote = false;
+    std::string_view code = trimmedRight(text.substr(0, codeEnd(text, start, &inQuote)));
+    if (!inQuote && !code.empty() && code.back() == '|') {
+        line.continuation = code.size() - 1;
+        code = trimmedRight(code.substr(0, code.size() - 1));
+    }
+
+    std::size_t at = start < code.size() ? start : code.size();  // "   |" leaves no code at all
+    if (start == 0) {
+        const std::size_t end = wordEnd(code, 0);
+        if (end > 0 && (end == code.size() || isBlank(code[end]))) {
+            line.label = code.substr(0, end);
+            at = skipBlanks(code, end);
+        }
+    }
+    const std::size_t keywordBegin = at;
+    at = wordEnd(code, at);
+    line.keyword = code.substr(keywordBegin, at - keywordBegin);
+    line.type = line.keyword;
+    if (at < code.size() && code[at] == '(') {
+        const std::size_t close = closingParenthesis(code, at);
+        const std::size_t end = close == npos ? code.size() : close;
+        line.hasParameters = true;
+        line.parameters = code.substr(at + 1, end - at - 1);
+        at = close == npos ? code.size() : close + 1;
+        line.type = code.substr(keywordBegin, at - keywordBegin);
+    }
+    at = skipBlanks(code, at);
+    if (at < code.size() && code[at] == ',')
+        line.attributes = trimmed(code.substr(at + 1));
+    return line;
+}
+
+bool AttributeCursor::next(Attribute &attribute)
+{
+    while (m_at < m_list.size() && (isBlank(m_list[m_at]) || m_list[m_at] == ','))
+        ++m_at;
+    if (m_at >= m_list.size())
+        return false;
+
+    std::size_t end = m_at;
+    while (end < m_list.size() && !isBlank(m_list[end]) && m_list[end] != '(' && m_list[end] != ',')
+        ++end;
+    attribute = Attribute{};
+    attribute.name = m_list.substr(m_at, end - m_at);
+    std::size_t at = skipBlanks(m_list, end);
+    if (at < m_list.size() && m_list[at] == '(') {
+        const std::size_t close = closingParenthesis(m_list, at);
+        const std::size_t argumentsEnd = close == npos ? m_list.size() : close;
+        attribute.hasArguments = true;
+        attribute.arguments = trimmed(m_list.substr(at + 1, argumentsEnd - at - 1));
+        at = close == npos ? m_list.size() : close + 1;
+    }
+    // Whatever stands between this item and the next comma is not part of any item.
+    m_at = nextComma(m_list, at > end ? at : end);
+    return true;
+}
+
+bool ListCursor::next(std::string_view &item)
+{
+    if (m_done)
+        return false;
+    const std::size_t comma = nextComma(m_list, m_at);
+    item = trimmed(m_list.substr(m_at, comma - m_at));
+    if (comma >= m_list.size())
+        m_done = true;
+    else
+        m_at = comma + 1;
+    return true;
+}
+
+} // namespace schemix::import::decl

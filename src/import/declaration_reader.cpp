@@ -1,0 +1,344 @@
+#include "import/declaration_reader.h"
+
+#include "import/decl_lexer.h"
+#include "store/table_def.h"
+
+namespace schemix::import {
+
+namespace {
+
+using decl::isWord;
+
+constexpr std::size_t kValueBuffer = 300;  // wider than any field a value is stored in
+constexpr int kMaxComponents = 255;        // KFI:ORDER is one byte
+
+bool isEnd(const decl::Line &line)
+{
+    if (line.keyword.empty())  // "END" written in column 1 lexes as a label alone
+        return isWord(line.label, "END") || line.label == ".";
+    return isWord(line.keyword, "END") || line.keyword == ".";
+}
+
+// Stores the first letter of a rule such as UPDATE(CASCADE) or DELETE('Restrict'); blank when
+// the rule is empty.
+void storeRuleLetter(FixedText<1> &field, std::string_view arguments)
+{
+    char buffer[kValueBuffer];
+    field = decl::unquoted(arguments, buffer, sizeof buffer).substr(0, 1);
+}
+
+} // namespace
+
+DeclarationReader::DeclarationReader(RecordSink &sink) : m_sink(sink)
+{
+    clearRecord(m_field);
+    clearRecord(m_key);
+    clearRecord(m_relation);
+    m_joined.reserve(kMaxStatement + 512);
+}
+
+bool DeclarationReader::take(DictTable table, std::int16_t &sysid)
+{
+    const auto next = m_counters.next(table);
+    if (!next) {
+        m_stopped = true;
+        return false;
+    }
+    sysid = *next;
+    return true;
+}
+
+void DeclarationReader::handleLine(std::string_view record)
+{
+    if (m_stopped)
+        return;
+    std::string_view text = record;
+    if (m_joining) {
+        const std::string_view more = decl::trimmed(record);
+        if (m_joined.size() < kMaxStatement) {
+            m_joined += ' ';
+            m_joined.append(more.substr(0, kMaxStatement - m_joined.size()));
+        }
+        text = m_joined;
+    }
+    const decl::Line line = decl::lexLine(text);
+    if (line.kind == decl::LineKind::Declaration && line.continuation != std::string_view::npos
+        && text.size() < kMaxStatement) {
+        if (m_joining) {
+            m_joined.resize(line.continuation);
+        } else {
+            m_joined.assign(text.substr(0, line.continuation));
+            m_joining = true;
+        }
+        return;
+    }
+    m_joining = false;
+
+    switch (line.kind) {
+    case decl::LineKind::Empty:
+    case decl::LineKind::Comment:
+        return;  // a "!!>" list may still follow for the declaration before
+    case decl::LineKind::AttributeList:
+        applyAttributeList(line);
+        return;
+    case decl::LineKind::Section:
+        flushPending();
+        enterSection(line.section);
+        return;
+    case decl::LineKind::Declaration:
+        flushPending();
+        if (m_stopped)
+            return;
+        if (m_section == Section::Files)
+            handleFilesDeclaration(line);
+        else if (m_section == Section::Relations)
+            handleRelationsDeclaration(line);
+        return;  // the aliases name no file of their own
+    }
+}
+
+void DeclarationReader::finish()
+{
+    m_pending = Pending::None;
+    m_relationDepth = 0;
+    m_joining = false;
+}
+
+// The sections that hold declarations; every other bracketed name is a subsection (a long
+// description, quick codes, options, controls, triggers) whose "!" lines are passed over.
+void DeclarationReader::enterSection(std::string_view name)
+{
+    Section section;
+    if (isWord(name, "DICTIONARY") || isWord(name, "FILES"))
+        section = Section::Files;
+    else if (isWord(name, "RELATIONS"))
+        section = Section::Relations;
+    else if (isWord(name, "ALIASES"))
+        section = Section::Aliases;
+    else
+        return;
+    closeFile();
+    if (m_relationDepth > 0)
+        completeRelation();
+    m_section = section;
+}
+
+void DeclarationReader::handleFilesDeclaration(const decl::Line &line)
+{
+    const std::string_view keyword = line.keyword;
+    if (isEnd(line)) {
+        if (m_recordDepth > 0)
+            --m_recordDepth;
+        else
+            closeFile();
+        return;
+    }
+    // A file declaration carries no parentheses; "Name FILE(key)" belongs to a relation.
+    if (isWord(keyword, "FILE") && !line.hasParameters) {
+        closeFile();
+        openFile(line);
+        return;
+    }
+    if (!m_inFile)
+        return;
+    if (isWord(keyword, "KEY") || isWord(keyword, "INDEX")) {
+        declareKey(line);
+    } else if (isWord(keyword, "MEMO") || isWord(keyword, "BLOB")) {
+        declareField(line);
+    } else if (isWord(keyword, "RECORD")) {
+        ++m_recordDepth;
+    } else if (m_recordDepth > 0 && !keyword.empty()) {
+        declareField(line);
+        if (isWord(keyword, "GROUP"))
+            ++m_recordDepth;
+    }
+}
+
+void DeclarationReader::openFile(const decl::Line &line)
+{
+    FilesRecord file;
+    clearRecord(file);
+    if (!take(DictTable::Files, file.SYSID))
+        return;
+    file.NAME = line.label;
+    char buffer[kValueBuffer];
+    decl::AttributeCursor attributes(line.attributes);
+    for (decl::Attribute attribute; attributes.next(attribute);) {
+        const std::string_view name = attribute.name;
+        if (isWord(name, "DRIVER"))
+            file.DRIVER = decl::unquoted(attribute.arguments, buffer, sizeof buffer);
+        else if (isWord(name, "NAME"))
+            file.FULLPATH = attribute.arguments;  // quotes and all, as written
+        else if (isWord(name, "PRE"))
+            file.PRE = decl::unquoted(attribute.arguments, buffer, sizeof buffer);
+        else if (isWord(name, "CREATE"))
+            file.CREATE = "C";
+        else if (isWord(name, "RECLAIM"))
+            file.RECLAIM = "R";
+        else if (isWord(name, "THREAD"))
+            file.THREADED = "T";
+        else if (isWord(name, "BINDABLE"))
+            file.BINDABLE = "B";
+        else if (isWord(name, "OEM"))
+            file.OEM = "O";
+    }
+    m_sink.addFile(file);
+    m_currentFile = file.SYSID;
+    m_inFile = true;
+    m_recordDepth = 0;
+}
+
+void DeclarationReader::closeFile()
+{
+    m_inFile = false;
+    m_recordDepth = 0;
+}
+
+void DeclarationReader::declareField(const decl::Line &line)
+{
+    clearRecord(m_field);
+    m_field.FILEID = m_currentFile;
+    if (!take(DictTable::Fields, m_field.SYSID))
+        return;
+    m_field.FIELDNAME = line.label;
+    m_field.TYPE = line.type;
+    m_pending = Pending::Field;
+}
+
+void DeclarationReader::declareKey(const decl::Line &line)
+{
+    clearRecord(m_key);
+    m_key.FILEID = m_currentFile;
+    const bool index = isWord(line.keyword, "INDEX");
+    const bool dynamic = index && !line.hasParameters;
+    m_key.TYPE = dynamic ? "DYNAMIC INDEX" : index ? "INDEX" : "KEY";
+    if (!take(DictTable::Keys, m_key.SYSID))
+        return;
+    m_key.KEYNAME = line.label;
+    if (dynamic) {
+        m_sink.addKey(m_key);  // no flags, and nothing of its "!!>" list is kept
+        return;
+    }
+    if (!addComponents(line.parameters))
+        return;
+    bool duplicates = false, noCase = false;
+    decl::AttributeCursor attributes(line.attributes);
+    for (decl::Attribute attribute; attributes.next(attribute);) {
+        if (isWord(attribute.name, "DUP"))
+            duplicates = true;
+        else if (isWord(attribute.name, "NOCASE"))
+            noCase = true;
+        else if (isWord(attribute.name, "OPT"))
+            m_key.EXCLUDENULLS = "E";
+        else if (isWord(attribute.name, "PRIMARY"))
+            m_key.PRIMARY = "P";
+    }
+    if (!duplicates)
+        m_key.UNIQUE = "U";
+    if (!noCase)
+        m_key.CASESENSITIVE = "C";
+    m_pending = Pending::Key;
+}
+
+// One KeyFields record per component, as written ("CUS:City", "-ORD:Date"); empty items between
+// commas are no components. False when the key-field counter overflowed.
+bool DeclarationReader::addComponents(std::string_view list)
+{
+    int order = 0;
+    decl::ListCursor components(list);
+    for (std::string_view component; components.next(component);) {
+        if (component.empty())
+            continue;
+        if (order == kMaxComponents)
+            break;
+        KeyFieldsRecord keyField;
+        clearRecord(keyField);
+        if (!take(DictTable::KeyFields, keyField.SYSID))
+            return false;
+        keyField.KEYID = m_key.SYSID;
+        keyField.ORDER = static_cast<std::uint8_t>(++order);
+        keyField.FIELDNAME = component;
+        m_sink.addKeyField(keyField);
+    }
+    return true;
+}
+
+void DeclarationReader::applyAttributeList(const decl::Line &line)
+{
+    if (m_pending == Pending::None)
+        return;  // the list of a file, a record or a dynamic index: nothing of it is stored
+    char buffer[kValueBuffer];
+    decl::AttributeCursor attributes(line.attributes);
+    for (decl::Attribute attribute; attributes.next(attribute);) {
+        const std::string_view name = attribute.name;
+        if (m_pending == Pending::Key) {
+            if (isWord(name, "AUTO"))
+                m_key.AUTONUMBER = "A";
+        } else if (isWord(name, "PICTURE")) {
+            m_field.SCREENPICTURE = decl::unquoted(attribute.arguments, buffer, sizeof buffer);
+        } else if (isWord(name, "MESSAGE")) {
+            m_field.MESSAGE = decl::unquoted(attribute.arguments, buffer, sizeof buffer);
+        } else if (isWord(name, "HELP")) {
+            m_field.HELP = decl::unquoted(attribute.arguments, buffer, sizeof buffer);
+        }
+    }
+}
+
+void DeclarationReader::flushPending()
+{
+    if (m_pending == Pending::Field)
+        m_sink.addField(m_field);
+    else if (m_pending == Pending::Key)
+        m_sink.addKey(m_key);
+    m_pending = Pending::None;
+}
+
+void DeclarationReader::handleRelationsDeclaration(const decl::Line &line)
+{
+    const std::string_view keyword = line.keyword;
+    if (isWord(keyword, "RELATION")) {
+        if (m_relationDepth > 0)
+            completeRelation();  // the one before was never closed: it ends here
+        if (!m_stopped)
+            openRelation(line);
+        return;
+    }
+    if (m_relationDepth == 0)
+        return;
+    if (isEnd(line)) {
+        if (--m_relationDepth == 0)
+            completeRelation();
+    } else if (isWord(keyword, "FILE_TO_RELATED_KEY") || isWord(keyword, "RELATED_FILE_TO_KEY")) {
+        ++m_relationDepth;
+    } else if (isWord(keyword, "FILE")) {
+        m_relation.PARENTFILE = line.label;
+        m_relation.PARENTKEY = decl::trimmed(line.parameters);
+    } else if (isWord(keyword, "RELATED_FILE")) {
+        m_relation.CHILDFILE = line.label;
+        m_relation.CHILDKEY = decl::trimmed(line.parameters);
+    }
+    // FIELD(...) pairs, NOLINK included, are not stored.
+}
+
+void DeclarationReader::openRelation(const decl::Line &line)
+{
+    clearRecord(m_relation);
+    m_relationDepth = 1;
+    decl::AttributeCursor attributes(line.attributes);
+    for (decl::Attribute attribute; attributes.next(attribute);) {
+        if (isWord(attribute.name, "UPDATE"))
+            storeRuleLetter(m_relation.UPDATE, attribute.arguments);
+        else if (isWord(attribute.name, "DELETE"))
+            storeRuleLetter(m_relation.DELETE, attribute.arguments);
+    }
+}
+
+void DeclarationReader::completeRelation()
+{
+    m_relationDepth = 0;
+    if (!take(DictTable::Relations, m_relation.SYSID))
+        return;
+    m_sink.addRelation(m_relation);
+}
+
+} // namespace schemix::import

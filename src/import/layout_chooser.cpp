@@ -1,0 +1,168 @@
+#include "import/layout_chooser.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+namespace schemix::import {
+
+namespace {
+
+constexpr std::size_t kLineWidth = 300;
+constexpr std::string_view kRecordLine = "Record                   RECORD";
+constexpr int kClassicTypeColumn = 28;
+
+constexpr std::array<std::string_view, 25> kDataTypes = {
+    "BYTE",    "SHORT",   "USHORT",  "LONG",    "ULONG",    "SIGNED", "UNSIGNED",
+    "SREAL",   "REAL",    "BFLOAT4", "BFLOAT8", "DECIMAL",  "PDECIMAL", "STRING",
+    "CSTRING", "PSTRING", "ASTRING", "BSTRING", "DATE",     "TIME",   "MEMO",
+    "BLOB",    "GROUP",   "LIKE",    "ANY"};
+
+bool startsWith(std::string_view line, std::string_view text)
+{
+    return line.substr(0, text.size()) == text;
+}
+
+// Columns first to last (from 1) are blank; columns past the end of the line are blank.
+bool isBlank(std::string_view line, std::size_t first, std::size_t last)
+{
+    for (std::size_t column = first; column <= last && column <= line.size(); ++column)
+        if (line[column - 1] != ' ')
+            return false;
+    return true;
+}
+
+// The column rules' search: `text` begins at column `from` or later.
+bool found(std::string_view line, std::string_view text, std::size_t from)
+{
+    return from <= line.size() && line.find(text, from - 1) != std::string_view::npos;
+}
+
+// A declaration with a label in column 1: the keyword after the label and its column, or an
+// empty keyword when the line has no such shape.
+struct LabelledKeyword {
+    std::string_view keyword;
+    std::size_t column = 0;
+};
+
+LabelledKeyword labelledKeyword(std::string_view line)
+{
+    if (line.empty() || line[0] == ' ' || line[0] == '\t' || line[0] == '!' || line[0] == '[')
+        return {};
+    std::size_t at = line.find_first_of(" \t");
+    if (at == std::string_view::npos)
+        return {};
+    at = line.find_first_not_of(" \t", at);
+    if (at == std::string_view::npos)
+        return {};
+    std::size_t end = at;
+    while (end < line.size() && ((line[end] >= 'A' && line[end] <= 'Z')
+                                 || (line[end] >= '0' && line[end] <= '9')))
+        ++end;
+    if (end < line.size() && line[end] != '(' && line[end] != ',' && line[end] != ' '
+        && line[end] != '\t' && line[end] != '!')
+        return {};
+    return {line.substr(at, end - at), at + 1};
+}
+
+bool isDataType(std::string_view keyword)
+{
+    for (std::string_view type : kDataTypes)
+        if (keyword == type)
+            return true;
+    return false;
+}
+
+// Follows a file line by line with the reading state of the column rules, and tells when a line
+// is one the classic layout never has.
+class LayoutEvidence {
+public:
+    bool isLaterLayout(std::string_view line)
+    {
+        if (startsWith(line, "[") && !startsWith(line, "[DICTIONARY]")
+            && !startsWith(line, "[FILES]") && !startsWith(line, "[RELATIONS]"))
+            return true;
+        if (m_fieldPending) {
+            m_fieldPending = false;
+            return false;
+        }
+        if (m_recordBlock)
+            return isLaterRecordBlockLine(line);
+
+        const LabelledKeyword declared = labelledKeyword(line);
+        if (declared.keyword == "MEMO" || declared.keyword == "BLOB")
+            return true;
+        if (m_keyPending) {  // the key's attribute line
+            m_keyPending = false;
+            return false;
+        }
+        if (m_relationsSection)
+            return false;
+        if (startsWith(line, kRecordLine))
+            m_recordBlock = true;
+        else if (startsWith(line, "[RELATIONS]"))
+            m_relationsSection = true;
+        else if (!found(line, "FILE,DRIVER(", 3)
+                 && (found(line, " KEY(", 2) || found(line, " INDEX", 2)))
+            m_keyPending = found(line, " KEY(", 1) || found(line, " INDEX(", 1);  // not dynamic
+        return false;
+    }
+
+private:
+    bool isLaterRecordBlockLine(std::string_view line)
+    {
+        if (isBlank(line, 1, 80)) {
+            m_recordBlock = false;
+            return false;
+        }
+        const LabelledKeyword declared = labelledKeyword(line);
+        if (declared.column != 0 && declared.column < kClassicTypeColumn
+            && isDataType(declared.keyword))
+            return true;
+        if (!isBlank(line, 1, 20) && !isBlank(line, 31, 50))
+            m_fieldPending = true;
+        return false;
+    }
+
+    bool m_recordBlock = false;
+    bool m_relationsSection = false;
+    bool m_fieldPending = false;
+    bool m_keyPending = false;
+};
+
+} // namespace
+
+Layout chooseLayoutOfText(std::string_view bytes)
+{
+    LayoutEvidence evidence;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = bytes.find_first_of("\r\n", at);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        const std::string_view line = bytes.substr(at, std::min(end - at, kLineWidth));
+        if (evidence.isLaterLayout(line))
+            return Layout::Declarations;
+        at = end + 1;
+        if (end < bytes.size() && bytes[end] == '\r' && at < bytes.size() && bytes[at] == '\n')
+            ++at;  // CRLF
+    }
+    return Layout::Classic;
+}
+
+Layout chooseLayout(const std::string &path)
+{
+    struct Closer {
+        void operator()(std::FILE *file) const { std::fclose(file); }
+    };
+    std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return Layout::Classic;
+    std::string bytes;
+    char chunk[1 << 16];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
+        bytes.append(chunk, n);
+    return chooseLayoutOfText(bytes);
+}
+
+} // namespace schemix::import

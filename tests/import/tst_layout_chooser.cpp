@@ -1,0 +1,162 @@
+// The layout chooser on both sides of its rule: files in the classic layout, with the edge cases
+// the column rules allow, stay with the column rules; files that hold what the classic layout
+// never has go to the declaration reader. Every dictionary kept under tests/data and the bundled
+// sample are checked too.
+#include "import/layout_chooser.h"
+
+#include <QDir>
+#include <QtTest>
+
+#include <string>
+
+using namespace schemix::import;
+
+namespace {
+
+// A line with each text starting at the given 1-based column, blanks elsewhere.
+QByteArray at(std::initializer_list<std::pair<int, const char *>> pieces)
+{
+    QByteArray line;
+    for (const auto &[column, text] : pieces) {
+        if (line.size() < column - 1)
+            line.append(QByteArray(column - 1 - line.size(), ' '));
+        line.append(text);
+    }
+    return line;
+}
+
+QByteArray field(const char *label, const char *type, int column = 28)
+{
+    return at({{1, label}, {column, type}});
+}
+
+QByteArray lines(std::initializer_list<QByteArray> list, const char *lineEnd = "\n")
+{
+    QByteArrayList result(list);
+    return result.join(lineEnd);
+}
+
+const QByteArray kRecord = "Record                   RECORD";
+const QByteArray kFile = "Orders               FILE,DRIVER('DRVX'),PRE(ORD)";
+const QByteArray kKey = "KeyNo                KEY(ORD:No),PRIMARY";
+const QByteArray kAttributes = "                     ,PICTURE(@n7)";
+const QByteArray kEnd = "                         END";
+
+QStringList dictionaries(const QString &directory, const QString &pattern)
+{
+    QStringList paths;
+    const QDir dir(directory);
+    for (const QString &name : dir.entryList({pattern}, QDir::Files, QDir::Name))
+        paths << dir.filePath(name);
+    return paths;
+}
+
+} // namespace
+
+class tst_LayoutChooser : public QObject {
+    Q_OBJECT
+private slots:
+    void choosesByContent_data();
+    void choosesByContent();
+    void choosesForKeptDictionaries_data();
+    void choosesForKeptDictionaries();
+    void unreadableFileIsClassic();
+};
+
+void tst_LayoutChooser::choosesByContent_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("declarations");
+
+    // Classic: whatever the column rules read, with their edge cases.
+    QTest::newRow("classic: headers, file, keys, record block, relations")
+        << lines({"[DICTIONARY]", "[FILES]", kFile, kKey, "                     ,AUTO", "", kRecord,
+                  field("ORD:No", "LONG"), kAttributes, kEnd, "", "[RELATIONS]",
+                  "              RELATION,ONE:MANY,UPDATE(CASCADE)",
+                  "Orders          FILE(ORD:KeyNo)", "Lines          RELATED_FILE(LIN:KeyOrder)",
+                  "      END    ", "      END    ", "      END    "})
+        << false;
+    QTest::newRow("classic: empty file") << QByteArray() << false;
+    QTest::newRow("classic: headers with text after them")
+        << lines({"[DICTIONARY] x", "[FILES]x", "[RELATIONS] trailing"}) << false;
+    QTest::newRow("classic: type at column 28 is the classic column")
+        << lines({kRecord, field("Company", "STRING(30)"), kAttributes}) << false;
+    QTest::newRow("classic: label longer than 27 spills into the type column")
+        << lines({kRecord, field("A_Label_Of_More_Than_27_Chars", "LONG", 31), kAttributes}) << false;
+    QTest::newRow("classic: MEMO typed at column 28 inside a record block")
+        << lines({kRecord, field("Notes", "MEMO(200)"), kAttributes}) << false;
+    QTest::newRow("classic: relations read as record-block lines after a header inside a block")
+        << lines({kRecord, field("ORD:No", "LONG"), kAttributes, "[RELATIONS]",
+                  "              RELATION,ONE:MANY", "Orders FILE(ORD:KeyNo)",
+                  "Lines RELATED_FILE(LIN:KeyOrder)"})
+        << false;
+    QTest::newRow("classic: short declaration as a field's attribute line")
+        << lines({kRecord, field("ORD:No", "LONG"), "Misc STRING(20),PICTURE(@s20)"}) << false;
+    QTest::newRow("classic: Record line as a key's attribute line opens no block")
+        << lines({kFile, kKey, kRecord, "Count LONG"}) << false;
+    QTest::newRow("classic: Record line as a field's attribute line stays in the block")
+        << lines({kRecord, field("ORD:No", "LONG"), kRecord, field("ORD:Date", "LONG"), kAttributes})
+        << false;
+    QTest::newRow("classic: indented lines in a block are passed over")
+        << lines({kRecord, "  Inner GROUP", "     Zip STRING(5)", kEnd}) << false;
+    QTest::newRow("classic: a block closed by a blank line, then a short line outside it")
+        << lines({kRecord, field("ORD:No", "LONG"), kAttributes, "", "Count LONG"}) << false;
+
+    // Declarations: what the classic layout never has.
+    QTest::newRow("later: a header line before the dictionary")
+        << lines({"[VERSION2]", "[DICTIONARY]", "[FILES]"}) << true;
+    QTest::newRow("later: a subsection") << lines({"[FILES]", "[LONGDESC]", "!A note"}) << true;
+    QTest::newRow("later: aliases") << lines({"[FILES]", "[ALIASES]"}) << true;
+    QTest::newRow("later: field type at column 27 inside a record block")
+        << lines({kRecord, field("Company", "STRING(30)", 27)}) << true;
+    QTest::newRow("later: field declaration with one blank, after a classic field")
+        << lines({kRecord, field("ORD:No", "LONG"), kAttributes, "City STRING(20)"}) << true;
+    QTest::newRow("later: group member right after a group, no attribute lines")
+        << lines({kRecord, "Address GROUP", "Street STRING(40)"}) << true;
+    QTest::newRow("later: MEMO declared between the keys and the record")
+        << lines({kFile, kKey, "                     ,AUTO", "Notes MEMO(2000)"}) << true;
+    QTest::newRow("later: BLOB right after a key, where the key's attribute line would be")
+        << lines({kFile, kKey, "Photo BLOB,BINARY"}) << true;
+    QTest::newRow("later: CRLF line ends")
+        << lines({kRecord, "Company STRING(30)  !Company's name"}, "\r\n") << true;
+    QTest::newRow("later: lone CR line ends") << lines({kRecord, "City STRING(20)"}, "\r") << true;
+}
+
+void tst_LayoutChooser::choosesByContent()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, declarations);
+    const Layout chosen = chooseLayoutOfText(std::string_view(text.constData(), text.size()));
+    QCOMPARE(chosen, declarations ? Layout::Declarations : Layout::Classic);
+}
+
+void tst_LayoutChooser::choosesForKeptDictionaries_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("declarations");
+    const QString data = QStringLiteral(SCHEMIX_TEST_DATA);
+    QStringList classic = dictionaries(data + QStringLiteral("/import/classic"), QStringLiteral("*.txd"));
+    classic << dictionaries(QStringLiteral(SCHEMIX_SOURCE_DIR "/samples"), QStringLiteral("*.TXD"));
+    const QStringList later = dictionaries(data + QStringLiteral("/import/later"), QStringLiteral("*.txd"));
+    QVERIFY(!classic.isEmpty() && !later.isEmpty());
+    for (const QString &path : classic)
+        QTest::newRow(qPrintable(QStringLiteral("classic: ") + QFileInfo(path).fileName())) << path << false;
+    for (const QString &path : later)
+        QTest::newRow(qPrintable(QStringLiteral("later: ") + QFileInfo(path).fileName())) << path << true;
+}
+
+void tst_LayoutChooser::choosesForKeptDictionaries()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, declarations);
+    QCOMPARE(chooseLayout(path.toStdString()), declarations ? Layout::Declarations : Layout::Classic);
+}
+
+void tst_LayoutChooser::unreadableFileIsClassic()
+{
+    QCOMPARE(chooseLayout(SCHEMIX_TEST_DATA "/import/no such file.txd"), Layout::Classic);
+    QCOMPARE(chooseLayout(SCHEMIX_TEST_DATA "/import"), Layout::Classic);
+}
+
+QTEST_GUILESS_MAIN(tst_LayoutChooser)
+#include "tst_layout_chooser.moc"
