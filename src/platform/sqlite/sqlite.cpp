@@ -1,0 +1,261 @@
+#include "platform/sqlite/sqlite.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace schemix::sqlite {
+
+store::StoreError storeErrorOf(const Status &status, std::string fileName)
+{
+    using namespace store::ErrorCode;
+    int code = NoError;
+    switch (status.code & 0xFF) {
+    case SQLITE_OK:
+        code = NoError;
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        code = FileLocked;
+        break;
+    case SQLITE_NOTADB:
+        code = NotAStoreFile;
+        break;
+    case SQLITE_CORRUPT:
+        code = BadKeys;
+        break;
+    case SQLITE_CONSTRAINT:
+        code = (status.code == SQLITE_CONSTRAINT_PRIMARYKEY || status.code == SQLITE_CONSTRAINT_UNIQUE
+                || status.code == SQLITE_CONSTRAINT_ROWID)
+            ? DuplicateKey
+            : FileSystemError;
+        break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_READONLY:
+        code = AccessDenied;
+        break;
+    case SQLITE_CANTOPEN:
+        code = status.systemErrno == ENOENT ? NotFound
+            : (status.systemErrno == EACCES || status.systemErrno == EPERM) ? AccessDenied
+                                                                              : FileSystemError;
+        break;
+    default:
+        code = FileSystemError;
+        break;
+    }
+    store::StoreError error;
+    error.code = code;
+    error.text = store::errorText(code);
+    error.driverCode = status.code;
+    error.driverText = status.message;
+    error.fileName = std::move(fileName);
+    return error;
+}
+
+int failWith(const Status &status, std::string fileName)
+{
+    store::StoreError error = storeErrorOf(status, std::move(fileName));
+    const int code = error.code;
+    store::setLastError(std::move(error));
+    return code;
+}
+
+// --- Database ---
+
+Database::~Database() { close(); }
+
+bool Database::open(const std::string &path, OpenMode mode)
+{
+    close();
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == OpenMode::CreateIfMissing)
+        flags |= SQLITE_OPEN_CREATE;
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        m_status = Status{db ? sqlite3_extended_errcode(db) : rc, db ? sqlite3_system_errno(db) : 0,
+                          db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+        sqlite3_close_v2(db);
+        return false;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    m_db = db;
+    m_status = {};
+    return true;
+}
+
+void Database::close()
+{
+    if (m_db) {
+        // close_v2 waits for statements still prepared elsewhere; an open transaction rolls back.
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+Status Database::captureStatus() const
+{
+    if (!m_db)
+        return Status{SQLITE_MISUSE, 0, "the store connection is closed"};
+    return Status{sqlite3_extended_errcode(m_db), sqlite3_system_errno(m_db), sqlite3_errmsg(m_db)};
+}
+
+bool Database::exec(const std::string &sql)
+{
+    if (!m_db) {
+        m_status = captureStatus();
+        return false;
+    }
+    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        m_status = captureStatus();
+        return false;
+    }
+    return true;
+}
+
+bool Database::inTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
+
+void Database::setBusyTimeout(int milliseconds)
+{
+    if (m_db)
+        sqlite3_busy_timeout(m_db, milliseconds);
+}
+
+// --- Statement ---
+
+void Statement::Finalizer::operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+
+bool Statement::prepare(Database &db, const std::string &sql)
+{
+    m_statement.reset();
+    m_db = &db;
+    if (!db.isOpen()) {
+        m_status = db.captureStatus();
+        return false;
+    }
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v3(db.handle(), sql.c_str(), static_cast<int>(sql.size()),
+                           SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
+        != SQLITE_OK) {
+        m_status = db.captureStatus();
+        sqlite3_finalize(statement);
+        return false;
+    }
+    m_statement.reset(statement);
+    m_status = {};
+    return true;
+}
+
+bool Statement::bind(int index, std::int64_t value)
+{
+    if (sqlite3_bind_int64(m_statement.get(), index, value) != SQLITE_OK) {
+        m_status = m_db->captureStatus();
+        return false;
+    }
+    return true;
+}
+
+bool Statement::bind(int index, std::string_view text)
+{
+    // A null pointer would bind NULL; the store keeps empty texts as ''.
+    const char *bytes = text.data() ? text.data() : "";
+    if (sqlite3_bind_text(m_statement.get(), index, bytes, static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT)
+        != SQLITE_OK) {
+        m_status = m_db->captureStatus();
+        return false;
+    }
+    return true;
+}
+
+Step Statement::step()
+{
+    switch (sqlite3_step(m_statement.get())) {
+    case SQLITE_ROW:
+        return Step::Row;
+    case SQLITE_DONE:
+        return Step::Done;
+    default:
+        m_status = m_db->captureStatus();
+        return Step::Error;
+    }
+}
+
+void Statement::reset()
+{
+    if (m_statement) {
+        sqlite3_reset(m_statement.get());
+        sqlite3_clear_bindings(m_statement.get());
+    }
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(m_statement.get()); }
+
+bool Statement::columnIsNull(int index) const
+{
+    return sqlite3_column_type(m_statement.get(), index) == SQLITE_NULL;
+}
+
+std::int64_t Statement::columnInt(int index) const
+{
+    return sqlite3_column_int64(m_statement.get(), index);
+}
+
+std::string_view Statement::columnText(int index) const
+{
+    // Bytes first, then their length: the order SQLite asks for.
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement.get(), index));
+    const int length = sqlite3_column_bytes(m_statement.get(), index);
+    return bytes ? std::string_view(bytes, static_cast<std::size_t>(length)) : std::string_view();
+}
+
+// --- Transaction ---
+
+Transaction::Transaction(Database &db, Kind kind) : m_db(db)
+{
+    const char *begin = kind == Kind::Immediate ? "BEGIN IMMEDIATE"
+        : kind == Kind::Exclusive              ? "BEGIN EXCLUSIVE"
+                                               : "BEGIN";
+    m_active = m_db.exec(begin);
+    if (!m_active)
+        m_status = m_db.status();
+}
+
+Transaction::~Transaction() { rollback(); }
+
+bool Transaction::commit()
+{
+    if (!m_active)
+        return false;
+    if (!m_db.exec("COMMIT")) {
+        m_status = m_db.status();
+        return false;  // still active: the destructor rolls back
+    }
+    m_active = false;
+    return true;
+}
+
+void Transaction::rollback()
+{
+    if (m_active) {
+        m_active = false;
+        if (m_db.inTransaction())
+            m_db.exec("ROLLBACK");
+    }
+}
+
+std::string quoted(std::string_view identifier)
+{
+    std::string out = "\"";
+    for (char c : identifier) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    out += '"';
+    return out;
+}
+
+} // namespace schemix::sqlite

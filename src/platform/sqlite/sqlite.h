@@ -1,0 +1,129 @@
+// A small RAII layer over the SQLite C API for the record store: a connection, statements that
+// are prepared once and finalized when they go, a scope that resets a statement on every way out,
+// and a transaction that rolls back unless committed. Values are always bound, never pasted into
+// SQL text. storeErrorOf() is the one place that turns SQLite's result codes into the store's.
+#pragma once
+
+#include "store/store_error.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace schemix::sqlite {
+
+// The outcome of the last call that failed: SQLite's extended result code (0 when fine), the
+// system errno SQLite saw, and SQLite's message.
+struct Status {
+    int code = 0;
+    int systemErrno = 0;
+    std::string message;
+    bool ok() const { return code == 0; }
+};
+
+// Maps a failure onto the store's error codes, keeping SQLite's code and text as the driver's.
+store::StoreError storeErrorOf(const Status &status, std::string fileName);
+// Sets the store's last error from `status` and returns its code.
+int failWith(const Status &status, std::string fileName);
+
+enum class Step { Row, Done, Error };
+
+class Database {
+public:
+    enum class OpenMode { ExistingOnly, CreateIfMissing };
+
+    Database() = default;
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    // Opens the file read/write. ExistingOnly never creates a file. false with status() set.
+    bool open(const std::string &path, OpenMode mode);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    sqlite3 *handle() const { return m_db; }
+
+    // Runs fixed SQL (one or more statements without values). false with status() set.
+    bool exec(const std::string &sql);
+    bool inTransaction() const;
+    void setBusyTimeout(int milliseconds);
+
+    const Status &status() const { return m_status; }
+    Status captureStatus() const;  // the connection's current error
+    void setStatus(Status status) { m_status = std::move(status); }
+
+private:
+    sqlite3 *m_db = nullptr;
+    Status m_status;
+};
+
+class Statement {
+public:
+    Statement() = default;
+    // Prepares `sql` for repeated use. false with status() set.
+    bool prepare(Database &db, const std::string &sql);
+    bool isPrepared() const { return m_statement != nullptr; }
+
+    bool bind(int index, std::int64_t value);
+    bool bind(int index, std::string_view text);  // the exact bytes; empty text is '' not NULL
+    Step step();
+    void reset();  // also clears the bindings
+
+    int columnCount() const;
+    bool columnIsNull(int index) const;
+    std::int64_t columnInt(int index) const;
+    std::string_view columnText(int index) const;  // valid until the next step or reset
+
+    const Status &status() const { return m_status; }
+
+private:
+    struct Finalizer {
+        void operator()(sqlite3_stmt *statement) const;
+    };
+    std::unique_ptr<sqlite3_stmt, Finalizer> m_statement;
+    Database *m_db = nullptr;
+    Status m_status;
+};
+
+// Resets the statement when the scope ends, so an early return never leaves it mid-step (a
+// statement left mid-step would hold a read lock and block DROP INDEX).
+class StatementScope {
+public:
+    explicit StatementScope(Statement &statement) : m_statement(statement) {}
+    ~StatementScope() { m_statement.reset(); }
+    StatementScope(const StatementScope &) = delete;
+    StatementScope &operator=(const StatementScope &) = delete;
+
+private:
+    Statement &m_statement;
+};
+
+class Transaction {
+public:
+    enum class Kind { Deferred, Immediate, Exclusive };
+    // Begins at once; begun() tells whether that worked (status() otherwise).
+    Transaction(Database &db, Kind kind = Kind::Deferred);
+    ~Transaction();  // rolls back unless committed
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    bool begun() const { return m_active; }
+    bool commit();
+    void rollback();
+    const Status &status() const { return m_status; }
+
+private:
+    Database &m_db;
+    bool m_active = false;
+    Status m_status;
+};
+
+// An SQL identifier in double quotes, inner quotes doubled. Only for the store's own table,
+// column and index names, never for values.
+std::string quoted(std::string_view identifier);
+
+} // namespace schemix::sqlite

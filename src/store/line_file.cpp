@@ -1,0 +1,175 @@
+#include "store/line_file.h"
+
+#include "store/store_error.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace schemix::store {
+
+namespace {
+
+// The file is read in large chunks; lines are cut out of the chunk in memory.
+constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr std::size_t kLineLength = 300;
+
+int systemFailure(int error, const std::string &name)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        return fail(ErrorCode::NotFound, name);
+    return fail(ErrorCode::FileSystemError, name, error, std::strerror(error));
+}
+
+} // namespace
+
+LineFile::LineFile(std::function<std::string()> name, FixedText<300> *record)
+    : m_name(std::move(name)), m_record(record)
+{
+}
+
+LineFile::~LineFile() { close(); }
+
+std::string LineFile::displayName() const { return m_name ? m_name() : std::string(); }
+
+bool LineFile::isOpen() const { return m_file != nullptr; }
+
+int LineFile::open(int accessMode)
+{
+    (void)accessMode;  // the file is only read; any mode shares it
+    const std::string name = displayName();
+    if (m_file)
+        return fail(ErrorCode::AlreadyOpen, name);
+    if (name.empty())
+        return fail(ErrorCode::NotFound, name);
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0)
+        return systemFailure(errno, name);
+    if (S_ISDIR(info.st_mode))
+        return fail(ErrorCode::FileSystemError, name, EISDIR, std::strerror(EISDIR));
+    std::FILE *file = std::fopen(name.c_str(), "rb");
+    if (!file)
+        return systemFailure(errno, name);
+    m_file = file;
+    m_openedPath = name;
+    m_size = static_cast<std::int64_t>(info.st_size);
+    m_buffer.resize(kChunkSize);
+    m_begin = m_end = 0;
+    m_eof = false;
+    m_byteCount = 0;
+    m_line.clear();
+    clearLastError(name);
+    return ErrorCode::NoError;
+}
+
+int LineFile::create()
+{
+    // The program only reads dictionaries; it never makes one up.
+    return fail(ErrorCode::AccessDenied, displayName());
+}
+
+int LineFile::build()
+{
+    clearLastError(displayName());
+    return ErrorCode::NoError;
+}
+
+void LineFile::close()
+{
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    m_buffer.clear();
+    m_buffer.shrink_to_fit();
+    m_begin = m_end = 0;
+}
+
+std::int64_t LineFile::size() const { return m_size; }
+
+int LineFile::setToStart()
+{
+    if (!m_file)
+        return fail(ErrorCode::NotOpen, displayName());
+    if (std::fseek(m_file, 0, SEEK_SET) != 0)
+        return fail(ErrorCode::FileSystemError, m_openedPath, errno, std::strerror(errno));
+    std::clearerr(m_file);
+    m_begin = m_end = 0;
+    m_eof = false;
+    clearLastError(m_openedPath);
+    return ErrorCode::NoError;
+}
+
+// Reads the next chunk after the bytes still unread. false at the end of the file or on an
+// error (ferror tells which).
+bool LineFile::fill()
+{
+    if (m_eof)
+        return false;
+    if (m_begin > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    const std::size_t got = std::fread(m_buffer.data() + m_end, 1, m_buffer.size() - m_end, m_file);
+    m_end += got;
+    if (got == 0)
+        m_eof = true;
+    return got > 0;
+}
+
+int LineFile::next()
+{
+    if (!m_file)
+        return fail(ErrorCode::NotOpen, displayName());
+    m_line.clear();
+    std::int64_t count = 0;
+    bool any = false;
+    for (;;) {
+        if (m_begin == m_end && !fill()) {
+            if (std::ferror(m_file))
+                return fail(ErrorCode::FileSystemError, m_openedPath, errno, std::strerror(errno));
+            break;  // end of file: the line read so far is the last one
+        }
+        any = true;
+        const char c = m_buffer[m_begin++];
+        ++count;
+        if (c == '\n')
+            break;
+        if (c == '\r') {
+            // CRLF counts as one line end; a lone CR ends the line by itself.
+            if (m_begin == m_end)
+                fill();
+            if (m_begin < m_end && m_buffer[m_begin] == '\n') {
+                ++m_begin;
+                ++count;
+            }
+            break;
+        }
+        if (m_line.size() < kLineLength)
+            m_line += c;
+    }
+    if (!any)
+        return fail(ErrorCode::RecordNotAvailable, m_openedPath);
+    m_byteCount = count;
+    if (m_record)
+        m_record->assign(m_line);
+    clearLastError(m_openedPath);
+    return ErrorCode::NoError;
+}
+
+std::int64_t LineFile::byteCount() const { return m_byteCount; }
+
+std::string_view LineFile::line() const { return m_line; }
+
+int LineFile::sendDriverCommand(std::string_view command, std::string *reply)
+{
+    (void)command;  // reading ahead is what the file does anyway
+    if (reply)
+        reply->clear();
+    clearLastError(displayName());
+    return ErrorCode::NoError;
+}
+
+} // namespace schemix::store

@@ -1,0 +1,121 @@
+#include "store/store_connection.h"
+
+#include <map>
+
+namespace schemix::store {
+
+namespace {
+
+// How long a reader waits for another program's short write before it reports the file locked.
+// An exclusive holder keeps its lock for good, so a long wait would only delay the message.
+constexpr int kBusyTimeoutMs = 200;
+
+std::map<std::string, std::weak_ptr<StoreConnection>> &registry()
+{
+    static std::map<std::string, std::weak_ptr<StoreConnection>> connections;
+    return connections;
+}
+
+} // namespace
+
+std::shared_ptr<StoreConnection> StoreConnection::acquire(const std::string &absolutePath,
+                                                          bool create,
+                                                          const std::string &nameForMessages)
+{
+    auto &connections = registry();
+    if (auto found = connections.find(absolutePath); found != connections.end())
+        if (auto existing = found->second.lock())
+            return existing;
+
+    std::shared_ptr<StoreConnection> connection(new StoreConnection(absolutePath));
+    const auto mode = create ? sqlite::Database::OpenMode::CreateIfMissing
+                             : sqlite::Database::OpenMode::ExistingOnly;
+    if (!connection->m_db.open(absolutePath, mode)) {
+        sqlite::failWith(connection->m_db.status(), nameForMessages);
+        return nullptr;
+    }
+    connection->m_db.setBusyTimeout(kBusyTimeoutMs);
+    connections[absolutePath] = connection;
+    return connection;
+}
+
+void StoreConnection::closeAll()
+{
+    for (auto &[path, weak] : registry()) {
+        if (auto connection = weak.lock()) {
+            connection->m_stream.reset();  // rolls back what was not flushed
+            connection->m_streamers = 0;
+            connection->m_db.close();
+        }
+    }
+}
+
+StoreConnection::~StoreConnection()
+{
+    m_stream.reset();
+    m_db.close();
+    auto &connections = registry();
+    if (auto found = connections.find(m_path); found != connections.end() && found->second.expired())
+        connections.erase(found);
+}
+
+int StoreConnection::holdExclusive(const std::string &nameForMessages)
+{
+    if (m_exclusiveHolders > 0) {
+        ++m_exclusiveHolders;
+        return ErrorCode::NoError;
+    }
+    // In exclusive locking mode SQLite keeps every lock it takes; an empty exclusive transaction
+    // takes the strongest one now, so that other programs are shut out from this moment on.
+    if (!m_db.exec("PRAGMA locking_mode=EXCLUSIVE"))
+        return sqlite::failWith(m_db.status(), nameForMessages);
+    if (!m_db.inTransaction()) {
+        sqlite::Transaction lock(m_db, sqlite::Transaction::Kind::Exclusive);
+        if (!lock.begun() || !lock.commit()) {
+            const sqlite::Status status = lock.status();
+            m_db.exec("PRAGMA locking_mode=NORMAL");
+            m_db.exec("SELECT 1 FROM sqlite_master LIMIT 1");
+            return sqlite::failWith(status, nameForMessages);
+        }
+    }
+    ++m_exclusiveHolders;
+    return ErrorCode::NoError;
+}
+
+void StoreConnection::releaseExclusive()
+{
+    if (m_exclusiveHolders == 0 || --m_exclusiveHolders > 0)
+        return;
+    // Back in normal mode the lock goes at the next access of the file (or at the end of a
+    // transaction still running).
+    m_db.exec("PRAGMA locking_mode=NORMAL");
+    if (!m_db.inTransaction())
+        m_db.exec("SELECT 1 FROM sqlite_master LIMIT 1");
+}
+
+int StoreConnection::beginStream(const std::string &nameForMessages)
+{
+    if (m_streamers == 0) {
+        auto transaction
+            = std::make_unique<sqlite::Transaction>(m_db, sqlite::Transaction::Kind::Immediate);
+        if (!transaction->begun())
+            return sqlite::failWith(transaction->status(), nameForMessages);
+        m_stream = std::move(transaction);
+    }
+    ++m_streamers;
+    return ErrorCode::NoError;
+}
+
+int StoreConnection::endStream(const std::string &nameForMessages)
+{
+    if (m_streamers == 0)
+        return ErrorCode::NoError;
+    if (--m_streamers > 0)
+        return ErrorCode::NoError;
+    std::unique_ptr<sqlite::Transaction> transaction = std::move(m_stream);
+    if (transaction && !transaction->commit())
+        return sqlite::failWith(transaction->status(), nameForMessages);  // rolled back
+    return ErrorCode::NoError;
+}
+
+} // namespace schemix::store

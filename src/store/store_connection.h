@@ -1,0 +1,52 @@
+// One SQLite connection per store file, shared by every table of this program that is open on
+// that file. The registry is keyed by the file's absolute path and the connection closes when
+// its last user lets go. The connection also keeps the two things that belong to the file rather
+// than to a table: the exclusive lock (held while any table is open exclusively) and the stream
+// transaction (begun by the first table that streams, committed by the last that flushes).
+// Internal to the store.
+#pragma once
+
+#include "platform/sqlite/sqlite.h"
+
+#include <memory>
+#include <string>
+
+namespace schemix::store {
+
+class StoreConnection {
+public:
+    // The connection to the store file at `absolutePath`, opened when no table holds it yet.
+    // With create set a missing file is created. nullptr with the last error set on failure.
+    static std::shared_ptr<StoreConnection> acquire(const std::string &absolutePath, bool create,
+                                                    const std::string &nameForMessages);
+    // Rolls back and closes every connection (the program is ending).
+    static void closeAll();
+
+    ~StoreConnection();
+    StoreConnection(const StoreConnection &) = delete;
+    StoreConnection &operator=(const StoreConnection &) = delete;
+
+    sqlite::Database &db() { return m_db; }
+    const std::string &path() const { return m_path; }
+
+    // Exclusive use: the first holder takes the file's lock (32 when another program has it),
+    // the last release gives it back.
+    int holdExclusive(const std::string &nameForMessages);
+    void releaseExclusive();
+
+    // Stream mode, counted across tables: the first begins one write transaction, the last
+    // commits it. A connection that closes inside it rolls back.
+    int beginStream(const std::string &nameForMessages);
+    int endStream(const std::string &nameForMessages);
+    bool streaming() const { return m_stream != nullptr; }
+
+private:
+    explicit StoreConnection(std::string path) : m_path(std::move(path)) {}
+    std::string m_path;
+    sqlite::Database m_db;
+    int m_exclusiveHolders = 0;
+    int m_streamers = 0;
+    std::unique_ptr<sqlite::Transaction> m_stream;
+};
+
+} // namespace schemix::store

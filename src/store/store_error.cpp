@@ -1,0 +1,50 @@
+#include "store/store_error.h"
+
+#include <utility>
+
+namespace schemix::store {
+
+namespace {
+StoreError current;
+} // namespace
+
+std::string errorText(int code)
+{
+    switch (code) {
+    case ErrorCode::NoError: return "No Error";
+    case ErrorCode::NotFound: return "File Not Found";
+    case 3: return "Path Not Found";
+    case 4: return "Too Many Open Files";
+    case ErrorCode::AccessDenied: return "Access Denied";
+    case ErrorCode::FileLocked: return "File Is Locked";
+    case ErrorCode::RecordNotAvailable: return "Record Not Available";
+    case ErrorCode::RecordNotFound: return "Record Not Found";
+    case ErrorCode::NotAStoreFile: return "Not A Store File";
+    case ErrorCode::NotOpen: return "File Not Open";
+    case ErrorCode::DuplicateKey: return "Creates Duplicate Key";
+    case ErrorCode::BadKeys: return "Invalid Key File";
+    case ErrorCode::BadDeclaration: return "Invalid Record Declaration";
+    case ErrorCode::AlreadyOpen: return "File Already Open";
+    case ErrorCode::FileSystemError: return "File System Error";
+    case ErrorCode::BadFilter: return "Invalid Filter";
+    default: return "Unknown Error";
+    }
+}
+
+const StoreError &lastError() { return current; }
+
+void setLastError(StoreError error) { current = std::move(error); }
+
+void clearLastError(std::string fileName)
+{
+    current = StoreError{};
+    current.fileName = std::move(fileName);
+}
+
+int fail(int code, std::string fileName, int driverCode, std::string driverText)
+{
+    current = StoreError{code, errorText(code), driverCode, std::move(driverText), std::move(fileName)};
+    return code;
+}
+
+} // namespace schemix::store

@@ -1,0 +1,230 @@
+#include "store/store_schema.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+namespace schemix::store::schema {
+
+namespace {
+
+using sqlite::quoted;
+using sqlite::Statement;
+using sqlite::StatementScope;
+using sqlite::Step;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x))
+                   == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+std::string createIndexSql(const TableDef &table, const KeyDef &key)
+{
+    std::string sql = "CREATE INDEX IF NOT EXISTS " + quoted(key.sqlName) + " ON "
+        + quoted(table.tableName) + " (";
+    const std::vector<int> columns = orderColumns(table, key);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        sql += (i ? ", " : "") + keyTerm(table, columns[i]);
+    return sql + ")";
+}
+
+// Runs a query whose rows `onRow` inspects. A failed query sets the last error and returns its
+// code; otherwise 0.
+template <typename OnRow>
+int query(sqlite::Database &db, const std::string &sql, std::initializer_list<std::string_view> texts,
+          const std::string &name, OnRow onRow)
+{
+    Statement statement;
+    if (!statement.prepare(db, sql))
+        return sqlite::failWith(statement.status(), name);
+    StatementScope scope(statement);
+    int index = 1;
+    for (std::string_view text : texts)
+        statement.bind(index++, text);
+    for (;;) {
+        switch (statement.step()) {
+        case Step::Row:
+            onRow(statement);
+            break;
+        case Step::Done:
+            return ErrorCode::NoError;
+        case Step::Error:
+            return sqlite::failWith(statement.status(), name);
+        }
+    }
+}
+
+int verifyColumns(sqlite::Database &db, const TableDef &table, const std::string &name)
+{
+    std::size_t seen = 0;
+    bool matches = true;
+    const int rc = query(db, "SELECT name, type, pk FROM pragma_table_info(?)", {table.tableName},
+                         name, [&](const Statement &row) {
+                             if (seen >= table.columns.size()) {
+                                 matches = false;
+                                 ++seen;
+                                 return;
+                             }
+                             const ColumnDef &column = table.columns[seen++];
+                             const bool isText = column.kind == ColumnKind::Text;
+                             const bool isKey = seen == 1;  // SYSID, the first column
+                             matches = matches && equalsIgnoringCase(row.columnText(0), column.sqlName)
+                                 && equalsIgnoringCase(row.columnText(1), isText ? "TEXT" : "INTEGER")
+                                 && (row.columnInt(2) != 0) == isKey;
+                         });
+    if (rc != ErrorCode::NoError)
+        return rc;
+    if (!matches || seen != table.columns.size())
+        return fail(ErrorCode::BadDeclaration, name);
+    return ErrorCode::NoError;
+}
+
+int verifyIndex(sqlite::Database &db, const TableDef &table, const KeyDef &key, const std::string &name)
+{
+    bool onTable = false;
+    int rc = query(db, "SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE",
+                   {key.sqlName}, name, [&](const Statement &row) {
+                       onTable = equalsIgnoringCase(row.columnText(0), table.tableName);
+                   });
+    if (rc != ErrorCode::NoError)
+        return rc;
+    if (!onTable)
+        return fail(ErrorCode::BadKeys, name);
+
+    const std::vector<int> expected = orderColumns(table, key);
+    std::size_t seen = 0;
+    bool matches = true;
+    rc = query(db, "SELECT name, coll, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno",
+               {key.sqlName}, name, [&](const Statement &row) {
+                   if (seen >= expected.size()) {
+                       matches = false;
+                       return;
+                   }
+                   const ColumnDef &column = table.columns[expected[seen++]];
+                   const bool isText = column.kind == ColumnKind::Text;
+                   matches = matches && equalsIgnoringCase(row.columnText(0), column.sqlName)
+                       && equalsIgnoringCase(row.columnText(1), isText ? "NOCASE" : "BINARY")
+                       && row.columnInt(2) == 0;
+               });
+    if (rc != ErrorCode::NoError)
+        return rc;
+    bool plain = false;
+    rc = query(db, "SELECT \"unique\", partial FROM pragma_index_list(?) WHERE name = ? COLLATE NOCASE",
+               {table.tableName, key.sqlName}, name, [&](const Statement &row) {
+                   plain = row.columnInt(0) == 0 && row.columnInt(1) == 0;
+               });
+    if (rc != ErrorCode::NoError)
+        return rc;
+    if (!matches || seen != expected.size() || !plain)
+        return fail(ErrorCode::BadKeys, name);
+    return ErrorCode::NoError;
+}
+
+// The structure of the table's b-trees (table and indexes): a damaged page makes its keys
+// unusable. The check reads the table once, which opening can afford.
+int verifySound(sqlite::Database &db, const TableDef &table, const std::string &name)
+{
+    bool sound = false;
+    const int rc = query(db, "PRAGMA quick_check(" + quoted(table.tableName) + ")", {}, name,
+                         [&](const Statement &row) {
+                             if (!sound)
+                                 sound = row.columnText(0) == "ok";
+                         });
+    if (rc != ErrorCode::NoError)
+        return rc;  // a damaged page reads as 46 already
+    return sound ? ErrorCode::NoError : fail(ErrorCode::BadKeys, name);
+}
+
+} // namespace
+
+std::string keyTerm(const TableDef &table, int column)
+{
+    const ColumnDef &c = table.columns[column];
+    return quoted(c.sqlName) + (c.kind == ColumnKind::Text ? " COLLATE NOCASE" : "");
+}
+
+std::vector<int> orderColumns(const TableDef &table, const KeyDef &key)
+{
+    std::vector<int> columns = key.columns;
+    const int sysid = table.columnIndex("SYSID");
+    if (std::find(columns.begin(), columns.end(), sysid) == columns.end())
+        columns.push_back(sysid);
+    return columns;
+}
+
+std::string columnList(const TableDef &table)
+{
+    std::string list;
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+        list += (i ? ", " : "") + quoted(table.columns[i].sqlName);
+    return list;
+}
+
+int createTable(sqlite::Database &db, const TableDef &table, const std::string &name)
+{
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + quoted(table.tableName) + " (";
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        const ColumnDef &c = table.columns[i];
+        sql += (i ? ", " : "") + quoted(c.sqlName)
+            + (c.kind == ColumnKind::Text ? " TEXT" : i == 0 ? " INTEGER PRIMARY KEY" : " INTEGER");
+    }
+    sql += ");\n";
+    for (const KeyDef &key : table.keys)
+        if (!key.primary)
+            sql += createIndexSql(table, key) + ";\n";
+
+    std::optional<sqlite::Transaction> transaction;
+    if (!db.inTransaction()) {
+        transaction.emplace(db, sqlite::Transaction::Kind::Immediate);
+        if (!transaction->begun())
+            return sqlite::failWith(transaction->status(), name);
+    }
+    if (!db.exec(sql))
+        return sqlite::failWith(db.status(), name);
+    if (transaction && !transaction->commit())
+        return sqlite::failWith(transaction->status(), name);
+    return ErrorCode::NoError;
+}
+
+int rebuildKeys(sqlite::Database &db, const TableDef &table, const std::string &name)
+{
+    std::string sql;
+    for (const KeyDef &key : table.keys)
+        if (!key.primary)
+            sql += "DROP INDEX IF EXISTS " + quoted(key.sqlName) + ";\n" + createIndexSql(table, key) + ";\n";
+
+    std::optional<sqlite::Transaction> transaction;
+    if (!db.inTransaction()) {
+        transaction.emplace(db, sqlite::Transaction::Kind::Immediate);
+        if (!transaction->begun())
+            return sqlite::failWith(transaction->status(), name);
+    }
+    if (!db.exec(sql))
+        return sqlite::failWith(db.status(), name);
+    if (transaction && !transaction->commit())
+        return sqlite::failWith(transaction->status(), name);
+    return ErrorCode::NoError;
+}
+
+int verify(sqlite::Database &db, const TableDef &table, const std::string &name)
+{
+    int count = 0;
+    int rc = query(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                   {table.tableName}, name, [&](const Statement &row) { count = static_cast<int>(row.columnInt(0)); });
+    if (rc != ErrorCode::NoError)
+        return rc;
+    if (count == 0)
+        return fail(ErrorCode::NotFound, name);
+    if ((rc = verifyColumns(db, table, name)) != ErrorCode::NoError)
+        return rc;
+    for (const KeyDef &key : table.keys)
+        if (!key.primary && (rc = verifyIndex(db, table, key, name)) != ErrorCode::NoError)
+            return rc;
+    return verifySound(db, table, name);
+}
+
+} // namespace schemix::store::schema

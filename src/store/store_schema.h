@@ -1,0 +1,27 @@
+// The SQL shape of a dictionary table in the store file, and the checks an opening makes on it.
+// Each text column of a key compares without regard to case (NOCASE), and every key ends with
+// SYSID, so each record has one place in each key order. Internal to the store.
+#pragma once
+
+#include "platform/sqlite/sqlite.h"
+#include "store/table_def.h"
+
+#include <string>
+
+namespace schemix::store::schema {
+
+// `"NAME" COLLATE NOCASE` for a text column, `"SYSID"` for an integer one.
+std::string keyTerm(const TableDef &table, int column);
+// The terms of a key's order: its components, then SYSID unless it is one of them.
+std::vector<int> orderColumns(const TableDef &table, const KeyDef &key);
+std::string columnList(const TableDef &table);  // every column, in declaration order
+
+// Creates the table and its indexes when missing. Returns an error code, last error set.
+int createTable(sqlite::Database &db, const TableDef &table, const std::string &name);
+// Drops and re-creates every index of the table, in one transaction unless one is running.
+int rebuildKeys(sqlite::Database &db, const TableDef &table, const std::string &name);
+// 0 when the table is there with the declared columns, sound, and with all its indexes; 2 when
+// it is missing, 47 for other columns, 46 for a missing, different or damaged index.
+int verify(sqlite::Database &db, const TableDef &table, const std::string &name);
+
+} // namespace schemix::store::schema

@@ -1,0 +1,348 @@
+#include "store/table.h"
+
+#include "store/store_connection.h"
+#include "store/store_schema.h"
+#include "store/table_storage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace schemix::store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The store file of the current directory, as an absolute path: an open table keeps using the
+// file it opened even when the current directory changes later.
+bool absoluteStorePath(std::string &path, const std::string &name)
+{
+    std::error_code error;
+    const fs::path directory = fs::current_path(error);
+    if (error) {
+        fail(ErrorCode::FileSystemError, name, error.value(), error.message());
+        return false;
+    }
+    path = (directory / storeFileName()).lexically_normal().string();
+    return true;
+}
+
+// Errors SQLite would report late or not at all: a directory in the file's place, an empty file
+// (SQLite would take it for a new database) and a file of another kind. 0 when the file exists
+// and starts like a store.
+int checkExistingStoreFile(const std::string &path, const std::string &name)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!fs::exists(status))
+        return fail(ErrorCode::NotFound, name);
+    if (fs::is_directory(status))
+        return fail(ErrorCode::FileSystemError, name, EISDIR, std::strerror(EISDIR));
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        const int system = errno;
+        return fail(system == EACCES || system == EPERM ? ErrorCode::AccessDenied
+                                                        : ErrorCode::FileSystemError,
+                    name, system, std::strerror(system));
+    }
+    static constexpr char kHeader[16] = "SQLite format 3";  // with its terminating zero
+    char header[16] = {};
+    in.read(header, sizeof header);
+    if (in.gcount() != sizeof header || std::memcmp(header, kHeader, sizeof header) != 0)
+        return fail(ErrorCode::NotAStoreFile, name);
+    return ErrorCode::NoError;
+}
+
+bool isExclusiveMode(int accessMode) { return (accessMode & 0x70) == 0x10; }  // deny all
+
+} // namespace
+
+std::string storeFileName() { return "Schemix.sqlite"; }
+
+void closeAllStores() { StoreConnection::closeAll(); }
+
+// --- TableStorage ---
+
+TableStorage::TableStorage(const TableDef &def, std::shared_ptr<StoreConnection> connection,
+                           bool exclusive, std::string name)
+    : m_def(def), m_connection(std::move(connection)), m_exclusive(exclusive), m_name(std::move(name))
+{
+}
+
+TableStorage::~TableStorage()
+{
+    // A table closed in stream mode leaves it as flush() would; the connection rolls back only
+    // when it closes with the stream still running. The last error stays as it is.
+    if (m_streaming)
+        m_connection->endStream(m_name);
+    if (m_exclusive)
+        m_connection->releaseExclusive();
+}
+
+void TableStorage::readRecord(const sqlite::Statement &row, int first, void *record) const
+{
+    for (std::size_t i = 0; i < m_def.columns.size(); ++i) {
+        const ColumnDef &column = m_def.columns[i];
+        const int index = first + static_cast<int>(i);
+        if (column.kind == ColumnKind::Text)
+            setTextValue(column, record, row.columnText(index));
+        else
+            setIntValue(column, record, row.columnInt(index));
+    }
+}
+
+void TableStorage::bindColumn(sqlite::Statement &statement, int index, int column,
+                              const void *record) const
+{
+    const ColumnDef &c = m_def.columns[column];
+    if (c.kind == ColumnKind::Text)
+        statement.bind(index, clipped(textValue(c, record)));
+    else
+        statement.bind(index, intValue(c, record));
+}
+
+void TableStorage::bindRecord(sqlite::Statement &statement, int first, const void *record) const
+{
+    for (std::size_t i = 0; i < m_def.columns.size(); ++i)
+        bindColumn(statement, first + static_cast<int>(i), static_cast<int>(i), record);
+}
+
+int TableStorage::add(const void *record)
+{
+    if (!m_insert.isPrepared()) {
+        std::string sql = "INSERT INTO " + sqlite::quoted(m_def.tableName) + " ("
+            + schema::columnList(m_def) + ") VALUES (";
+        for (std::size_t i = 0; i < m_def.columns.size(); ++i)
+            sql += i ? ", ?" : "?";
+        if (!m_insert.prepare(db(), sql + ")"))
+            return sqlite::failWith(m_insert.status(), m_name);
+    }
+    sqlite::StatementScope scope(m_insert);
+    bindRecord(m_insert, 1, record);
+    if (m_insert.step() == sqlite::Step::Error)
+        return sqlite::failWith(m_insert.status(), m_name);
+    clearLastError(m_name);
+    return ErrorCode::NoError;
+}
+
+sqlite::Statement *TableStorage::fetchStatement(const KeyDef &key)
+{
+    const auto found = std::find_if(m_def.keys.begin(), m_def.keys.end(),
+                                    [&](const KeyDef &k) { return k.name == key.name; });
+    if (found == m_def.keys.end())
+        return nullptr;
+    const auto index = static_cast<std::size_t>(found - m_def.keys.begin());
+    if (m_fetch.size() < m_def.keys.size())
+        m_fetch.resize(m_def.keys.size());
+    sqlite::Statement &statement = m_fetch[index];
+    if (!statement.isPrepared()) {
+        std::string where, order;
+        for (std::size_t i = 0; i < found->columns.size(); ++i)
+            where += (i ? " AND " : "") + schema::keyTerm(m_def, found->columns[i]) + " = ?";
+        const std::vector<int> terms = schema::orderColumns(m_def, *found);
+        for (std::size_t i = 0; i < terms.size(); ++i)
+            order += (i ? ", " : "") + schema::keyTerm(m_def, terms[i]);
+        const std::string sql = "SELECT " + schema::columnList(m_def) + " FROM "
+            + sqlite::quoted(m_def.tableName) + " WHERE " + where + " ORDER BY " + order + " LIMIT 1";
+        if (!statement.prepare(db(), sql))
+            return nullptr;
+    }
+    return &statement;
+}
+
+int TableStorage::fetch(const KeyDef &key, const void *values, void *into)
+{
+    sqlite::Statement *statement = fetchStatement(key);
+    if (!statement)
+        return m_fetch.empty() ? fail(ErrorCode::FileSystemError, m_name, 0, "unknown key " + key.name)
+                               : sqlite::failWith(db().captureStatus(), m_name);
+    sqlite::StatementScope scope(*statement);
+    for (std::size_t i = 0; i < key.columns.size(); ++i)
+        bindColumn(*statement, static_cast<int>(i) + 1, key.columns[i], values);
+    switch (statement->step()) {
+    case sqlite::Step::Row:
+        readRecord(*statement, 0, into);
+        clearLastError(m_name);
+        return ErrorCode::NoError;
+    case sqlite::Step::Done:
+        return fail(ErrorCode::RecordNotFound, m_name);
+    case sqlite::Step::Error:
+        break;
+    }
+    return sqlite::failWith(statement->status(), m_name);
+}
+
+int TableStorage::empty()
+{
+    if (!m_delete.isPrepared()
+        && !m_delete.prepare(db(), "DELETE FROM " + sqlite::quoted(m_def.tableName)))
+        return sqlite::failWith(m_delete.status(), m_name);
+    sqlite::StatementScope scope(m_delete);
+    if (m_delete.step() == sqlite::Step::Error)
+        return sqlite::failWith(m_delete.status(), m_name);
+    clearLastError(m_name);
+    return ErrorCode::NoError;
+}
+
+std::int64_t TableStorage::recordCount()
+{
+    if (!m_count.isPrepared()
+        && !m_count.prepare(db(), "SELECT count(*) FROM " + sqlite::quoted(m_def.tableName))) {
+        sqlite::failWith(m_count.status(), m_name);
+        return -1;
+    }
+    sqlite::StatementScope scope(m_count);
+    if (m_count.step() != sqlite::Step::Row) {
+        sqlite::failWith(m_count.status(), m_name);
+        return -1;
+    }
+    clearLastError(m_name);
+    return m_count.columnInt(0);
+}
+
+int TableStorage::stream()
+{
+    if (!m_streaming) {
+        if (const int rc = m_connection->beginStream(m_name))
+            return rc;
+        m_streaming = true;
+    }
+    clearLastError(m_name);
+    return ErrorCode::NoError;
+}
+
+int TableStorage::flush()
+{
+    if (!m_streaming) {
+        clearLastError(m_name);
+        return ErrorCode::NoError;
+    }
+    m_streaming = false;
+    if (const int rc = m_connection->endStream(m_name))
+        return rc;
+    clearLastError(m_name);
+    return ErrorCode::NoError;
+}
+
+// --- Table ---
+
+Table::Table(const TableDef &def, void *buffer) : m_def(def), m_buffer(buffer) {}
+
+Table::~Table() = default;
+
+bool Table::isOpen() const { return m_storage != nullptr; }
+
+int Table::open(int accessMode)
+{
+    const std::string name = displayName();
+    if (m_storage)
+        return fail(ErrorCode::AlreadyOpen, name);
+    std::string path;
+    if (!absoluteStorePath(path, name))
+        return lastError().code;
+    if (const int rc = checkExistingStoreFile(path, name))
+        return rc;
+    std::shared_ptr<StoreConnection> connection = StoreConnection::acquire(path, false, name);
+    if (!connection)
+        return lastError().code;
+    const bool exclusive = isExclusiveMode(accessMode);
+    if (exclusive)
+        if (const int rc = connection->holdExclusive(name))
+            return rc;
+    // From here the storage owns the exclusive hold and gives it back if the checks fail.
+    auto storage = std::make_unique<TableStorage>(m_def, connection, exclusive, name);
+    if (const int rc = schema::verify(connection->db(), m_def, name))
+        return rc;
+    m_storage = std::move(storage);
+    clearLastError(name);
+    return ErrorCode::NoError;
+}
+
+int Table::create()
+{
+    const std::string name = displayName();
+    std::string path;
+    if (!absoluteStorePath(path, name))
+        return lastError().code;
+    std::error_code error;
+    if (fs::exists(path, error))
+        if (const int rc = checkExistingStoreFile(path, name))
+            return rc;
+    std::shared_ptr<StoreConnection> connection = StoreConnection::acquire(path, true, name);
+    if (!connection)
+        return lastError().code;
+    if (const int rc = schema::createTable(connection->db(), m_def, name))
+        return rc;
+    clearLastError(name);
+    return ErrorCode::NoError;
+}
+
+int Table::build()
+{
+    const std::string name = displayName();
+    if (m_storage) {
+        if (const int rc = schema::rebuildKeys(m_storage->db(), m_def, name))
+            return rc;
+        clearLastError(name);
+        return ErrorCode::NoError;
+    }
+    std::string path;
+    if (!absoluteStorePath(path, name))
+        return lastError().code;
+    if (const int rc = checkExistingStoreFile(path, name))
+        return rc;
+    std::shared_ptr<StoreConnection> connection = StoreConnection::acquire(path, false, name);
+    if (!connection)
+        return lastError().code;
+    if (const int rc = schema::rebuildKeys(connection->db(), m_def, name))
+        return rc;
+    clearLastError(name);
+    return ErrorCode::NoError;
+}
+
+void Table::close()
+{
+    m_storage.reset();
+    clearLastError(displayName());
+}
+
+int Table::empty() { return m_storage ? m_storage->empty() : fail(ErrorCode::NotOpen, displayName()); }
+int Table::stream() { return m_storage ? m_storage->stream() : fail(ErrorCode::NotOpen, displayName()); }
+int Table::flush() { return m_storage ? m_storage->flush() : fail(ErrorCode::NotOpen, displayName()); }
+int Table::add() { return add(m_buffer); }
+
+int Table::add(const void *record)
+{
+    return m_storage ? m_storage->add(record) : fail(ErrorCode::NotOpen, displayName());
+}
+
+int Table::fetch(const KeyDef &key)
+{
+    return m_storage ? m_storage->fetch(key, m_buffer, m_buffer) : fail(ErrorCode::NotOpen, displayName());
+}
+
+void Table::forgetCurrent() { clearLastError(displayName()); }
+
+std::int64_t Table::recordCount()
+{
+    if (!m_storage) {
+        fail(ErrorCode::NotOpen, displayName());
+        return -1;
+    }
+    return m_storage->recordCount();
+}
+
+int Table::sendDriverCommand(std::string_view command, std::string *reply)
+{
+    // The store reads what it needs when it needs it; hints such as QUICKSCAN change nothing.
+    (void)command;
+    if (reply)
+        reply->clear();
+    clearLastError(displayName());
+    return ErrorCode::NoError;
+}
+
+} // namespace schemix::store

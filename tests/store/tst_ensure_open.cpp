@@ -1,0 +1,246 @@
+// The guard of every opening: what ENSUREOPEN does for each way an opening can fail, the exact
+// warnings it shows, and the open-count protocol built on it.
+#include "store/ensure_open.h"
+#include "store/globals.h"
+#include "store/table.h"
+#include "support/test_support.h"
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QtTest>
+
+using namespace schemix;
+using namespace schemix::store;
+using runtime::Icon;
+
+namespace {
+
+void sqlOnStore(const std::string &sql)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(storeFileName().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// Runs ENSUREOPEN and reports the exit message when it ended the program ("" when it returned).
+std::string ensureOpen(StoreFile &file, bool shared = true, int mode = AccessMode::SharedReadWrite)
+{
+    try {
+        ENSUREOPEN(file, shared, mode);
+    } catch (const runtime::ProgramHalted &halted) {
+        return halted.exitMessage;
+    }
+    return {};
+}
+
+// Another program holding the store exclusively: a child process that opens Files with mode
+// 18 and keeps it until the test lets it go.
+class ExclusiveHolder {
+public:
+    ExclusiveHolder()
+    {
+        int ready[2], release[2];
+        if (pipe(ready) != 0 || pipe(release) != 0)
+            return;
+        m_child = fork();
+        if (m_child == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            char byte = Files().open(AccessMode::ExclusiveReadWrite) == 0 ? 'y' : 'n';
+            (void)!write(ready[1], &byte, 1);
+            (void)!read(release[0], &byte, 1);
+            _exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        m_release = release[1];
+        char byte = 0;
+        m_holding = read(ready[0], &byte, 1) == 1 && byte == 'y';
+        ::close(ready[0]);
+    }
+    ~ExclusiveHolder()
+    {
+        if (m_child > 0) {
+            ::close(m_release);
+            waitpid(m_child, nullptr, 0);
+        }
+    }
+    bool holding() const { return m_holding; }
+
+private:
+    pid_t m_child = -1;
+    int m_release = -1;
+    bool m_holding = false;
+};
+
+} // namespace
+
+class tst_EnsureOpen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { initialiseGlobals(); }
+    void cleanup()
+    {
+        for (Table *table : {&Files(), &Fields(), &Keys(), &KeyFields(), &Relations()})
+            table->close();
+        TXD().close();
+    }
+
+    void firstRunCreatesTheStoreSilently();
+    void damagedKeysAskOnce_data();
+    void damagedKeysAskOnce();
+    void otherColumnsEndWithInvalidFile();
+    void storeHeldByAnotherProgram();
+    void storeFileOfAnotherKind_data();
+    void storeFileOfAnotherKind();
+    void missingTxdIsNotCreated();
+    void fullLengthTxdNameIsShownWhole();
+    void openCountsShareOneOpen();
+};
+
+void tst_EnsureOpen::firstRunCreatesTheStoreSilently()
+{
+    test::ScratchDirectory dir;
+    test::ScriptedPrompts prompts;
+    QCOMPARE(ensureOpen(Files()), std::string());
+    QVERIFY(Files().isOpen());
+    QVERIFY(std::filesystem::exists(dir.file("Schemix.sqlite")));
+    QCOMPARE(Files().recordCount(), 0);
+    QVERIFY(prompts.shown.empty());
+    QCOMPARE(ensureOpen(Files()), std::string());  // already open: nothing more happens
+    QVERIFY(prompts.shown.empty());
+}
+
+void tst_EnsureOpen::damagedKeysAskOnce_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("exitMessage");
+    QTest::newRow("Yes rebuilds and opens") << int(runtime::Button::Yes) << QString();
+    QTest::newRow("No ends the program") << int(runtime::Button::No) << QStringLiteral("Invalid Key!");
+}
+
+void tst_EnsureOpen::damagedKeysAskOnce()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, exitMessage);
+    test::ScratchDirectory dir;
+    QCOMPARE(Keys().create(), 0);
+    sqlOnStore("DROP INDEX Keys_KEYNAMEKEY");
+    test::ScriptedPrompts prompts;
+    prompts.answers = {answer};
+    QCOMPARE(QString::fromStdString(ensureOpen(Keys())), exitMessage);
+    QCOMPARE(prompts.shown.size(), std::size_t(1));
+    const runtime::MessageBox &box = prompts.shown.front();
+    QCOMPARE(box.caption, std::string("Invalid Key"));
+    QCOMPARE(box.icon, Icon::Exclamation);
+    QCOMPARE(box.text, std::string("Schemix\\!Keys key file is invalid.  Do you want to rebuild the key?"));
+    QCOMPARE(box.buttons, runtime::Button::Yes | runtime::Button::No);
+    QCOMPARE(box.defaultButton, int(runtime::Button::Yes));
+    QCOMPARE(Keys().isOpen(), exitMessage.isEmpty());
+}
+
+void tst_EnsureOpen::otherColumnsEndWithInvalidFile()
+{
+    test::ScratchDirectory dir;
+    sqlOnStore("");
+    QCOMPARE(Files().create(), 0);
+    sqlOnStore("DROP TABLE Files; CREATE TABLE Files(SYSID INTEGER PRIMARY KEY, NAME TEXT)");
+    test::ScriptedPrompts prompts;
+    QCOMPARE(ensureOpen(Files(), false, AccessMode::ExclusiveReadWrite), std::string("Invalid File!"));
+    QCOMPARE(prompts.shown.size(), std::size_t(1));
+    QCOMPARE(prompts.shown[0].caption, std::string("Invalid File"));
+    QCOMPARE(prompts.shown[0].icon, Icon::Information);
+    QCOMPARE(prompts.shown[0].text,
+             std::string("Error: (Invalid Record Declaration (47)) accessing Schemix\\!Files.  "
+                         "Press OK to end this application."));
+    QCOMPARE(prompts.shown[0].buttons, int(runtime::Button::Ok));
+}
+
+void tst_EnsureOpen::storeHeldByAnotherProgram()
+{
+    test::ScratchDirectory dir;
+    QCOMPARE(Files().create(), 0);
+    ExclusiveHolder other;
+    QVERIFY(other.holding());
+    test::ScriptedPrompts prompts;
+    QCOMPARE(ensureOpen(Files()), std::string("Disk Error"));
+    QCOMPARE(prompts.shown.size(), std::size_t(1));
+    QCOMPARE(prompts.shown[0].caption, std::string("File Access Error"));
+    QCOMPARE(prompts.shown[0].icon, Icon::Information);
+    QCOMPARE(prompts.shown[0].text,
+             std::string("File (Schemix\\!Files) could not be opened.  Error: File Is Locked (32)."));
+    QCOMPARE(prompts.shown[0].buttons, int(runtime::Button::Ok));
+    QCOMPARE(prompts.shown[0].defaultButton, int(runtime::Button::Ok));
+}
+
+void tst_EnsureOpen::storeFileOfAnotherKind_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("text file") << QByteArray("CUSTOMER FILE,PRE(CUS)\r\n");
+}
+
+void tst_EnsureOpen::storeFileOfAnotherKind()
+{
+    QFETCH(QByteArray, bytes);
+    test::ScratchDirectory dir;
+    dir.write("Schemix.sqlite", bytes.toStdString());
+    test::ScriptedPrompts prompts;
+    QCOMPARE(ensureOpen(Fields()), std::string("Disk Error"));
+    QCOMPARE(prompts.shown.size(), std::size_t(1));
+    QCOMPARE(prompts.shown[0].text,
+             std::string("File (Schemix\\!Fields) could not be opened.  Error: Not A Store File (36)."));
+    QCOMPARE(test::readFile(dir.file("Schemix.sqlite")), bytes.toStdString());  // left untouched
+}
+
+void tst_EnsureOpen::missingTxdIsNotCreated()
+{
+    test::ScratchDirectory dir;
+    TXDFILENAME = "Missing.TXD";
+    test::ScriptedPrompts prompts;
+    QCOMPARE(ensureOpen(TXD()), std::string("File Creation Error!"));
+    QCOMPARE(prompts.shown.size(), std::size_t(1));
+    QCOMPARE(prompts.shown[0].caption, std::string("File Creation Error"));
+    QCOMPARE(prompts.shown[0].text,
+             std::string("Error: (Access Denied (5)) creating Missing.TXD.  Press OK to end this application."));
+    QVERIFY(!std::filesystem::exists(dir.file("Missing.TXD")));
+}
+
+void tst_EnsureOpen::fullLengthTxdNameIsShownWhole()
+{
+    test::ScratchDirectory dir;
+    std::filesystem::create_directory(dir.file("d"));
+    const std::string name = "d/" + std::string(58, 'x') + ".TXD";  // 64 characters
+    std::filesystem::create_directory(dir.file(name));             // a directory cannot be read
+    TXDFILENAME = name;
+    test::ScriptedPrompts prompts;
+    QCOMPARE(ensureOpen(TXD()), std::string("Disk Error"));
+    QCOMPARE(prompts.shown.size(), std::size_t(1));
+    QCOMPARE(prompts.shown[0].text, "File (" + name + ") could not be opened.  Error: "
+                 + std::strerror(EISDIR) + " (" + std::to_string(EISDIR) + ").");
+}
+
+void tst_EnsureOpen::openCountsShareOneOpen()
+{
+    test::ScratchDirectory dir;
+    test::ScriptedPrompts prompts;
+    openCounted(Files(), FILESOPENCOUNT, true);
+    openCounted(Files(), FILESOPENCOUNT, true);
+    QCOMPARE(FILESOPENCOUNT, 2);
+    QVERIFY(Files().isOpen());
+    closeCounted(Files(), FILESOPENCOUNT);
+    QVERIFY(Files().isOpen());
+    closeCounted(Files(), FILESOPENCOUNT);
+    QCOMPARE(FILESOPENCOUNT, 0);
+    QVERIFY(!Files().isOpen());
+    closeCounted(Files(), FILESOPENCOUNT);  // a stray close does not go below 0
+    QCOMPARE(FILESOPENCOUNT, 0);
+    QVERIFY(prompts.shown.empty());
+}
+
+QTEST_APPLESS_MAIN(tst_EnsureOpen)
+#include "tst_ensure_open.moc"
