@@ -1,6 +1,8 @@
 #include "import/import_process.h"
 
 #include "import/classic_reader.h"
+#include "import/declaration_reader.h"
+#include "import/layout_chooser.h"
 #include "import/store_sink.h"
 #include "store/globals.h"
 #include "store/text_codec.h"
@@ -29,15 +31,16 @@ constexpr std::array<DictTable, 5> kFillOrder = {DictTable::Files, DictTable::Fi
                                                  DictTable::Keys, DictTable::KeyFields,
                                                  DictTable::Relations};
 
-// Decides the reader for Auto. Only the classic reader exists so far, so Auto means Classic.
-Layout resolveLayout(Layout requested, const std::string &)
+// Auto asks the chooser, which reads the file once; an explicit layout is taken as it is.
+Layout resolveLayout(Layout requested, const std::string &path)
 {
-    return requested == Layout::Auto ? Layout::Classic : requested;
+    return requested == Layout::Auto ? chooseLayout(path) : requested;
 }
 
-// The reader for a layout. Declarations falls back to the column rules until its reader exists.
-std::unique_ptr<TxdReader> makeReader(Layout, RecordSink &sink)
+std::unique_ptr<TxdReader> makeReader(Layout layout, RecordSink &sink)
 {
+    if (layout == Layout::Declarations)
+        return std::make_unique<DeclarationReader>(sink);
     return std::make_unique<ClassicReader>(sink);
 }
 
