@@ -169,7 +169,8 @@ void tst_RuntimeServices::dialogUnitsFollowTheFont()
     large.setPixelSize(20);
     const runtime::DialogUnits smallUnits(small), largeUnits(large);
     const QFontMetrics metrics(small);
-    QCOMPARE(smallUnits.x(4), metrics.averageCharWidth());
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    QCOMPARE(smallUnits.x(4 * 52), qRound(QFontMetricsF(small).horizontalAdvance(letters)));
     QCOMPARE(smallUnits.y(8), metrics.height());
     QVERIFY(largeUnits.x(100) > smallUnits.x(100));
     // Rectangles declared edge to edge stay edge to edge.

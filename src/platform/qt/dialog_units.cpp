@@ -7,11 +7,19 @@
 
 namespace schemix::runtime {
 
+// The average character width is that of the 52 letters, as the window system measures it for
+// dialog units; the font's own "average width" figure is often much narrower than its text, and
+// texts would not fit the controls declared for them.
 DialogUnits::DialogUnits(const QFont &font)
 {
-    const QFontMetrics metrics(font);
-    m_horizontal = metrics.averageCharWidth() / 4.0;
-    m_vertical = metrics.height() / 8.0;
+    m_horizontal = averageCharacterWidth(font) / 4.0;
+    m_vertical = QFontMetrics(font).height() / 8.0;
+}
+
+double DialogUnits::averageCharacterWidth(const QFont &font)
+{
+    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    return QFontMetricsF(font).horizontalAdvance(letters) / letters.size();
 }
 
 DialogUnits::DialogUnits(const QWidget *window) : DialogUnits(window->font()) {}

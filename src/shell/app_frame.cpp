@@ -1,0 +1,259 @@
+#include "shell/app_frame.h"
+
+#include "platform/qt/clock.h"
+#include "platform/qt/dialog_units.h"
+#include "shell/frame_clock.h"
+#include "shell/icons.h"
+#include "shell/status_zones.h"
+#include "shell/toolbar_strip.h"
+#include "store/globals.h"
+#include "store/text_codec.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
+
+namespace schemix::shell {
+
+namespace {
+
+// The frame is declared without a timer; the clock then ticks once a second.
+constexpr int kClockIntervalMs = 1000;
+
+} // namespace
+
+AppFrame::AppFrame(QWidget *parent)
+    : QMainWindow(parent), m_dayNames(kDayNameTable), m_actions(new FrameActions(this)),
+      m_documents(new QMdiArea(this))
+{
+    setObjectName(QStringLiteral("APPFRAME"));
+    setWindowTitle(QStringLiteral("Schemix"));
+    setWindowIcon(pictureIcon("BOOK02"));
+    m_documents->setObjectName(QStringLiteral("documents"));
+    m_documents->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_documents->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_documents);
+
+    buildMenus();
+    buildToolbar();
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
+    m_zones = std::make_unique<StatusZones>(statusBar());
+    connectStandardActions();
+
+    m_clock.setInterval(kClockIntervalMs);
+    connect(&m_clock, &QTimer::timeout, this, &AppFrame::clockStep);
+    resize(runtime::DialogUnits(this).size(322, 203));
+}
+
+AppFrame::~AppFrame() = default;
+
+void AppFrame::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    QMenu *file = bar->addMenu(tr("&File"));
+    file->setObjectName(QStringLiteral("menuFile"));
+    file->addAction(m_actions->printSetup);
+    file->addSeparator();
+    file->addAction(m_actions->exit);
+
+    QMenu *edit = bar->addMenu(tr("&Edit"));
+    edit->setObjectName(QStringLiteral("menuEdit"));
+    edit->addActions({m_actions->cut, m_actions->copy, m_actions->paste});
+
+    m_windowMenu = bar->addMenu(tr("&Window"));
+    m_windowMenu->setObjectName(QStringLiteral("menuWindow"));
+    m_windowMenu->menuAction()->setStatusTip(FrameActions::windowMenuHelp());
+    m_windowMenu->addActions({m_actions->tile, m_actions->cascade, m_actions->arrangeIcons});
+    m_windowListStart = m_windowMenu->addSeparator();
+    m_windowListStart->setVisible(false);
+    connect(m_windowMenu, &QMenu::aboutToShow, this,
+            [this] { m_actions->fillWindowList(m_windowMenu, m_windowListStart, m_documents); });
+
+    QMenu *dictionary = bar->addMenu(tr("&Dictionary"));
+    dictionary->setObjectName(QStringLiteral("menuDictionary"));
+    for (const ProgramAction &item : m_actions->dictionaryMenu) {
+        if (!item.action) {
+            dictionary->addSeparator();
+            continue;
+        }
+        dictionary->addAction(item.action);
+        connect(item.action, &QAction::triggered, this, [this, command = item.command] { perform(command); });
+    }
+}
+
+void AppFrame::buildToolbar()
+{
+    QToolBar *toolbar = addToolBar(tr("Toolbar"));
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->toggleViewAction()->setEnabled(false);
+    toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    // No margins of its own, so that the buttons sit at their declared edges of the frame.
+    toolbar->setStyleSheet(QStringLiteral("QToolBar { padding: 0px; spacing: 0px; border: none; }"));
+    m_strip = new ToolbarStrip(toolbar);
+    for (const ToolbarButton &button : m_actions->toolbar) {
+        m_strip->addButton(button.action, button.left);
+        connect(button.action, &QAction::triggered, this,
+                [this, command = button.command] { perform(command); });
+    }
+    toolbar->addWidget(m_strip);
+}
+
+void AppFrame::connectStandardActions()
+{
+    const auto thenRefresh = [this](QAction *action, auto work) {
+        connect(action, &QAction::triggered, this, [this, work] {
+            if (isInDirectCall())
+                return;
+            work();
+            refreshStep();
+        });
+    };
+    thenRefresh(m_actions->printSetup, [this] { printSetup(); });
+    thenRefresh(m_actions->exit, [this] { close(); });
+    thenRefresh(m_actions->cut, [this] { editFocusedControl("cut()"); });
+    thenRefresh(m_actions->copy, [this] { editFocusedControl("copy()"); });
+    thenRefresh(m_actions->paste, [this] { editFocusedControl("paste()"); });
+    thenRefresh(m_actions->tile, [this] { m_documents->tileSubWindows(); });
+    thenRefresh(m_actions->cascade, [this] { m_documents->cascadeSubWindows(); });
+    thenRefresh(m_actions->arrangeIcons, [this] { arrangeIcons(); });
+}
+
+void AppFrame::perform(const FrameCommand &command)
+{
+    if (isInDirectCall())
+        return;
+    if (command.procedure.empty()) {
+        close();
+        return;
+    }
+    const ProcedureContext context{this, m_documents, command.mode};
+    const auto run = [&] { ProcedureRegistry::instance().run(command.procedure, context); };
+    if (command.mode == RunMode::Direct)
+        callDirectly(run);
+    else
+        run();
+    refreshStep();
+}
+
+void AppFrame::callDirectly(const std::function<void()> &call)
+{
+    ++m_directCalls;
+    m_clock.stop();
+    struct Resume {
+        AppFrame *frame;
+        ~Resume()
+        {
+            if (--frame->m_directCalls == 0 && frame->m_opened) {
+                frame->m_clock.start();
+                frame->clockStep();
+            }
+        }
+    } resume{this};
+    call();
+}
+
+void AppFrame::clockStep()
+{
+    const QDateTime now = runtime::clock().now();
+    m_zones->setText(3, frameDateText(m_dayNames, now.date()));
+    m_zones->setText(4, frameTimeText(now.time()));
+}
+
+void AppFrame::refreshStep()
+{
+    m_zones->setText(2, QString::fromStdString(displayText(TXDFILENAME.text())));
+    update();
+    m_refreshPending = false;
+}
+
+bool AppFrame::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::StatusTip:
+        // Help messages go to zone 1 instead of covering the whole bar.
+        m_zones->setText(1, static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    case QEvent::WindowActivate:
+        m_refreshPending = true;
+        refreshStep();
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::event(event);
+}
+
+void AppFrame::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_opened)
+        return;
+    m_opened = true;
+    m_clock.start();
+    clockStep();
+    refreshStep();
+}
+
+void AppFrame::closeEvent(QCloseEvent *event)
+{
+    m_clock.stop();
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
+}
+
+void AppFrame::printSetup()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>();
+    callDirectly([this] {
+        QPageSetupDialog dialog(m_printer.get(), this);
+        dialog.setWindowTitle(tr("Print Setup"));
+        dialog.exec();
+    });
+}
+
+// Cut, copy and paste act on the control that has the focus, when it is one that edits text.
+void AppFrame::editFocusedControl(const char *slot)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || focused->metaObject()->indexOfMethod(slot) < 0)
+        return;
+    const QByteArray name = QByteArray(slot).chopped(2);
+    QMetaObject::invokeMethod(focused, name.constData());
+}
+
+// Lines the minimised document windows up along the bottom of the document area, left to right,
+// starting a new row above when a row is full.
+void AppFrame::arrangeIcons()
+{
+    const QRect area = m_documents->viewport()->rect();
+    int x = 0, y = area.bottom() + 1;
+    int rowHeight = 0;
+    for (QMdiSubWindow *window : m_documents->subWindowList(QMdiArea::CreationOrder)) {
+        if (!window->isMinimized())
+            continue;
+        const QSize size = window->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            y -= rowHeight;
+            rowHeight = 0;
+        }
+        rowHeight = std::max(rowHeight, size.height());
+        window->move(x, y - size.height());
+        x += size.width();
+    }
+}
+
+} // namespace schemix::shell

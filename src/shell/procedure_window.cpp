@@ -1,0 +1,107 @@
+#include "shell/procedure_window.h"
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace schemix::shell {
+
+ProcedureWindow::ProcedureWindow(int width, int height, QWidget *parent)
+    : QWidget(parent), m_units(this)
+{
+    setFixedSize(m_units.size(width, height));
+}
+
+void ProcedureWindow::open(ProcedureWindow *window, const ProcedureContext &context)
+{
+    if (context.mode == RunMode::Direct || !context.documents)
+        runModal(window, context.frame);
+    else
+        openAsDocument(window, context.documents);
+}
+
+QMdiSubWindow *ProcedureWindow::openAsDocument(ProcedureWindow *window, QMdiArea *documents)
+{
+    QMdiSubWindow *host = documents->addSubWindow(window);
+    host->setAttribute(Qt::WA_DeleteOnClose);
+    host->setWindowTitle(window->windowTitle());
+    host->setWindowIcon(window->windowIcon());
+    // The window has a fixed size: no maximise button and no resizing frame.
+    host->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    window->watchHost(host);
+    host->show();
+    return host;
+}
+
+void ProcedureWindow::runModal(ProcedureWindow *window, QWidget *parent)
+{
+    QDialog host(parent);
+    host.setWindowTitle(window->windowTitle());
+    host.setWindowIcon(window->windowIcon());
+    auto *layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(window);
+    window->watchHost(&host);
+    host.exec();
+}
+
+void ProcedureWindow::closeWindow()
+{
+    QWidget *host = parentWidget();
+    if (auto *dialog = qobject_cast<QDialog *>(host))
+        dialog->done(QDialog::Accepted);
+    else if (auto *document = qobject_cast<QMdiSubWindow *>(host))
+        document->close();
+    else
+        close();
+}
+
+void ProcedureWindow::watchHost(QWidget *host)
+{
+    if (auto *document = qobject_cast<QMdiSubWindow *>(host)) {
+        connect(document, &QMdiSubWindow::windowStateChanged, this,
+                [this](Qt::WindowStates before, Qt::WindowStates now) {
+                    if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
+                        windowGainedFocus();
+                });
+    } else {
+        host->installEventFilter(this);
+    }
+}
+
+bool ProcedureWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::WindowActivate)
+        windowGainedFocus();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProcedureWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_opened)
+        return;
+    m_opened = true;
+    // After the show has been handled, so that focus and redraw reach a visible window.
+    QMetaObject::invokeMethod(this, [this] { windowOpened(); }, Qt::QueuedConnection);
+}
+
+void ProcedureWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        for (QPushButton *button : findChildren<QPushButton *>()) {
+            if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+                button->click();
+                return;
+            }
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace schemix::shell

@@ -1,0 +1,49 @@
+// The window of a procedure, declared in dialog units and shown one of two ways: as a document
+// window inside the frame (the procedure returns at once) or as a modal dialog (the procedure
+// returns when the window has closed). Subclasses lay out their controls and react to the
+// window-opened and gained-focus events; closeWindow() is their return step.
+#pragma once
+
+#include "platform/qt/dialog_units.h"
+#include "shell/procedures.h"
+
+#include <QWidget>
+
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace schemix::shell {
+
+class ProcedureWindow : public QWidget {
+    Q_OBJECT
+public:
+    // `width` x `height` dialog units of client area; title and icon go to the host window.
+    ProcedureWindow(int width, int height, QWidget *parent = nullptr);
+
+    // Shows `window` as `context.mode` says and takes ownership of it: a document window is
+    // deleted when it closes; a modal one when open() returns.
+    static void open(ProcedureWindow *window, const ProcedureContext &context);
+    static QMdiSubWindow *openAsDocument(ProcedureWindow *window, QMdiArea *documents);
+    static void runModal(ProcedureWindow *window, QWidget *parent);
+
+    // The return step: closes the host window (document window or dialog).
+    void closeWindow();
+
+    const runtime::DialogUnits &units() const { return m_units; }
+
+protected:
+    virtual void windowOpened() {}       // once, after the window first appeared
+    virtual void windowGainedFocus() {}  // every time its host becomes the active window
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    // Enter presses the default button, also where no dialog does it (a document window).
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void watchHost(QWidget *host);
+    runtime::DialogUnits m_units;
+    bool m_opened = false;
+};
+
+} // namespace schemix::shell

@@ -1,0 +1,188 @@
+#include "shell/progress_window.h"
+
+#include "platform/core/runtime.h"
+#include "platform/qt/dialog_units.h"
+#include "store/globals.h"
+
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace schemix::shell {
+
+namespace {
+
+// A box of one colour, as the window declares its bar and the boxes behind it.
+class FilledBox : public QWidget {
+public:
+    FilledBox(QColor colour, const QRect &place, QWidget *parent) : QWidget(parent), m_colour(colour)
+    {
+        setGeometry(place);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_colour); }
+
+private:
+    QColor m_colour;
+};
+
+QLabel *centredText(QWidget *parent, const char *objectName, const QRect &place)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(objectName));
+    label->setAlignment(Qt::AlignCenter);
+    label->setTextFormat(Qt::PlainText);
+    label->setGeometry(place);
+    return label;
+}
+
+} // namespace
+
+ProgressWindow::ProgressWindow(std::unique_ptr<import::ImportProcess> process)
+    : QDialog(nullptr), m_process(std::move(process))
+{
+    setObjectName(QStringLiteral("PROGRESSWINDOW"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(tr("Progress..."));
+    const runtime::DialogUnits units(this);
+    setFixedSize(units.size(142, 59));
+
+    m_caption = centredText(this, "captionText", units.rect(0, 3, 141, 10));
+    auto *frameBox = new FilledBox(Qt::white, units.rect(15, 15, 111, 12), this);
+    frameBox->setObjectName(QStringLiteral("barFrame"));
+    const QRect barPlace = units.rect(21, 18, 100, 6);
+    auto *emptyBar = new FilledBox(QColor(192, 192, 192), barPlace, this);
+    emptyBar->setObjectName(QStringLiteral("emptyBar"));
+    m_bar = new FilledBox(QColor(255, 0, 0), barPlace, this);
+    m_bar->setObjectName(QStringLiteral("progressBar"));
+    m_fullBarWidth = barPlace.width();
+    m_percent = centredText(this, "percentText", units.rect(0, 30, 141, 10));
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_cancel->setGeometry(units.rect(45, 42, 50, 15));
+    m_cancel->setAutoDefault(false);
+    connect(m_cancel, &QPushButton::clicked, this, &ProgressWindow::cancel);
+
+    // The window opens: its title, an empty bar and the first texts.
+    setWindowTitle(tr("Processing Records"));
+    m_bar->resize(0, m_bar->height());
+    m_percent->setText(QString::fromStdString(m_process->percentageText()));
+    m_caption->setText(tr("Reading TXD ..."));
+
+    m_timer.setInterval(kTickMs);
+    connect(&m_timer, &QTimer::timeout, this, &ProgressWindow::tick);
+}
+
+ProgressWindow::~ProgressWindow()
+{
+    if (!m_process->isFinished())
+        m_process->finish();
+}
+
+void ProgressWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_opened)
+        return;
+    m_opened = true;
+    QMetaObject::invokeMethod(this, [this] { windowOpened(); }, Qt::QueuedConnection);
+}
+
+// The first line is read as soon as the window is open; the ticks handle it and the rest.
+void ProgressWindow::windowOpened()
+{
+    if (m_ended)
+        return;
+    if (!m_process->readFirstLine()) {
+        runtime::MessageBox box;
+        box.caption = "Nothing to Import";
+        box.text = "The TXD file " + TXDFILENAME.str() + " has no lines: there was nothing to import.";
+        runtime::prompts().message(box);
+        closeSoon();
+        return;
+    }
+    showProgress();
+    m_timer.start();
+}
+
+void ProgressWindow::tick()
+{
+    QElapsedTimer spent;
+    spent.start();
+    import::SliceOutcome outcome;
+    do {
+        outcome = m_process->runSlice();
+    } while (outcome == import::SliceOutcome::Running && spent.elapsed() < kTickMs);
+    showProgress();
+    if (outcome == import::SliceOutcome::Running)
+        return;
+    m_timer.stop();
+    if (outcome == import::SliceOutcome::Stopped)
+        stopped();
+    closeSoon();
+}
+
+void ProgressWindow::showProgress()
+{
+    const double share = std::clamp(m_process->percentage(), 0.0, 100.0) / 100.0;
+    const int width = static_cast<int>(std::lround(share * m_fullBarWidth));
+    if (m_bar->width() != width)
+        m_bar->resize(width, m_bar->height());
+    const QString text = QString::fromStdString(m_process->percentageText());
+    if (m_percent->text() != text)
+        m_percent->setText(text);
+}
+
+// A serial number ran out: the window says which table, and a box says what it means.
+void ProgressWindow::stopped()
+{
+    const auto table = m_process->overflow();
+    if (!table)
+        return;
+    const std::string_view name = import::tableName(*table);
+    m_caption->setText(tr("Stopped: too many %1").arg(QString::fromLatin1(name.data(), name.size())));
+    m_caption->repaint();
+    runtime::MessageBox box;
+    box.caption = "Import Stopped";
+    box.icon = runtime::Icon::Exclamation;
+    box.text = m_process->overflowMessage();
+    runtime::prompts().message(box);
+}
+
+void ProgressWindow::cancel()
+{
+    if (m_ended)
+        return;
+    m_timer.stop();
+    m_process->cancel();
+    closeSoon();
+}
+
+void ProgressWindow::reject() { cancel(); }
+
+void ProgressWindow::closeSoon()
+{
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void ProgressWindow::closeEvent(QCloseEvent *event)
+{
+    m_timer.stop();
+    if (!m_ended) {
+        m_ended = true;
+        if (!m_process->isCompleted() && !m_process->isFinished())
+            m_process->cancel();
+        emit importEnding(m_process->isCompleted() ? ResponseCode::Completed : ResponseCode::Cancelled,
+                          m_caption->text(), m_percent->text());
+        m_process->finish();
+    }
+    event->accept();
+    QDialog::closeEvent(event);
+}
+
+} // namespace schemix::shell

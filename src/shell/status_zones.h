@@ -1,0 +1,31 @@
+// The frame's status bar: four zones, left to right. Zone 1 takes the remaining width and shows
+// the help message of the item under the pointer; zones 2, 3 and 4 have fixed widths in dialog
+// units (80, 120, 45) and show the TXD file's name, the date and the time.
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+class QLabel;
+class QStatusBar;
+
+namespace schemix::shell {
+
+class StatusZones {
+public:
+    static constexpr int kZoneCount = 4;
+    static constexpr std::array<int, kZoneCount> kWidths{0, 80, 120, 45};  // 0: the remaining width
+
+    // Puts the four zones into `bar`; their labels are named "statusZone1" to "statusZone4".
+    explicit StatusZones(QStatusBar *bar);
+
+    void setText(int zone, const QString &text);  // zone 1 to 4
+    QString text(int zone) const;
+    QLabel *label(int zone) const;
+
+private:
+    std::array<QLabel *, kZoneCount> m_labels{};
+};
+
+} // namespace schemix::shell
