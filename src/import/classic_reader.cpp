@@ -35,7 +35,8 @@ public:
         return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
     }
 
-    // Columns first to last inclusive; empty when last falls before first.
+    // Columns first to last inclusive; empty when last falls before first. An empty value still
+    // points into the line, so copying it never hands memcpy a null pointer.
     std::string_view cut(int first, int last) const
     {
         if (first < 1)
@@ -43,7 +44,7 @@ public:
         if (last > kLineWidth)
             last = kLineWidth;
         if (last < first)
-            return {};
+            return m_line.substr(0, 0);
         return m_line.substr(static_cast<std::size_t>(first - 1),
                              static_cast<std::size_t>(last - first + 1));
     }
@@ -53,7 +54,7 @@ public:
     std::string_view cutBeforeParenthesis(int first, int closeFrom, int back) const
     {
         const int close = find(")", closeFrom);
-        return close == 0 ? std::string_view{} : cut(first, close - back);
+        return close == 0 ? m_line.substr(0, 0) : cut(first, close - back);
     }
 
     bool isBlank(int first, int last) const
@@ -171,7 +172,7 @@ void ClassicReader::handleFieldAttributeLine(const Columns &line)
     if (const int picture = line.find(",PICTURE(", 20); picture != 0) {
         const int close = line.find(")", picture + 10);
         if (close == 0) {
-            m_field.SCREENPICTURE = std::string_view{};
+            m_field.SCREENPICTURE.clear();
         } else {
             const char after = line.at(close + 1);
             const int last = (after == 'p' || after == 'k') ? close + 1 : close - 1;
@@ -231,7 +232,8 @@ bool ClassicReader::addComponents(std::string_view list)
 {
     char work[2 * kComponentWorkWidth];
     const std::size_t length = std::min(list.size(), kComponentWorkWidth);
-    std::memcpy(work, list.data(), length);
+    if (length > 0)
+        std::memcpy(work, list.data(), length);
     std::memset(work + length, ' ', sizeof work - length);
 
     std::uint8_t order = 0;
