@@ -1,5 +1,8 @@
 #include "import/decl_lexer.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace schemix::import::decl {
 
 namespace {
@@ -83,6 +86,22 @@ std::string_view trimmedRight(std::string_view text)
 }
 
 } // namespace
+
+std::string_view withoutPadding(std::string_view text)
+{
+    constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
+    std::size_t end = text.size();
+    while (end >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + end - 8, 8);
+        if (word != kEightBlanks)
+            break;
+        end -= 8;
+    }
+    while (end > 0 && text[end - 1] == ' ')
+        --end;
+    return text.substr(0, end);
+}
 
 bool isBlank(char c)
 {

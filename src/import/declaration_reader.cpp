@@ -52,9 +52,9 @@ void DeclarationReader::handleLine(std::string_view record)
 {
     if (m_stopped)
         return;
-    std::string_view text = record;
+    std::string_view text = decl::withoutPadding(record);
     if (m_joining) {
-        const std::string_view more = decl::trimmed(record);
+        const std::string_view more = decl::trimmed(text);
         if (m_joined.size() < kMaxStatement) {
             m_joined += ' ';
             m_joined.append(more.substr(0, kMaxStatement - m_joined.size()));

@@ -49,11 +49,12 @@ LabelledKeyword labelledKeyword(std::string_view line)
 {
     if (line.empty() || line[0] == ' ' || line[0] == '\t' || line[0] == '!' || line[0] == '[')
         return {};
-    std::size_t at = line.find_first_of(" \t");
-    if (at == std::string_view::npos)
-        return {};
-    at = line.find_first_not_of(" \t", at);
-    if (at == std::string_view::npos)
+    std::size_t at = 1;
+    while (at < line.size() && line[at] != ' ' && line[at] != '\t')
+        ++at;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    if (at == line.size())
         return {};
     std::size_t end = at;
     while (end < line.size() && ((line[end] >= 'A' && line[end] <= 'Z')
@@ -137,9 +138,9 @@ Layout chooseLayoutOfText(std::string_view bytes)
     LayoutEvidence evidence;
     std::size_t at = 0;
     while (at < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", at);
-        if (end == std::string_view::npos)
-            end = bytes.size();
+        std::size_t end = at;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
         const std::string_view line = bytes.substr(at, std::min(end - at, kLineWidth));
         if (evidence.isLaterLayout(line))
             return Layout::Declarations;
