@@ -80,6 +80,15 @@ int verifyColumns(sqlite::Database &db, const TableDef &table, const std::string
         return rc;
     if (!matches || seen != table.columns.size())
         return fail(ErrorCode::BadDeclaration, name);
+    // A key column that compared case by case would order rows unlike its index.
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        std::string collation;
+        if (!db.columnCollation(table.tableName, table.columns[i].sqlName, collation))
+            return sqlite::failWith(db.status(), name);
+        const bool noCase = equalsIgnoringCase(collation, "NOCASE");
+        if (noCase != comparesWithoutCase(table, static_cast<int>(i)))
+            return fail(ErrorCode::BadDeclaration, name);
+    }
     return ErrorCode::NoError;
 }
 
@@ -141,10 +150,15 @@ int verifySound(sqlite::Database &db, const TableDef &table, const std::string &
 
 } // namespace
 
-std::string keyTerm(const TableDef &table, int column)
+std::string keyTerm(const TableDef &table, int column) { return quoted(table.columns[column].sqlName); }
+
+bool comparesWithoutCase(const TableDef &table, int column)
 {
-    const ColumnDef &c = table.columns[column];
-    return quoted(c.sqlName) + (c.kind == ColumnKind::Text ? " COLLATE NOCASE" : "");
+    if (table.columns[column].kind != ColumnKind::Text)
+        return false;
+    return std::any_of(table.keys.begin(), table.keys.end(), [&](const KeyDef &key) {
+        return std::find(key.columns.begin(), key.columns.end(), column) != key.columns.end();
+    });
 }
 
 std::vector<int> orderColumns(const TableDef &table, const KeyDef &key)
@@ -170,7 +184,8 @@ int createTable(sqlite::Database &db, const TableDef &table, const std::string &
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         const ColumnDef &c = table.columns[i];
         sql += (i ? ", " : "") + quoted(c.sqlName)
-            + (c.kind == ColumnKind::Text ? " TEXT" : i == 0 ? " INTEGER PRIMARY KEY" : " INTEGER");
+            + (c.kind == ColumnKind::Text ? " TEXT" : i == 0 ? " INTEGER PRIMARY KEY" : " INTEGER")
+            + (comparesWithoutCase(table, static_cast<int>(i)) ? " COLLATE NOCASE" : "");
     }
     sql += ");\n";
     for (const KeyDef &key : table.keys)

@@ -1,6 +1,8 @@
 // The SQL shape of a dictionary table in the store file, and the checks an opening makes on it.
-// Each text column of a key compares without regard to case (NOCASE), and every key ends with
-// SYSID, so each record has one place in each key order. Internal to the store.
+// Each text column of a key is declared NOCASE, so its index, the views' row-value seeks and the
+// fetches all compare without regard to case (a COLLATE in the query instead would keep SQLite
+// from seeking on more than one column). Every key ends with SYSID, so each record has one place
+// in each key order. Internal to the store.
 #pragma once
 
 #include "platform/sqlite/sqlite.h"
@@ -10,8 +12,10 @@
 
 namespace schemix::store::schema {
 
-// `"NAME" COLLATE NOCASE` for a text column, `"SYSID"` for an integer one.
+// The column as a term of a key's order or of a comparison: its quoted name.
 std::string keyTerm(const TableDef &table, int column);
+// A text column that is a component of a key: declared COLLATE NOCASE.
+bool comparesWithoutCase(const TableDef &table, int column);
 // The terms of a key's order: its components, then SYSID unless it is one of them.
 std::vector<int> orderColumns(const TableDef &table, const KeyDef &key);
 std::string columnList(const TableDef &table);  // every column, in declaration order

@@ -24,6 +24,7 @@ public:
     const std::string &name() const { return m_name; }
     sqlite::Database &db() { return m_connection->db(); }
     StoreConnection &connection() { return *m_connection; }
+    const std::shared_ptr<StoreConnection> &sharedConnection() const { return m_connection; }
 
     // Copies the row's columns [first, first + columns) into `record`, padding texts.
     void readRecord(const sqlite::Statement &row, int first, void *record) const;

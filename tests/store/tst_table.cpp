@@ -169,13 +169,19 @@ void tst_Table::openingChecks_data()
         << QByteArray("ALTER TABLE Files RENAME COLUMN OEM TO X; ALTER TABLE Files ADD COLUMN OEM INTEGER;"
                       "ALTER TABLE Files DROP COLUMN X")
         << false << none << ErrorCode::BadDeclaration;
+    QTest::newRow("key column compares case by case")
+        << QByteArray("ALTER TABLE Files RENAME TO Old; CREATE TABLE Files(SYSID INTEGER PRIMARY KEY, NAME TEXT,"
+                      " PRE TEXT, DRIVER TEXT, \"CREATE\" TEXT, RECLAIM TEXT, THREADED TEXT, BINDABLE TEXT,"
+                      " OEM TEXT, PARENTFLAG INTEGER, CHILDFLAG INTEGER, FULLPATH TEXT); DROP TABLE Old;"
+                      " CREATE INDEX Files_FILENAMEKEY ON Files(NAME COLLATE NOCASE, SYSID)")
+        << false << none << ErrorCode::BadDeclaration;
     QTest::newRow("index missing") << QByteArray("DROP INDEX Files_FILENAMEKEY") << false << none
                                    << ErrorCode::BadKeys;
     QTest::newRow("index on other columns")
         << QByteArray("DROP INDEX Files_FILENAMEKEY; CREATE INDEX Files_FILENAMEKEY ON Files(PRE)")
         << false << none << ErrorCode::BadKeys;
     QTest::newRow("index without case-blind compare")
-        << QByteArray("DROP INDEX Files_FILENAMEKEY; CREATE INDEX Files_FILENAMEKEY ON Files(NAME, SYSID)")
+        << QByteArray("DROP INDEX Files_FILENAMEKEY; CREATE INDEX Files_FILENAMEKEY ON Files(NAME COLLATE BINARY, SYSID)")
         << false << none << ErrorCode::BadKeys;
     QTest::newRow("empty file") << none << true << none << ErrorCode::NotAStoreFile;
     QTest::newRow("text file") << none << true << QByteArray("this is not a store\n")

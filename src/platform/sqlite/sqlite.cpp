@@ -123,6 +123,21 @@ void Database::setBusyTimeout(int milliseconds)
         sqlite3_busy_timeout(m_db, milliseconds);
 }
 
+bool Database::columnCollation(const std::string &table, const std::string &column,
+                               std::string &collation)
+{
+    const char *sequence = nullptr;
+    if (!m_db
+        || sqlite3_table_column_metadata(m_db, nullptr, table.c_str(), column.c_str(), nullptr,
+                                         &sequence, nullptr, nullptr, nullptr)
+            != SQLITE_OK) {
+        m_status = captureStatus();
+        return false;
+    }
+    collation = sequence ? sequence : "BINARY";
+    return true;
+}
+
 // --- Statement ---
 
 void Statement::Finalizer::operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }

@@ -51,6 +51,8 @@ public:
     bool exec(const std::string &sql);
     bool inTransaction() const;
     void setBusyTimeout(int milliseconds);
+    // The declared collation of a column ("BINARY" when none); false when there is no such column.
+    bool columnCollation(const std::string &table, const std::string &column, std::string &collation);
 
     const Status &status() const { return m_status; }
     Status captureStatus() const;  // the connection's current error

@@ -1,0 +1,39 @@
+// The filter of a view: a small expression language read once and evaluated in C++ for each row,
+// so a filter text never becomes SQL.
+//
+//   filter     := or
+//   or         := and { OR and }
+//   and        := not { AND not }
+//   not        := NOT not | '(' or ')' | comparison
+//   comparison := operand [ ( = | <> | < | > | <= | >= ) operand ]
+//   operand    := name | integer | 'text' | "text"
+//
+// Keywords are case-blind. A name is one registered with registerFilterName() or a field of the
+// view's tables ("FIE:FILEID"), both case-blind. Two numbers compare as numbers; otherwise both
+// sides compare as texts, byte by byte, ignoring trailing blanks. An operand alone holds when it
+// is not 0 or not blank. Internal to the store.
+#pragma once
+
+#include "store/table.h"
+#include "store/view.h"
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace schemix::store {
+
+class Filter {
+public:
+    struct Node;
+    // Reads `text` over the fields of `tables`. nullptr when it cannot be read.
+    static std::unique_ptr<Filter> parse(std::string_view text, const std::vector<const Table *> &tables);
+    ~Filter();
+    bool holds() const;  // evaluated on the record buffers and registered values of now
+
+private:
+    explicit Filter(std::unique_ptr<Node> root);
+    std::unique_ptr<Node> m_root;
+};
+
+} // namespace schemix::store
