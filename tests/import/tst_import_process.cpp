@@ -1,0 +1,348 @@
+// Whole imports into a store in a scratch directory: the golden dictionaries, the slices and their
+// progress texts, the ends of an import (complete, empty file, cancel, overflow) and the checks
+// made before anything is emptied.
+#include "import/exporter.h"
+#include "import/import_process.h"
+#include "store/globals.h"
+#include "support/test_support.h"
+
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace schemix;
+using namespace schemix::import;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kClassicData = fs::path(SCHEMIX_TEST_DATA) / "import" / "classic";
+
+std::string exportedTables()
+{
+    std::ostringstream out;
+    std::string problem;
+    if (!exportJsonl(out, &problem))
+        return "export failed: " + problem;
+    return out.str();
+}
+
+// Runs a whole import the way the progress window does and returns the finished process.
+std::unique_ptr<ImportProcess> importFile(const std::string &path)
+{
+    auto process = std::make_unique<ImportProcess>(ImportOptions{path, Layout::Auto});
+    if (process->start() && process->readFirstLine()) {
+        while (process->runSlice() == SliceOutcome::Running) {
+        }
+    }
+    process->finish();
+    return process;
+}
+
+// A classic dictionary with one file and `fields` fields, each followed by a blank attribute line.
+std::string generatedDictionary(int fields)
+{
+    std::string text = "Big FILE,DRIVER('KSAM'),PRE(BIG)\nRecord                   RECORD\n";
+    char line[64];
+    for (int i = 1; i <= fields; ++i) {
+        std::snprintf(line, sizeof line, "BIG:Field%-18dLONG\n\n", i);
+        text += line;
+    }
+    return text;
+}
+
+} // namespace
+
+class tst_ImportProcess : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void goldenDictionaries_data();
+    void goldenDictionaries();
+    void progressFollowsBytesInSlices();
+    void oneLineFileCompletes();
+    void autoLayoutChoosesTheReader_data();
+    void autoLayoutChoosesTheReader();
+    void emptyFileEmptiesTablesAndEndsCancelled();
+    void cancelKeepsRecordsSoFar();
+    void secondImportReplacesFirst();
+    void unreadableFileTouchesNothing_data();
+    void unreadableFileTouchesNothing();
+    void secondConcurrentImportIsRefused();
+    void overflowStopsAtTheLimit();
+
+private:
+    std::unique_ptr<test::ScratchDirectory> m_scratch;
+    std::unique_ptr<test::ScriptedPrompts> m_prompts;
+};
+
+void tst_ImportProcess::init()
+{
+    m_scratch = std::make_unique<test::ScratchDirectory>();
+    m_prompts = std::make_unique<test::ScriptedPrompts>();
+    initialiseGlobals();
+}
+
+void tst_ImportProcess::cleanup()
+{
+    // No import shows a message box: its problems are returned, not shown.
+    QVERIFY(m_prompts->shown.empty());
+    QCOMPARE(FILESOPENCOUNT + FIELDSOPENCOUNT + KEYSOPENCOUNT + KEYFIELDSOPENCOUNT
+                 + RELATIONSOPENCOUNT + TXDOPENCOUNT, 0);
+    QVERIFY(!ImportProcess::isAnyRunning());
+    m_prompts.reset();
+    m_scratch.reset();
+}
+
+void tst_ImportProcess::goldenDictionaries_data()
+{
+    QTest::addColumn<QString>("txd");
+    QTest::addColumn<QString>("expected");
+    for (const auto &entry : fs::directory_iterator(kClassicData)) {
+        if (entry.path().extension() != ".txd")
+            continue;
+        fs::path expected = entry.path();
+        expected.replace_extension(".expected");
+        QTest::newRow(entry.path().stem().c_str())
+            << QString::fromStdString(entry.path().string()) << QString::fromStdString(expected.string());
+    }
+    QTest::newRow("bundled sample")
+        << QStringLiteral(SCHEMIX_SOURCE_DIR "/samples/Test.TXD")
+        << QString::fromStdString((kClassicData / "bundled_sample.expected").string());
+}
+
+void tst_ImportProcess::goldenDictionaries()
+{
+    QFETCH(QString, txd);
+    QFETCH(QString, expected);
+
+    const auto process = importFile(txd.toStdString());
+    QVERIFY2(process->problem().empty(), process->problem().c_str());
+    QCOMPARE(process->layoutUsed(), Layout::Classic);
+    QCOMPARE(process->result(), 1);
+    QCOMPARE(RESPONSECODE, 1);
+
+    const std::string actual = exportedTables();
+    const fs::path actualPath = fs::path(expected.toStdString()).replace_extension(".actual");
+    if (!fs::exists(expected.toStdString()) || actual != test::readFile(expected.toStdString())) {
+        std::ofstream(actualPath, std::ios::binary) << actual;
+        QFAIL(qPrintable(QStringLiteral("export differs from %1; see %2")
+                             .arg(expected, QString::fromStdString(actualPath.string()))));
+    }
+    fs::remove(actualPath);
+}
+
+// 105 + 1200 + 1195 bytes: the first line is 4.2 % of the file, and every later line fills a
+// slice on its own, so each slice ends after one line.
+void tst_ImportProcess::progressFollowsBytesInSlices()
+{
+    const std::string first = "A FILE,DRIVER('KSAM')" + std::string(83, ' ') + "\n";
+    const std::string text = first + std::string(1199, 'x') + "\n" + std::string(1194, 'y') + "\n";
+    QCOMPARE(text.size(), std::size_t(2500));
+    m_scratch->write("progress.txd", text);
+
+    ImportProcess process({"progress.txd", Layout::Classic});
+    QVERIFY(process.start());
+    QCOMPARE(process.totalBytes(), 2500);
+    QCOMPARE(process.percentageText(), std::string("0.0% Completed"));
+    QVERIFY(process.readFirstLine());
+    QCOMPARE(process.percentageText(), std::string("  4.2% Completed"));
+    QCOMPARE(process.runSlice(), SliceOutcome::Running);
+    QCOMPARE(process.percentageText(), std::string(" 52.2% Completed"));
+    QCOMPARE(process.runSlice(), SliceOutcome::Running);
+    QCOMPARE(process.percentageText(), std::string("100.0% Completed"));
+    QCOMPARE(process.percentage(), 100.0);
+    QCOMPARE(process.result(), 2);
+    QCOMPARE(process.runSlice(), SliceOutcome::Completed);
+    QCOMPARE(process.percentageText(), std::string("Process Completed"));
+    QCOMPARE(process.bytesRead(), 2500);
+    process.finish();
+    QCOMPARE(process.result(), 1);
+    QCOMPARE(process.count(DictTable::Files), 1);
+}
+
+void tst_ImportProcess::oneLineFileCompletes()
+{
+    m_scratch->write("one.txd", "Solo FILE,DRIVER('KSAM')");  // no line end either
+    ImportProcess process({"one.txd", Layout::Auto});
+    QVERIFY(process.start());
+    QCOMPARE(process.layoutUsed(), Layout::Classic);
+    QVERIFY(process.readFirstLine());
+    QCOMPARE(process.count(DictTable::Files), 0);  // read, not yet handled
+    QCOMPARE(process.runSlice(), SliceOutcome::Completed);
+    process.finish();
+    QCOMPARE(process.result(), 1);
+    QCOMPARE(RESPONSECODE, 1);
+    QCOMPARE(process.count(DictTable::Files), 1);
+}
+
+void tst_ImportProcess::autoLayoutChoosesTheReader_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("layout");
+    QTest::newRow("classic columns") << QStringLiteral("Solo FILE,DRIVER('KSAM')\n")
+                                     << int(Layout::Classic);
+    QTest::newRow("later layout with a version header")
+        << QStringLiteral("[VERSION2]\n[DICTIONARY]\n[FILES]\nSolo FILE,DRIVER('KSAM'),PRE(SOL)\nEND\n")
+        << int(Layout::Declarations);
+}
+
+void tst_ImportProcess::autoLayoutChoosesTheReader()
+{
+    QFETCH(QString, text);
+    QFETCH(int, layout);
+    m_scratch->write("chosen.txd", text.toStdString());
+    ImportProcess process({"chosen.txd", Layout::Auto});
+    QVERIFY(process.start());
+    QCOMPARE(int(process.layoutUsed()), layout);
+    QVERIFY(process.readFirstLine());
+    while (process.runSlice() == SliceOutcome::Running) {
+    }
+    process.finish();
+    QCOMPARE(process.result(), 1);
+    QCOMPARE(process.count(DictTable::Files), 1);
+}
+
+void tst_ImportProcess::emptyFileEmptiesTablesAndEndsCancelled()
+{
+    QCOMPARE(importFile((kClassicData / "one_line.txd").string())->result(), 1);
+    QVERIFY(!exportedTables().empty());
+
+    m_scratch->write("empty.txd", "");
+    ImportProcess process({"empty.txd", Layout::Classic});
+    QVERIFY(process.start());
+    QVERIFY(!process.readFirstLine());
+    QCOMPARE(process.runSlice(), SliceOutcome::Stopped);
+    process.finish();
+    QCOMPARE(process.result(), 2);
+    QCOMPARE(RESPONSECODE, 2);
+    QCOMPARE(exportedTables(), std::string());
+}
+
+void tst_ImportProcess::cancelKeepsRecordsSoFar()
+{
+    m_scratch->write("big.txd", generatedDictionary(500));
+    ImportProcess process({"big.txd", Layout::Classic});
+    QVERIFY(process.start());
+    QVERIFY(process.readFirstLine());
+    QCOMPARE(process.runSlice(), SliceOutcome::Running);
+    QCOMPARE(process.runSlice(), SliceOutcome::Running);
+    process.cancel();
+    QCOMPARE(process.runSlice(), SliceOutcome::Stopped);
+    process.finish();
+    QCOMPARE(process.result(), 2);
+    QCOMPARE(RESPONSECODE, 2);
+
+    const int kept = process.count(DictTable::Fields);
+    QVERIFY(kept > 0 && kept < 500);
+    const std::string tables = exportedTables();
+    QCOMPARE(int(std::count(tables.begin(), tables.end(), '\n')), 1 + kept);
+    QVERIFY(tables.find("\"FIE:SYSID\":" + std::to_string(kept) + ",") != std::string::npos);
+}
+
+void tst_ImportProcess::secondImportReplacesFirst()
+{
+    QCOMPARE(importFile(SCHEMIX_SOURCE_DIR "/samples/Test.TXD")->result(), 1);
+    QCOMPARE(importFile((kClassicData / "one_line.txd").string())->result(), 1);
+    QCOMPARE(exportedTables(),
+             std::string("{\"table\":\"Files\",\"FIL:SYSID\":1,\"FIL:NAME\":\"Customer\",\"FIL:PRE\":\"CUS\","
+                         "\"FIL:DRIVER\":\"KSAM\",\"FIL:CREATE\":\"C\",\"FIL:RECLAIM\":\"\","
+                         "\"FIL:THREADED\":\"\",\"FIL:BINDABLE\":\"\",\"FIL:OEM\":\"\",\"FIL:PARENTFLAG\":0,"
+                         "\"FIL:CHILDFLAG\":0,\"FIL:FULLPATH\":\"'cust.dat'\"}\n"));
+}
+
+void tst_ImportProcess::unreadableFileTouchesNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("blank name") << QStringLiteral("   ") << QStringLiteral("No TXD file was named");
+    QTest::newRow("missing file") << QStringLiteral("missing.txd") << QStringLiteral("does not exist");
+    QTest::newRow("directory") << QStringLiteral("folder.txd") << QStringLiteral("folder");
+    QTest::newRow("pipe, which would block the first read") << QStringLiteral("pipe.txd")
+                                                             << QStringLiteral("not a plain file");
+    QTest::newRow("unreadable file") << QStringLiteral("locked.txd") << QStringLiteral("Permission denied");
+}
+
+void tst_ImportProcess::unreadableFileTouchesNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    fs::create_directory(m_scratch->file("folder.txd"));
+    QCOMPARE(::mkfifo(m_scratch->file("pipe.txd").c_str(), 0600), 0);
+    m_scratch->write("locked.txd", "A FILE,DRIVER('KSAM')\n");
+    fs::permissions(m_scratch->file("locked.txd"), fs::perms::none);
+    if (name == QLatin1String("locked.txd") && ::geteuid() == 0)
+        QSKIP("the superuser reads every file");
+
+    QCOMPARE(importFile((kClassicData / "one_line.txd").string())->result(), 1);
+    const std::string before = exportedTables();
+    RESPONSECODE = 7;
+
+    ImportProcess process({name.toStdString(), Layout::Auto});
+    QVERIFY(!process.start());
+    const QString problem = QString::fromStdString(process.problem());
+    QVERIFY2(problem.contains(reason), qPrintable(problem));
+    if (!name.trimmed().isEmpty())
+        QVERIFY2(problem.contains(name), qPrintable(problem));
+    QVERIFY(!process.readFirstLine());
+    QCOMPARE(process.runSlice(), SliceOutcome::Stopped);
+    process.finish();
+
+    QCOMPARE(RESPONSECODE, 7);
+    QVERIFY(!fs::exists(m_scratch->file("missing.txd")));
+    QCOMPARE(exportedTables(), before);
+}
+
+void tst_ImportProcess::secondConcurrentImportIsRefused()
+{
+    ImportProcess first({SCHEMIX_SOURCE_DIR "/samples/Test.TXD", Layout::Classic});
+    QVERIFY(first.start());
+    QVERIFY(first.readFirstLine());
+    QCOMPARE(first.runSlice(), SliceOutcome::Running);
+
+    ImportProcess second({(kClassicData / "one_line.txd").string(), Layout::Classic});
+    QVERIFY(!second.start());
+    QVERIFY(second.problem().starts_with("An import is already running"));
+
+    while (first.runSlice() == SliceOutcome::Running) {
+    }
+    first.finish();
+    QCOMPARE(first.result(), 1);
+    QCOMPARE(first.count(DictTable::Files), 13);
+
+    ImportProcess third({(kClassicData / "one_line.txd").string(), Layout::Classic});
+    QVERIFY(third.start());
+    third.finish();
+}
+
+void tst_ImportProcess::overflowStopsAtTheLimit()
+{
+    m_scratch->write("full.txd", generatedDictionary(32767));
+    m_scratch->write("over.txd", generatedDictionary(32768));
+
+    QElapsedTimer timer;
+    timer.start();
+    const auto full = importFile("full.txd");
+    qInfo("import of 32767 fields: %lld ms", static_cast<long long>(timer.elapsed()));
+    QCOMPARE(full->result(), 1);
+    QCOMPARE(full->count(DictTable::Fields), 32767);
+    QVERIFY(!full->overflow());
+
+    const auto over = importFile("over.txd");
+    QCOMPARE(over->result(), 2);
+    QCOMPARE(RESPONSECODE, 2);
+    QCOMPARE(over->overflow(), std::optional<DictTable>(DictTable::Fields));
+    QVERIFY(over->overflowMessage().find("Fields") != std::string::npos);
+    QCOMPARE(over->count(DictTable::Fields), 32767);
+    QCOMPARE(over->count(DictTable::Files), 1);
+    QVERIFY(over->bytesRead() < over->totalBytes());
+}
+
+QTEST_GUILESS_MAIN(tst_ImportProcess)
+#include "tst_import_process.moc"
