@@ -170,6 +170,8 @@ std::string_view unquoted(std::string_view value, char *buffer, std::size_t capa
 Line lexLine(std::string_view text)
 {
     Line line;
+    if (text.empty())
+        return line;
     const std::size_t start = skipBlanks(text, 0);
     if (start == text.size())
         return line;

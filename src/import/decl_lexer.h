@@ -28,17 +28,19 @@ enum class LineKind {
     Declaration,    // a label, a keyword or both
 };
 
+// Parts that are absent are empty views that still point at text ("" by default), so copying any
+// part is always defined.
 struct Line {
     LineKind kind = LineKind::Empty;
-    std::string_view label;       // the word in column 1; empty when the line is indented
-    std::string_view keyword;     // the word after the label: "FILE", "STRING", "END"; may be empty
-    std::string_view type;        // the keyword with its parentheses as written: "DECIMAL(11,2)"
-    std::string_view parameters;  // inside those parentheses, as written
+    std::string_view label = "";       // the word in column 1; empty when the line is indented
+    std::string_view keyword = "";     // the word after the label: "FILE", "STRING", "END"
+    std::string_view type = "";        // the keyword with its parentheses: "DECIMAL(11,2)"
+    std::string_view parameters = "";  // inside those parentheses, as written
     bool hasParameters = false;   // the keyword is directly followed by "("
     // Declaration: what follows the comma after the keyword (or its parentheses).
     // AttributeList: what follows "!!>". Both end where the comment begins.
-    std::string_view attributes;
-    std::string_view section;     // Section: the name between the brackets
+    std::string_view attributes = "";
+    std::string_view section = "";  // Section: the name between the brackets
     // Declaration: where the "|" that continues it on the next line stands; npos when it ends here.
     std::size_t continuation = std::string_view::npos;
 };
@@ -47,8 +49,8 @@ Line lexLine(std::string_view text);
 
 // One item of an attribute list: NAME or NAME(arguments).
 struct Attribute {
-    std::string_view name;
-    std::string_view arguments;  // as written inside the parentheses, blanks around it removed
+    std::string_view name = "";
+    std::string_view arguments = "";  // as written inside the parentheses, blanks around it removed
     bool hasArguments = false;
 };
 

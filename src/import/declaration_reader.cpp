@@ -55,7 +55,7 @@ void DeclarationReader::handleLine(std::string_view record)
     std::string_view text = decl::withoutPadding(record);
     if (m_joining) {
         const std::string_view more = decl::trimmed(text);
-        if (m_joined.size() < kMaxStatement) {
+        if (m_joined.size() < kMaxStatement && !more.empty()) {
             m_joined += ' ';
             m_joined.append(more.substr(0, kMaxStatement - m_joined.size()));
         }
