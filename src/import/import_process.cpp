@@ -7,6 +7,7 @@
 #include "store/globals.h"
 #include "store/text_codec.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
