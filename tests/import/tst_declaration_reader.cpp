@@ -123,6 +123,8 @@ class tst_DeclarationReader : public QObject {
 private slots:
     void readsConstructs_data();
     void readsConstructs();
+    void importsGoldenFiles_data();
+    void importsGoldenFiles();
     void readsHundredFilesWithoutBlankLines();
     void stopsWhenFieldNumbersRunOut();
     void survivesGarbage_data();
@@ -302,6 +304,48 @@ void tst_DeclarationReader::readsConstructs()
     DeclarationReader reader(sink);
     readText(reader, input);
     QCOMPARE(joined(sink.records), expected);
+}
+
+void tst_DeclarationReader::importsGoldenFiles_data()
+{
+    QTest::addColumn<QString>("txd");
+    const QDir dir(QStringLiteral(SCHEMIX_TEST_DATA "/import/later"));
+    const QStringList cases = dir.entryList({QStringLiteral("*.txd")}, QDir::Files, QDir::Name);
+    QVERIFY(!cases.isEmpty());
+    for (const QString &name : cases)
+        QTest::newRow(qPrintable(name)) << dir.filePath(name);
+}
+
+// The program's own road: the chooser picks the reader, the import fills the store, the export
+// writes it; the result must be the golden file beside the dictionary.
+void tst_DeclarationReader::importsGoldenFiles()
+{
+    QFETCH(QString, txd);
+    test::ScratchDirectory scratch;
+    {
+        ImportProcess process(ImportOptions{txd.toStdString(), Layout::Auto});
+        QVERIFY2(process.start(), process.problem().c_str());
+        QCOMPARE(process.layoutUsed(), Layout::Declarations);
+        QVERIFY(process.readFirstLine());
+        SliceOutcome outcome;
+        while ((outcome = process.runSlice()) == SliceOutcome::Running) {
+        }
+        QCOMPARE(outcome, SliceOutcome::Completed);
+        process.finish();
+    }
+    std::ostringstream out;
+    std::string problem;
+    QVERIFY2(exportJsonl(out, &problem), problem.c_str());
+    const QByteArray actual = QByteArray::fromStdString(out.str());
+
+    const QString base = txd.left(txd.size() - 4);
+    const QByteArray expected = readTextFile(base + QStringLiteral(".expected"));
+    if (actual != expected) {
+        QFile file(base + QStringLiteral(".actual"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(actual);
+    }
+    QCOMPARE(actual, expected);
 }
 
 // A hundred files, none separated from the next by a blank line, each with a key that has a "!!>"
