@@ -30,7 +30,8 @@ struct FixedText {
     void assign(std::string_view value)
     {
         const std::size_t n = std::min(value.size(), N);
-        std::memcpy(bytes, value.data(), n);
+        if (n > 0)  // an empty view may have no data pointer
+            std::memcpy(bytes, value.data(), n);
         std::memset(bytes + n, ' ', N - n);
     }
     FixedText &operator=(std::string_view value)

@@ -159,7 +159,8 @@ void setTextValue(const ColumnDef &column, void *record, std::string_view value)
 {
     char *bytes = static_cast<char *>(record) + column.offset;
     const std::size_t n = std::min(value.size(), column.width);
-    std::memcpy(bytes, value.data(), n);
+    if (n > 0)  // an empty view may have no data pointer
+        std::memcpy(bytes, value.data(), n);
     std::memset(bytes + n, ' ', column.width - n);
 }
 
