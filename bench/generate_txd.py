@@ -11,8 +11,8 @@ bytes on every machine, so benchmark runs compare like with like. Two layouts:
                 "!!>" attribute lines, screen-control sections, no blank line between files.
 
 Files hold 4 to 40 fields, one to four keys (a primary key, duplicate keys, an index, now and
-then a dynamic index), sometimes a memo; every file after the first is the child of an earlier
-one in the relations section. On standard output the generator prints the records an import
+then a dynamic index), in the later layout sometimes a memo; every file after the first is the
+child of an earlier one in the relations section. On standard output the generator prints the records an import
 should yield, one "Table: count" per line.
 """
 
@@ -55,8 +55,6 @@ class Dictionary:
             memo = layout == "declarations" and count >= 2 and rng.random() < 0.2
             fields = self._fields(rng, count - (1 if memo else 0), name)
             memo_field = {"name": "Notes", "type": "MEMO(2000)"} if memo else None
-            if layout == "classic" and rng.random() < 0.2:
-                memo_field = {"name": "Notes", "type": "MEMO(2000)"}  # not a field to this reader
             self.files.append({
                 "name": name, "prefix": prefix, "driver": rng.choice(DRIVERS),
                 "disk": name.upper()[:8] + ".DAT" if rng.random() < 0.8 else None,
@@ -144,9 +142,8 @@ class Dictionary:
                          "auto": False})
         return keys
 
-    def counts(self, layout):
-        fields = sum(len(f["fields"]) + (1 if layout == "declarations" and f["memo"] else 0)
-                     for f in self.files)
+    def counts(self):
+        fields = sum(len(f["fields"]) + (1 if f["memo"] else 0) for f in self.files)
         keys = sum(len(f["keys"]) for f in self.files)
         key_fields = sum(len(k["components"]) for f in self.files for k in f["keys"])
         return {"Files": len(self.files), "Fields": fields, "Keys": keys,
@@ -219,8 +216,6 @@ def classic_lines(dictionary, rng):
                 ident += 1
                 lines.append(f"                         !ATTR IDENT({ident})"
                              + (",AUTO" if key["auto"] else ""))
-        if file["memo"]:
-            lines.append(labelled("Notes", file["memo"]["type"], 26))
         lines.append("Record                   RECORD")
         for field in file["fields"]:
             ident += 1
@@ -292,7 +287,7 @@ def main():
     lines = write(dictionary, rng)
     with open(options.output, "w", encoding="ascii", newline="\r\n") as out:
         out.write("\n".join(lines) + "\n")
-    for table, count in dictionary.counts(options.layout).items():
+    for table, count in dictionary.counts().items():
         print(f"{table}: {count}")
     return 0
 

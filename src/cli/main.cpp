@@ -1,10 +1,43 @@
-// schemix-cli: the headless companion of the viewer.
+// schemix-cli: the headless companion of the viewer. It imports a TXD file into the store of a
+// directory and exports that store as text, for scripts, tests and machines without a display.
+#include "cli/cli_arguments.h"
+#include "cli/cli_commands.h"
+
+#include "store/globals.h"
+
 #include <cstdio>
+#include <string>
+#include <vector>
+
+namespace schemix::cli {
+
+void reportProblem(std::string_view text)
+{
+    std::fprintf(stderr, "schemix-cli: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+} // namespace schemix::cli
 
 int main(int argc, char **argv)
 {
-    (void)argv;
-    std::printf("usage: schemix-cli import FILE.TXD [--dir DIR]\n"
-                "       schemix-cli export [--dir DIR] [--format jsonl|csv] [--table NAME]\n");
-    return argc > 1 ? 2 : 0;
+    using namespace schemix::cli;
+    const std::vector<std::string_view> words(argv + 1, argv + argc);
+    const ParseResult parsed = parseArguments(words);
+    if (!parsed.arguments) {
+        reportProblem(parsed.error);
+        std::fprintf(stderr, "Try 'schemix-cli --help'.\n");
+        return ExitStatus::BadUsage;
+    }
+    const Arguments &arguments = *parsed.arguments;
+    schemix::initialiseGlobals();
+    switch (arguments.command) {
+    case Command::Help:
+        std::fputs(usageText().c_str(), stdout);
+        return ExitStatus::Success;
+    case Command::Import:
+        return runImport(arguments);
+    case Command::Export:
+        return runExport(arguments);
+    }
+    return ExitStatus::BadUsage;
 }

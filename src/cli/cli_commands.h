@@ -1,0 +1,24 @@
+// The two commands of schemix-cli. Each returns the program's exit status and writes its
+// messages itself: results to standard output, problems to standard error.
+#pragma once
+
+#include "cli/cli_arguments.h"
+
+namespace schemix::cli {
+
+namespace ExitStatus {
+constexpr int Success = 0;
+constexpr int Failure = 1;     // the command ran and did not succeed; the reason is on stderr
+constexpr int BadUsage = 2;
+constexpr int Cancelled = 130; // the import was interrupted (128 + SIGINT, as shells report it)
+} // namespace ExitStatus
+
+// Imports arguments.txdPath into the store of arguments.directory; see usageText().
+int runImport(const Arguments &arguments);
+// Writes the store of arguments.directory to standard output; see usageText().
+int runExport(const Arguments &arguments);
+
+// Prints "schemix-cli: <text>" on standard error.
+void reportProblem(std::string_view text);
+
+} // namespace schemix::cli

@@ -1,0 +1,131 @@
+// The import command: the same ImportProcess the progress window drives, run slice after slice
+// in a loop. Ctrl+C is heard between two slices, as the Cancel button is between two timer ticks.
+#include "cli/cli_commands.h"
+#include "cli/cli_directory.h"
+#include "cli/cli_progress.h"
+
+#include "import/import_process.h"
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
+namespace schemix::cli {
+
+namespace {
+
+volatile std::sig_atomic_t interruptRequested = 0;
+
+extern "C" void noteInterrupt(int) { interruptRequested = 1; }
+
+// Turns SIGINT and SIGTERM into a request to cancel for its lifetime. SA_RESTART keeps a read of
+// the TXD file from failing halfway, which the import would take for the end of the file.
+class InterruptGuard {
+public:
+    InterruptGuard()
+    {
+        interruptRequested = 0;
+        struct sigaction action {};
+        action.sa_handler = noteInterrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, &m_previousInt);
+        sigaction(SIGTERM, &action, &m_previousTerm);
+    }
+    ~InterruptGuard()
+    {
+        sigaction(SIGINT, &m_previousInt, nullptr);
+        sigaction(SIGTERM, &m_previousTerm, nullptr);
+    }
+    InterruptGuard(const InterruptGuard &) = delete;
+    InterruptGuard &operator=(const InterruptGuard &) = delete;
+
+    bool requested() const { return interruptRequested != 0; }
+
+private:
+    struct sigaction m_previousInt {};
+    struct sigaction m_previousTerm {};
+};
+
+// What was imported, on standard output: the reader, then one line per table.
+void printSummary(const import::ImportProcess &process)
+{
+    std::printf("reader: %s\n", std::string(import::layoutName(process.layoutUsed())).c_str());
+    for (auto table : {import::DictTable::Files, import::DictTable::Fields, import::DictTable::Keys,
+                       import::DictTable::KeyFields, import::DictTable::Relations})
+        std::printf("%s: %d\n", std::string(import::tableName(table)).c_str(),
+                    static_cast<int>(process.count(table)));
+    std::fflush(stdout);
+}
+
+// The TXD path as the user meant it: relative to the directory the command was given in, not
+// to --dir.
+std::string resolvedTxdPath(const std::string &path)
+{
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
+}
+
+} // namespace
+
+int runImport(const Arguments &arguments)
+{
+    const std::string txdPath = resolvedTxdPath(arguments.txdPath);
+    std::string problem;
+    if (!enterDirectory(arguments.directory, &problem)) {
+        reportProblem(problem);
+        return ExitStatus::Failure;
+    }
+
+    InterruptGuard interrupt;
+    import::ImportProcess process(import::ImportOptions{txdPath, arguments.layout});
+    if (!process.start()) {
+        reportProblem(process.problem());
+        return ExitStatus::Failure;
+    }
+    ProgressLine progress(stderr, isatty(STDERR_FILENO) == 1);
+    progress.show(process.percentage(), process.percentageText(), true);
+
+    if (!process.readFirstLine()) {
+        process.finish();
+        progress.end(process.percentage(), process.percentageText());
+        reportProblem(arguments.txdPath + " is empty: nothing was imported, the store is now empty");
+        return ExitStatus::Failure;
+    }
+
+    auto outcome = import::SliceOutcome::Running;
+    bool cancelled = false;
+    while (outcome == import::SliceOutcome::Running) {
+        if (interrupt.requested()) {
+            process.cancel();
+            cancelled = true;
+            break;
+        }
+        outcome = process.runSlice();
+        progress.show(process.percentage(), process.percentageText());
+    }
+    process.finish();
+    progress.end(process.percentage(), process.percentageText());
+
+    if (outcome == import::SliceOutcome::Completed) {
+        std::printf("%s\n", process.percentageText().c_str());
+        printSummary(process);
+        return ExitStatus::Success;
+    }
+    printSummary(process);
+    if (process.overflow()) {
+        reportProblem(process.overflowMessage());
+        return ExitStatus::Failure;
+    }
+    if (cancelled) {
+        reportProblem("import cancelled; the records read so far were kept");
+        return ExitStatus::Cancelled;
+    }
+    reportProblem("the import stopped before the end of " + arguments.txdPath);
+    return ExitStatus::Failure;
+}
+
+} // namespace schemix::cli
