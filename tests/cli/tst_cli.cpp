@@ -115,6 +115,7 @@ private slots:
     void failuresExplainThemselves_data();
     void failuresExplainThemselves();
     void missingFileLeavesTheStoreAlone();
+    void overflowStopsWithTheRecordsThatFit();
     void helpAndBadArguments_data();
     void helpAndBadArguments();
     void generatedDictionaryImportsWhatItDeclares_data();
@@ -254,6 +255,26 @@ void tst_Cli::missingFileLeavesTheStoreAlone()
     QCOMPARE(runCli(words("import typo.TXD"), scratch.path()).exitCode, 1);
     QVERIFY(!fs::exists(scratch.file("typo.TXD")));
     QCOMPARE(runCli(words("export"), scratch.path()).out, before);
+}
+
+// One field more than the serial numbers can count: the import stops there instead of wrapping.
+void tst_Cli::overflowStopsWithTheRecordsThatFit()
+{
+    ScratchDirectory scratch;
+    std::string txd = "Big                      FILE,DRIVER('DRVX'),PRE(BIG)\n"
+                      "Record                   RECORD\n";
+    for (int field = 1; field <= 32768; ++field) {
+        std::string label = "F" + std::to_string(field);
+        label.resize(27, ' ');
+        txd += label + "LONG\n\n";  // a field line and its blank attribute line
+    }
+    scratch.write("big.TXD", txd);
+
+    const CliRun run = runCli(words("import big.TXD"), scratch.path());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("Fields") && run.err.contains("32767"), run.err.constData());
+    QCOMPARE(summaryCounts(run.out).value("Fields"), 32767);
+    QVERIFY(!run.out.contains("Process Completed"));
 }
 
 void tst_Cli::helpAndBadArguments_data()
