@@ -3,6 +3,7 @@
 #include "import/exporter.h"
 
 #include <algorithm>
+#include <set>
 
 namespace schemix::cli {
 
@@ -83,7 +84,7 @@ ParseResult parseArguments(const std::vector<std::string_view> &words)
 
     const std::vector<std::string_view> rest(words.begin() + 1, words.end());
     WordReader reader(rest);
-    bool seenDir = false, seenLayout = false, seenFormat = false, seenTable = false;
+    std::set<std::string_view> seen;
     std::vector<std::string_view> plainWords;
     const bool isImport = arguments.command == Command::Import;
 
@@ -102,13 +103,8 @@ ParseResult parseArguments(const std::vector<std::string_view> &words)
                            || (!isImport && (name == "--format" || name == "--table"));
         if (!known)
             return failure("unknown option '" + std::string(name) + "' for " + std::string(command));
-        bool &seen = name == "--dir" ? seenDir
-                     : name == "--layout" ? seenLayout
-                     : name == "--format" ? seenFormat
-                                          : seenTable;
-        if (seen)
+        if (!seen.insert(name).second)
             return failure(std::string(name) + " given twice");
-        seen = true;
         const auto value = reader.valueOf(word, name);
         if (!value || value->empty())
             return failure(std::string(name) + " needs a value");
