@@ -119,6 +119,7 @@ void ProgressWindow::tick()
         outcome = m_process->runSlice();
     } while (outcome == import::SliceOutcome::Running && spent.elapsed() < kTickMs);
     showProgress();
+    emit progressShown(m_process->percentage());
     if (outcome == import::SliceOutcome::Running)
         return;
     m_timer.stop();
@@ -177,12 +178,11 @@ void ProgressWindow::closeEvent(QCloseEvent *event)
         m_ended = true;
         if (!m_process->isCompleted() && !m_process->isFinished())
             m_process->cancel();
-        emit importEnding(m_process->isCompleted() ? ResponseCode::Completed : ResponseCode::Cancelled,
-                          m_caption->text(), m_percent->text());
+        emit importEnding(m_process->result(), m_caption->text(), m_percent->text());
         m_process->finish();
     }
+    // Not QDialog's own handling: it would reject(), which cancels and closes again later.
     event->accept();
-    QDialog::closeEvent(event);
 }
 
 } // namespace schemix::shell

@@ -32,6 +32,8 @@ public:
     const import::ImportProcess &process() const { return *m_process; }
 
 signals:
+    // After every tick, once the bar and the percentage show the new numbers.
+    void progressShown(double percentage);
     // Just before the import's end steps: its result (1 completed, 2 otherwise) and the texts
     // the window showed last.
     void importEnding(int result, const QString &caption, const QString &percentText);
