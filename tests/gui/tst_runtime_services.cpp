@@ -4,11 +4,14 @@
 #include "platform/qt/date_pictures.h"
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/open_file_dialog.h"
+#include "platform/qt/qt_prompts.h"
 #include "support/test_support.h"
 
 #include <QDir>
 #include <QFont>
 #include <QFontMetrics>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace schemix;
@@ -47,6 +50,8 @@ private slots:
     void choosingAFileMakesItsDirectoryCurrent();
     void cancellingTheDialogChangesNothing();
     void dialogUnitsFollowTheFont();
+    void messageBoxes_data();
+    void messageBoxes();
 };
 
 void tst_RuntimeServices::datePictures_data()
@@ -177,6 +182,69 @@ void tst_RuntimeServices::dialogUnitsFollowTheFont()
     const QRect left = smallUnits.rect(3, 5, 7, 9), right = smallUnits.rect(10, 5, 7, 9);
     QCOMPARE(left.right() + 1, right.left());
     QCOMPARE(left.size(), QSize(smallUnits.x(10) - smallUnits.x(3), smallUnits.y(14) - smallUnits.y(5)));
+}
+
+void tst_RuntimeServices::messageBoxes_data()
+{
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("defaultButton");
+    QTest::addColumn<int>("press");     // a QMessageBox::StandardButton; 0: close the box with Escape
+    QTest::addColumn<int>("expected");  // the runtime's button value
+    const int yesNo = runtime::Button::Yes | runtime::Button::No;
+    QTest::newRow("information with OK") << int(runtime::Icon::Information) << runtime::Button::Ok
+                                         << runtime::Button::Ok << int(QMessageBox::Ok) << runtime::Button::Ok;
+    QTest::newRow("rebuild question answered Yes") << int(runtime::Icon::Exclamation) << yesNo
+                                                   << runtime::Button::Yes << int(QMessageBox::Yes) << runtime::Button::Yes;
+    QTest::newRow("rebuild question answered No") << int(runtime::Icon::Exclamation) << yesNo
+                                                  << runtime::Button::Yes << int(QMessageBox::No) << runtime::Button::No;
+    QTest::newRow("Escape on a question is No") << int(runtime::Icon::Exclamation) << yesNo
+                                                << runtime::Button::Yes << 0 << runtime::Button::No;
+    QTest::newRow("Escape on OK is OK") << int(runtime::Icon::Information) << runtime::Button::Ok
+                                        << runtime::Button::Ok << 0 << runtime::Button::Ok;
+}
+
+void tst_RuntimeServices::messageBoxes()
+{
+    QFETCH(int, icon);
+    QFETCH(int, buttons);
+    QFETCH(int, defaultButton);
+    QFETCH(int, press);
+    QFETCH(int, expected);
+    runtime::QtPrompts prompts;
+    runtime::MessageBox box;
+    box.caption = "Invalid Key";
+    box.icon = runtime::Icon(icon);
+    box.text = "Schemix\\!Files key file is invalid.  Do you want to rebuild the key?";
+    box.buttons = buttons;
+    box.defaultButton = defaultButton;
+
+    QString seenTitle, seenText;
+    QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons seenButtons;
+    QMessageBox::StandardButton seenDefault = QMessageBox::NoButton;
+    QTimer::singleShot(0, this, [&] {
+        auto *shown = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!shown)
+            return;
+        seenTitle = shown->windowTitle();
+        seenText = shown->text();
+        seenIcon = shown->icon();
+        seenButtons = shown->standardButtons();
+        seenDefault = shown->standardButton(shown->defaultButton());
+        if (press)
+            shown->button(QMessageBox::StandardButton(press))->click();
+        else
+            QTest::keyClick(shown, Qt::Key_Escape);
+    });
+    QCOMPARE(prompts.message(box), expected);
+    QCOMPARE(seenTitle, QStringLiteral("Invalid Key"));
+    QCOMPARE(seenText, QString::fromStdString(box.text));
+    QCOMPARE(seenIcon, icon == int(runtime::Icon::Exclamation) ? QMessageBox::Warning : QMessageBox::Information);
+    QCOMPARE(seenButtons.testFlag(QMessageBox::Yes), bool(buttons & runtime::Button::Yes));
+    QCOMPARE(seenButtons.testFlag(QMessageBox::No), bool(buttons & runtime::Button::No));
+    QCOMPARE(seenButtons.testFlag(QMessageBox::Ok), bool(buttons & runtime::Button::Ok));
+    QCOMPARE(seenDefault, defaultButton == runtime::Button::Yes ? QMessageBox::Yes : QMessageBox::Ok);
 }
 
 QTEST_MAIN(tst_RuntimeServices)
