@@ -22,16 +22,22 @@ constexpr std::string_view kEndLine = "      END    ";
 // past column 300 finds nothing, and a cut never reaches past column 300.
 class ClassicReader::Columns {
 public:
-    explicit Columns(std::string_view line) : m_line(line) {}
+    explicit Columns(std::string_view line) : m_line(line), m_textLength(clipped(line).size()) {}
 
     // Where `text` begins, among occurrences beginning at column `from` or later; 0 when none.
+    // Most of a line is its blank padding, and texts that begin with blanks (" FILE(",
+    // "      END    ") would be tried at every blank of it. A match ends at most as many columns
+    // after the line's last non-blank byte as the text has trailing blanks, so the search stops
+    // there: the same answer, without walking the padding.
     int find(std::string_view text, int from) const
     {
         if (from < 1)
             from = 1;
         if (from > kLineWidth)
             return 0;
-        const std::size_t at = m_line.find(text, static_cast<std::size_t>(from - 1));
+        const std::size_t reach =
+            std::min(m_line.size(), m_textLength + (text.size() - clipped(text).size()));
+        const std::size_t at = m_line.substr(0, reach).find(text, static_cast<std::size_t>(from - 1));
         return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
     }
 
@@ -70,6 +76,7 @@ public:
 
 private:
     std::string_view m_line;
+    std::size_t m_textLength;  // up to the last non-blank byte
 };
 
 ClassicReader::ClassicReader(RecordSink &sink) : m_sink(sink)
