@@ -205,13 +205,11 @@ int createTable(sqlite::Database &db, const TableDef &table, const std::string &
     return ErrorCode::NoError;
 }
 
-int rebuildKeys(sqlite::Database &db, const TableDef &table, const std::string &name)
-{
-    std::string sql;
-    for (const KeyDef &key : table.keys)
-        if (!key.primary)
-            sql += "DROP INDEX IF EXISTS " + quoted(key.sqlName) + ";\n" + createIndexSql(table, key) + ";\n";
+namespace {
 
+// Runs `sql` in a transaction of its own unless one is running already.
+int execInTransaction(sqlite::Database &db, const std::string &sql, const std::string &name)
+{
     std::optional<sqlite::Transaction> transaction;
     if (!db.inTransaction()) {
         transaction.emplace(db, sqlite::Transaction::Kind::Immediate);
@@ -223,6 +221,54 @@ int rebuildKeys(sqlite::Database &db, const TableDef &table, const std::string &
     if (transaction && !transaction->commit())
         return sqlite::failWith(transaction->status(), name);
     return ErrorCode::NoError;
+}
+
+// An index whose pages are damaged cannot be dropped: freeing its pages reads them. Its entry is
+// taken out of the schema instead, the index made again, and the file rewritten without the
+// abandoned pages. Only outside a transaction: the schema and VACUUM need the file to themselves.
+int forgetDamagedIndexes(sqlite::Database &db, const TableDef &table, const std::string &name)
+{
+    Statement forget;
+    if (!db.exec("PRAGMA writable_schema=ON")
+        || !forget.prepare(db, "DELETE FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"))
+        return sqlite::failWith(db.status(), name);
+    for (const KeyDef &key : table.keys) {
+        if (key.primary)
+            continue;
+        StatementScope scope(forget);
+        forget.bind(1, std::string_view(key.sqlName));
+        if (forget.step() == Step::Error) {
+            const sqlite::Status status = forget.status();
+            db.exec("PRAGMA writable_schema=RESET");
+            return sqlite::failWith(status, name);
+        }
+    }
+    forget = Statement();
+    if (!db.exec("PRAGMA writable_schema=RESET"))
+        return sqlite::failWith(db.status(), name);
+    std::string sql;
+    for (const KeyDef &key : table.keys)
+        if (!key.primary)
+            sql += createIndexSql(table, key) + ";\n";
+    if (const int rc = execInTransaction(db, sql, name))
+        return rc;
+    db.exec("VACUUM");  // reclaims the abandoned pages; without it they only waste space
+    return ErrorCode::NoError;
+}
+
+} // namespace
+
+int rebuildKeys(sqlite::Database &db, const TableDef &table, const std::string &name)
+{
+    std::string sql;
+    for (const KeyDef &key : table.keys)
+        if (!key.primary)
+            sql += "DROP INDEX IF EXISTS " + quoted(key.sqlName) + ";\n" + createIndexSql(table, key) + ";\n";
+    const bool outsideTransaction = !db.inTransaction();
+    const int rc = execInTransaction(db, sql, name);
+    if (rc == ErrorCode::BadKeys && outsideTransaction)
+        return forgetDamagedIndexes(db, table, name);
+    return rc;
 }
 
 int verify(sqlite::Database &db, const TableDef &table, const std::string &name)

@@ -11,11 +11,28 @@
 
 #include <QtTest>
 
+#include <fstream>
+
 using namespace schemix;
 using namespace schemix::store;
 using runtime::Icon;
 
 namespace {
+
+// The first column of the first row, or -1.
+long long sqlNumber(const std::string &sql)
+{
+    sqlite3 *db = nullptr;
+    long long value = -1;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_open_v2(storeFileName().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
 
 void sqlOnStore(const std::string &sql)
 {
@@ -93,6 +110,7 @@ private slots:
     void firstRunCreatesTheStoreSilently();
     void damagedKeysAskOnce_data();
     void damagedKeysAskOnce();
+    void damagedIndexPagesAreRebuilt();
     void otherColumnsEndWithInvalidFile();
     void storeHeldByAnotherProgram();
     void storeFileOfAnotherKind_data();
@@ -141,6 +159,42 @@ void tst_EnsureOpen::damagedKeysAskOnce()
     QCOMPARE(box.buttons, runtime::Button::Yes | runtime::Button::No);
     QCOMPARE(box.defaultButton, int(runtime::Button::Yes));
     QCOMPARE(Keys().isOpen(), exitMessage.isEmpty());
+}
+
+void tst_EnsureOpen::damagedIndexPagesAreRebuilt()
+{
+    test::ScratchDirectory dir;
+    QCOMPARE(Files().create(), 0);
+    QCOMPARE(Files().open(AccessMode::ExclusiveReadWrite), 0);
+    for (std::int16_t id = 1; id <= 2000; ++id) {  // enough for an index of several levels
+        clearRecord(FIL);
+        FIL.SYSID = id;
+        FIL.NAME = "FILE" + std::to_string(10000 - id);
+        QCOMPARE(Files().add(), 0);
+    }
+    Files().close();
+    // Overwrite the child page numbers and cell pointers of the name index's root page: the
+    // index can no longer even be dropped.
+    const long long root = sqlNumber("SELECT rootpage FROM sqlite_master WHERE name = 'Files_FILENAMEKEY'");
+    const long long pageSize = sqlNumber("PRAGMA page_size");
+    QVERIFY(root > 0 && pageSize > 0);
+    {
+        std::fstream file(dir.file("Schemix.sqlite"), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp((root - 1) * pageSize + 8);
+        const std::string garbage(64, '\xFF');
+        file.write(garbage.data(), std::streamsize(garbage.size()));
+    }
+    test::ScriptedPrompts prompts;
+    prompts.answers = {runtime::Button::Yes};
+    QCOMPARE(ensureOpen(Files()), std::string());
+    QCOMPARE(prompts.shown.size(), std::size_t(1));
+    QCOMPARE(prompts.shown[0].caption, std::string("Invalid Key"));
+    QVERIFY(Files().isOpen());
+    QCOMPARE(Files().recordCount(), 2000);
+    clearRecord(FIL);
+    FIL.NAME = "file8000";  // the lowest name, found through the rebuilt index
+    QCOMPARE(Files().fetch(*Files().def().key("FIL:FILENAMEKEY")), 0);
+    QCOMPARE(FIL.SYSID, std::int16_t(2000));
 }
 
 void tst_EnsureOpen::otherColumnsEndWithInvalidFile()
