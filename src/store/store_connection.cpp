@@ -39,6 +39,16 @@ std::shared_ptr<StoreConnection> StoreConnection::acquire(const std::string &abs
     return connection;
 }
 
+void StoreConnection::rollBackAll()
+{
+    for (auto &[path, weak] : registry()) {
+        if (auto connection = weak.lock()) {
+            connection->m_stream.reset();
+            connection->m_streamers = 0;
+        }
+    }
+}
+
 void StoreConnection::closeAll()
 {
     for (auto &[path, weak] : registry()) {

@@ -19,6 +19,8 @@ public:
     // With create set a missing file is created. nullptr with the last error set on failure.
     static std::shared_ptr<StoreConnection> acquire(const std::string &absolutePath, bool create,
                                                     const std::string &nameForMessages);
+    // Rolls back every stream still running, leaving the connections open.
+    static void rollBackAll();
     // Rolls back and closes every connection (the program is ending).
     static void closeAll();
 

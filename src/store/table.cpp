@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace schemix::store {
 
@@ -58,11 +59,26 @@ int checkExistingStoreFile(const std::string &path, const std::string &name)
 
 bool isExclusiveMode(int accessMode) { return (accessMode & 0x70) == 0x10; }  // deny all
 
+// Every table that is open, so that the end of the program can close them all.
+std::set<Table *> &openTables()
+{
+    static std::set<Table *> tables;
+    return tables;
+}
+
 } // namespace
 
 std::string storeFileName() { return "Schemix.sqlite"; }
 
-void closeAllStores() { StoreConnection::closeAll(); }
+void closeAllStores()
+{
+    // Roll back first: a table that closes in stream mode would otherwise commit its share.
+    StoreConnection::rollBackAll();
+    const std::set<Table *> tables = openTables();
+    for (Table *table : tables)
+        table->close();
+    StoreConnection::closeAll();  // those that views still hold
+}
 
 // --- TableStorage ---
 
@@ -132,8 +148,10 @@ sqlite::Statement *TableStorage::fetchStatement(const KeyDef &key)
 {
     const auto found = std::find_if(m_def.keys.begin(), m_def.keys.end(),
                                     [&](const KeyDef &k) { return k.name == key.name; });
-    if (found == m_def.keys.end())
+    if (found == m_def.keys.end()) {
+        fail(ErrorCode::FileSystemError, m_name, 0, "no key " + key.name + " in " + m_def.tableName);
         return nullptr;
+    }
     const auto index = static_cast<std::size_t>(found - m_def.keys.begin());
     if (m_fetch.size() < m_def.keys.size())
         m_fetch.resize(m_def.keys.size());
@@ -147,8 +165,10 @@ sqlite::Statement *TableStorage::fetchStatement(const KeyDef &key)
             order += (i ? ", " : "") + schema::keyTerm(m_def, terms[i]);
         const std::string sql = "SELECT " + schema::columnList(m_def) + " FROM "
             + sqlite::quoted(m_def.tableName) + " WHERE " + where + " ORDER BY " + order + " LIMIT 1";
-        if (!statement.prepare(db(), sql))
+        if (!statement.prepare(db(), sql)) {
+            sqlite::failWith(statement.status(), m_name);
             return nullptr;
+        }
     }
     return &statement;
 }
@@ -157,8 +177,7 @@ int TableStorage::fetch(const KeyDef &key, const void *values, void *into)
 {
     sqlite::Statement *statement = fetchStatement(key);
     if (!statement)
-        return m_fetch.empty() ? fail(ErrorCode::FileSystemError, m_name, 0, "unknown key " + key.name)
-                               : sqlite::failWith(db().captureStatus(), m_name);
+        return lastError().code;
     sqlite::StatementScope scope(*statement);
     for (std::size_t i = 0; i < key.columns.size(); ++i)
         bindColumn(*statement, static_cast<int>(i) + 1, key.columns[i], values);
@@ -231,7 +250,7 @@ int TableStorage::flush()
 
 Table::Table(const TableDef &def, void *buffer) : m_def(def), m_buffer(buffer) {}
 
-Table::~Table() = default;
+Table::~Table() { openTables().erase(this); }
 
 bool Table::isOpen() const { return m_storage != nullptr; }
 
@@ -257,6 +276,7 @@ int Table::open(int accessMode)
     if (const int rc = schema::verify(connection->db(), m_def, name))
         return rc;
     m_storage = std::move(storage);
+    openTables().insert(this);
     clearLastError(name);
     return ErrorCode::NoError;
 }
@@ -305,6 +325,7 @@ int Table::build()
 
 void Table::close()
 {
+    openTables().erase(this);
     m_storage.reset();
     clearLastError(displayName());
 }

@@ -243,8 +243,11 @@ void tst_Table::closingTheConnectionUnflushedRollsBack()
     fillFile(2, "LOST");
     QCOMPARE(Files().add(), 0);
     closeAllStores();
-    Files().close();
+    QVERIFY(!Files().isOpen());
     QCOMPARE(sqlOnStore("SELECT group_concat(NAME) FROM Files"), std::string("KEPT"));
+    QCOMPARE(Files().open(AccessMode::SharedReadWrite), 0);  // usable again afterwards
+    fillFile(2, "AGAIN");
+    QCOMPARE(Files().add(), 0);
 }
 
 void tst_Table::emptyDeletesEveryRecord()
