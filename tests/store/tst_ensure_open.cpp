@@ -107,6 +107,8 @@ private slots:
         TXD().close();
     }
 
+    void warningTexts_data();
+    void warningTexts();
     void firstRunCreatesTheStoreSilently();
     void damagedKeysAskOnce_data();
     void damagedKeysAskOnce();
@@ -115,10 +117,62 @@ private slots:
     void storeHeldByAnotherProgram();
     void storeFileOfAnotherKind_data();
     void storeFileOfAnotherKind();
+    void missingTxdIsNotCreated_data();
     void missingTxdIsNotCreated();
     void fullLengthTxdNameIsShownWhole();
     void openCountsShareOneOpen();
 };
+
+void tst_EnsureOpen::warningTexts_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("caption");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("exitMessage");
+    const QByteArray end = ".  Press OK to end this application.";
+    QTest::newRow("1") << 1 << 47 << QByteArray("Invalid File")
+                       << "Error: (Invalid Record Declaration (47)) accessing Schemix\\!Keys" + end
+                       << QByteArray("Invalid File!");
+    QTest::newRow("3") << 3 << 5 << QByteArray("Key Rebuild Error")
+                       << "Error: (Access Denied (5)) repairing key for Schemix\\!Keys" + end
+                       << QByteArray("Error Rebuilding Key!");
+    QTest::newRow("4, driver text and code for 90") << 4 << 90 << QByteArray("File Creation Error")
+                       << "Error: (disk I/O error (1290)) creating Schemix\\!Keys" + end
+                       << QByteArray("File Creation Error!");
+    QTest::newRow("5, no blank after file:") << 5 << 2 << QByteArray("File Creation Error")
+                       << "Error: (File Not Found (2)) opening created file:Schemix\\!Keys" + end
+                       << QByteArray("File Creation Error!");
+    QTest::newRow("30 returns OK") << 30 << 32 << QByteArray("File Access Error")
+                       << QByteArray("File (Schemix\\!Keys) could not be opened.  Error: File Is Locked (32).")
+                       << QByteArray();
+}
+
+void tst_EnsureOpen::warningTexts()
+{
+    QFETCH(int, number);
+    QFETCH(int, code);
+    QFETCH(QByteArray, caption);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, exitMessage);
+    fail(code, "Schemix\\!Keys", 1290, "disk I/O error   ");
+    test::ScriptedPrompts prompts;
+    std::string exited;
+    int pressed = 0;
+    try {
+        pressed = SHOWWARNING(number, "Schemix\\!Keys     ");  // trailing blanks are not shown
+    } catch (const runtime::ProgramHalted &halted) {
+        exited = halted.exitMessage;
+    }
+    QCOMPARE(prompts.shown.size(), std::size_t(1));
+    QCOMPARE(prompts.shown[0].caption, caption.toStdString());
+    QCOMPARE(prompts.shown[0].icon, Icon::Information);
+    QCOMPARE(prompts.shown[0].text, text.toStdString());
+    QCOMPARE(prompts.shown[0].buttons, int(runtime::Button::Ok));
+    QCOMPARE(exited, exitMessage.toStdString());
+    if (exitMessage.isEmpty())
+        QCOMPARE(pressed, int(runtime::Button::Ok));
+}
 
 void tst_EnsureOpen::firstRunCreatesTheStoreSilently()
 {
@@ -251,17 +305,28 @@ void tst_EnsureOpen::storeFileOfAnotherKind()
     QCOMPARE(test::readFile(dir.file("Schemix.sqlite")), bytes.toStdString());  // left untouched
 }
 
+void tst_EnsureOpen::missingTxdIsNotCreated_data()
+{
+    QTest::addColumn<QByteArray>("name");    // the bytes of TXDFILENAME
+    QTest::addColumn<QByteArray>("shown");   // UTF-8
+    QTest::newRow("plain name") << QByteArray("Missing.TXD") << QByteArray("Missing.TXD");
+    QTest::newRow("Windows-1252 name is decoded") << QByteArray("Caf\xE9.TXD") << QByteArray("Caf\xC3\xA9.TXD");
+    QTest::newRow("UTF-8 name stays") << QByteArray("Caf\xC3\xA9.TXD") << QByteArray("Caf\xC3\xA9.TXD");
+}
+
 void tst_EnsureOpen::missingTxdIsNotCreated()
 {
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, shown);
     test::ScratchDirectory dir;
-    TXDFILENAME = "Missing.TXD";
+    TXDFILENAME = name.toStdString();
     test::ScriptedPrompts prompts;
     QCOMPARE(ensureOpen(TXD()), std::string("File Creation Error!"));
     QCOMPARE(prompts.shown.size(), std::size_t(1));
     QCOMPARE(prompts.shown[0].caption, std::string("File Creation Error"));
-    QCOMPARE(prompts.shown[0].text,
-             std::string("Error: (Access Denied (5)) creating Missing.TXD.  Press OK to end this application."));
-    QVERIFY(!std::filesystem::exists(dir.file("Missing.TXD")));
+    QCOMPARE(prompts.shown[0].text, "Error: (Access Denied (5)) creating " + shown.toStdString()
+                 + ".  Press OK to end this application.");
+    QVERIFY(std::filesystem::is_empty(dir.path()));  // nothing was created
 }
 
 void tst_EnsureOpen::fullLengthTxdNameIsShownWhole()
