@@ -85,8 +85,6 @@ std::optional<Place> decode(std::string_view position, const TableDef &def, cons
                 return std::nullopt;
         }
         place.push_back(std::move(value));
-        if (i + 1 < columns.size() && end == std::string_view::npos)
-            return std::nullopt;
     }
     if (!position.empty())
         return std::nullopt;
