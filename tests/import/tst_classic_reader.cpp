@@ -4,6 +4,7 @@
 // out and texts shown in brackets without their trailing blanks.
 #include "import/classic_reader.h"
 #include "store/table_def.h"
+#include "support/memory_sink.h"
 
 #include <QtTest>
 
@@ -15,38 +16,7 @@ using namespace schemix::import;
 
 namespace {
 
-std::string describe(const TableDef &table, const void *record)
-{
-    std::string text = table.tableName + ' ' + std::to_string(intValue(table.columns[0], record)) + ':';
-    for (std::size_t i = 1; i < table.columns.size(); ++i) {
-        const ColumnDef &column = table.columns[i];
-        const std::string name = column.name.substr(column.name.find(':') + 1);
-        if (column.kind == ColumnKind::Text) {
-            const std::string_view value = clipped(textValue(column, record));
-            if (!value.empty())
-                text += ' ' + name + "=[" + std::string(value) + ']';
-        } else if (const auto value = intValue(column, record); value != 0) {
-            text += ' ' + name + '=' + std::to_string(value);
-        }
-    }
-    return text;
-}
-
-class MemorySink : public RecordSink {
-public:
-    void addFile(const FilesRecord &r) override { records.push_back(describe(tables::files(), &r)); }
-    void addField(const FieldsRecord &r) override { records.push_back(describe(tables::fields(), &r)); }
-    void addKey(const KeysRecord &r) override { records.push_back(describe(tables::keys(), &r)); }
-    void addKeyField(const KeyFieldsRecord &r) override
-    {
-        records.push_back(describe(tables::keyFields(), &r));
-    }
-    void addRelation(const RelationsRecord &r) override
-    {
-        records.push_back(describe(tables::relations(), &r));
-    }
-    std::vector<std::string> records;
-};
+using test::MemorySink;
 
 // A line with each text starting at the given 1-based column, blanks elsewhere.
 std::string at(std::initializer_list<std::pair<int, std::string>> pieces)

@@ -7,6 +7,7 @@
 #include "import/exporter.h"
 #include "import/import_process.h"
 #include "store/table_def.h"
+#include "support/memory_sink.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -23,46 +24,16 @@ using namespace schemix::import;
 
 namespace {
 
-std::string describe(const TableDef &table, const void *record)
-{
-    std::string text = table.tableName + ' ' + std::to_string(intValue(table.columns[0], record)) + ':';
-    for (std::size_t i = 1; i < table.columns.size(); ++i) {
-        const ColumnDef &column = table.columns[i];
-        const std::string name = column.name.substr(column.name.find(':') + 1);
-        if (column.kind == ColumnKind::Text) {
-            const std::string_view value = clipped(textValue(column, record));
-            if (!value.empty())
-                text += ' ' + name + "=[" + std::string(value) + ']';
-        } else if (const auto value = intValue(column, record); value != 0) {
-            text += ' ' + name + '=' + std::to_string(value);
-        }
-    }
-    return text;
-}
-
-class MemorySink : public RecordSink {
+// Also notes each record's serial number by table, and the file and AUTO flag of fields and keys.
+class MemorySink : public test::MemorySink {
 public:
-    void addFile(const FilesRecord &r) override { keep(DictTable::Files, tables::files(), &r); }
-    void addField(const FieldsRecord &r) override { keep(DictTable::Fields, tables::fields(), &r); }
-    void addKey(const KeysRecord &r) override { keep(DictTable::Keys, tables::keys(), &r); }
-    void addKeyField(const KeyFieldsRecord &r) override
-    {
-        keep(DictTable::KeyFields, tables::keyFields(), &r);
-    }
-    void addRelation(const RelationsRecord &r) override
-    {
-        keep(DictTable::Relations, tables::relations(), &r);
-    }
-
-    std::vector<std::string> records;
     std::array<std::vector<std::int64_t>, 5> sysids;  // by table, in the order handed over
     std::vector<std::int64_t> fieldFiles, keyFiles;   // FILEID of each field and key
     std::vector<std::string> keyAuto;                 // KEY:AUTONUMBER of each key
 
 private:
-    void keep(DictTable which, const TableDef &table, const void *record)
+    void kept(DictTable which, const TableDef &table, const void *record) override
     {
-        records.push_back(describe(table, record));
         sysids[static_cast<int>(which)].push_back(intValue(table.columns[0], record));
         if (which == DictTable::Fields)
             fieldFiles.push_back(intValue(table.columns[1], record));
