@@ -35,6 +35,11 @@ std::shared_ptr<StoreConnection> StoreConnection::acquire(const std::string &abs
         return nullptr;
     }
     connection->m_db.setBusyTimeout(kBusyTimeoutMs);
+    // Deleted records are not overwritten with zeros page by page: every import deletes a whole
+    // dictionary only to write the next one over the same pages, and zeroing the freed pages
+    // would write (and journal) the whole file once more. FAST still clears deleted cells where
+    // that costs no extra writes. The records kept are the same either way.
+    connection->m_db.exec("PRAGMA secure_delete=FAST");
     connections[absolutePath] = connection;
     return connection;
 }
@@ -45,6 +50,7 @@ void StoreConnection::rollBackAll()
         if (auto connection = weak.lock()) {
             connection->m_stream.reset();
             connection->m_streamers = 0;
+            connection->m_streamFailure.reset();
         }
     }
 }
@@ -55,6 +61,7 @@ void StoreConnection::closeAll()
         if (auto connection = weak.lock()) {
             connection->m_stream.reset();  // rolls back what was not flushed
             connection->m_streamers = 0;
+            connection->m_streamFailure.reset();
             connection->m_db.close();
         }
     }
@@ -111,6 +118,8 @@ int StoreConnection::beginStream(const std::string &nameForMessages)
         if (!transaction->begun())
             return sqlite::failWith(transaction->status(), nameForMessages);
         m_stream = std::move(transaction);
+        m_streamFailure.reset();
+        ++m_streamSerial;
     }
     ++m_streamers;
     return ErrorCode::NoError;
@@ -123,9 +132,21 @@ int StoreConnection::endStream(const std::string &nameForMessages)
     if (--m_streamers > 0)
         return ErrorCode::NoError;
     std::unique_ptr<sqlite::Transaction> transaction = std::move(m_stream);
+    if (m_streamFailure) {
+        const sqlite::Status failure = std::move(*m_streamFailure);
+        m_streamFailure.reset();
+        transaction.reset();  // rolls back
+        return sqlite::failWith(failure, nameForMessages);
+    }
     if (transaction && !transaction->commit())
         return sqlite::failWith(transaction->status(), nameForMessages);  // rolled back
     return ErrorCode::NoError;
+}
+
+void StoreConnection::failStream(sqlite::Status status)
+{
+    if (m_stream && !m_streamFailure)
+        m_streamFailure = std::move(status);
 }
 
 } // namespace schemix::store

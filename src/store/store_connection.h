@@ -8,7 +8,9 @@
 
 #include "platform/sqlite/sqlite.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace schemix::store {
@@ -41,6 +43,12 @@ public:
     int beginStream(const std::string &nameForMessages);
     int endStream(const std::string &nameForMessages);
     bool streaming() const { return m_stream != nullptr; }
+    // Numbers the streams of this connection: a table that changed the schema inside one stream
+    // can tell whether that stream still runs or was rolled back (and its change with it).
+    std::uint64_t streamSerial() const { return m_streamSerial; }
+    // Dooms the running stream: the last endStream() rolls it back and reports `status`, so
+    // that a table whose indexes could not be re-created is never committed without them.
+    void failStream(sqlite::Status status);
 
 private:
     explicit StoreConnection(std::string path) : m_path(std::move(path)) {}
@@ -48,7 +56,9 @@ private:
     sqlite::Database m_db;
     int m_exclusiveHolders = 0;
     int m_streamers = 0;
+    std::uint64_t m_streamSerial = 0;
     std::unique_ptr<sqlite::Transaction> m_stream;
+    std::optional<sqlite::Status> m_streamFailure;
 };
 
 } // namespace schemix::store

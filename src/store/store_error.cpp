@@ -35,10 +35,15 @@ const StoreError &lastError() { return current; }
 
 void setLastError(StoreError error) { current = std::move(error); }
 
-void clearLastError(std::string fileName)
+void clearLastError(const std::string &fileName)
 {
-    current = StoreError{};
-    current.fileName = std::move(fileName);
+    // Cleared in place, so that the strings keep their buffers: this runs after every line read
+    // and every record added, and copies nothing to the heap once the buffers are big enough.
+    current.code = ErrorCode::NoError;
+    current.text.clear();
+    current.driverCode = 0;
+    current.driverText.clear();
+    current.fileName = fileName;
 }
 
 int fail(int code, std::string fileName, int driverCode, std::string driverText)

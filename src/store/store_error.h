@@ -37,7 +37,7 @@ struct StoreError {
 
 const StoreError &lastError();
 void setLastError(StoreError error);
-void clearLastError(std::string fileName = {});
+void clearLastError(const std::string &fileName = {});  // keeps the buffers: cheap per record
 // Convenience: sets the last error and returns its code.
 int fail(int code, std::string fileName, int driverCode = 0, std::string driverText = {});
 

@@ -271,6 +271,33 @@ int rebuildKeys(sqlite::Database &db, const TableDef &table, const std::string &
     return rc;
 }
 
+int dropKeys(sqlite::Database &db, const TableDef &table, const std::string &name)
+{
+    std::string sql;
+    for (const KeyDef &key : table.keys)
+        if (!key.primary)
+            sql += "DROP INDEX IF EXISTS " + quoted(key.sqlName) + ";\n";
+    return db.exec(sql) ? ErrorCode::NoError : sqlite::failWith(db.status(), name);
+}
+
+int createKeys(sqlite::Database &db, const TableDef &table, const std::string &name)
+{
+    std::string sql;
+    for (const KeyDef &key : table.keys)
+        if (!key.primary)
+            sql += createIndexSql(table, key) + ";\n";
+    return db.exec(sql) ? ErrorCode::NoError : sqlite::failWith(db.status(), name);
+}
+
+int verifyKeys(sqlite::Database &db, const TableDef &table, const std::string &name)
+{
+    for (const KeyDef &key : table.keys)
+        if (!key.primary)
+            if (const int rc = verifyIndex(db, table, key, name))
+                return rc;
+    return ErrorCode::NoError;
+}
+
 int verify(sqlite::Database &db, const TableDef &table, const std::string &name)
 {
     int count = 0;
@@ -282,9 +309,8 @@ int verify(sqlite::Database &db, const TableDef &table, const std::string &name)
         return fail(ErrorCode::NotFound, name);
     if ((rc = verifyColumns(db, table, name)) != ErrorCode::NoError)
         return rc;
-    for (const KeyDef &key : table.keys)
-        if (!key.primary && (rc = verifyIndex(db, table, key, name)) != ErrorCode::NoError)
-            return rc;
+    if ((rc = verifyKeys(db, table, name)) != ErrorCode::NoError)
+        return rc;
     return verifySound(db, table, name);
 }
 

@@ -24,6 +24,15 @@ std::string columnList(const TableDef &table);  // every column, in declaration 
 int createTable(sqlite::Database &db, const TableDef &table, const std::string &name);
 // Drops and re-creates every index of the table, in one transaction unless one is running.
 int rebuildKeys(sqlite::Database &db, const TableDef &table, const std::string &name);
+// Drops every index but the primary key, inside the transaction that is running. The primary
+// key is the rowid and never goes. On failure the indexes dropped so far stay dropped: the
+// caller re-creates them with createKeys() before it commits.
+int dropKeys(sqlite::Database &db, const TableDef &table, const std::string &name);
+// Creates every index that is missing, inside the transaction that is running.
+int createKeys(sqlite::Database &db, const TableDef &table, const std::string &name);
+// 0 when every index is there with its declared shape; 46 otherwise. Reads only the schema, not
+// the index pages: the cheap check for indexes this connection has just made.
+int verifyKeys(sqlite::Database &db, const TableDef &table, const std::string &name);
 // 0 when the table is there with the declared columns, sound, and with all its indexes; 2 when
 // it is missing, 47 for other columns, 46 for a missing, different or damaged index.
 int verify(sqlite::Database &db, const TableDef &table, const std::string &name);

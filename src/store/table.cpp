@@ -59,6 +59,18 @@ int checkExistingStoreFile(const std::string &path, const std::string &name)
 
 bool isExclusiveMode(int accessMode) { return (accessMode & 0x70) == 0x10; }  // deny all
 
+// clipped() for the texts of a record being added: most of a column is padding, passed over
+// eight bytes at a time.
+std::string_view clippedColumn(std::string_view text)
+{
+    static constexpr char kEightBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    std::size_t end = text.size();
+    while (end >= sizeof kEightBlanks
+           && std::memcmp(text.data() + end - sizeof kEightBlanks, kEightBlanks, sizeof kEightBlanks) == 0)
+        end -= sizeof kEightBlanks;
+    return clipped(text.substr(0, end));
+}
+
 // Every table that is open, so that the end of the program can close them all.
 std::set<Table *> &openTables()
 {
@@ -91,9 +103,9 @@ TableStorage::TableStorage(const TableDef &def, std::shared_ptr<StoreConnection>
 TableStorage::~TableStorage()
 {
     // A table closed in stream mode leaves it as flush() would; the connection rolls back only
-    // when it closes with the stream still running. The last error stays as it is.
+    // when it closes with the stream still running.
     if (m_streaming)
-        m_connection->endStream(m_name);
+        endStream();
     if (m_exclusive)
         m_connection->releaseExclusive();
 }
@@ -122,8 +134,14 @@ void TableStorage::bindColumn(sqlite::Statement &statement, int index, int colum
 
 void TableStorage::bindRecord(sqlite::Statement &statement, int first, const void *record) const
 {
-    for (std::size_t i = 0; i < m_def.columns.size(); ++i)
-        bindColumn(statement, first + static_cast<int>(i), static_cast<int>(i), record);
+    for (std::size_t i = 0; i < m_def.columns.size(); ++i) {
+        const ColumnDef &c = m_def.columns[i];
+        const int index = first + static_cast<int>(i);
+        if (c.kind == ColumnKind::Text)
+            statement.bindUncopied(index, clippedColumn(textValue(c, record)));
+        else
+            statement.bind(index, intValue(c, record));
+    }
 }
 
 int TableStorage::add(const void *record)
@@ -140,6 +158,7 @@ int TableStorage::add(const void *record)
     bindRecord(m_insert, 1, record);
     if (m_insert.step() == sqlite::Step::Error)
         return sqlite::failWith(m_insert.status(), m_name);
+    m_keysFresh = false;
     clearLastError(m_name);
     return ErrorCode::NoError;
 }
@@ -194,6 +213,16 @@ int TableStorage::fetch(const KeyDef &key, const void *values, void *into)
     return sqlite::failWith(statement->status(), m_name);
 }
 
+void TableStorage::deferKeys()
+{
+    if (m_keysDeferred)
+        return;
+    m_keysDeferred = true;
+    m_deferredIn = m_connection->streamSerial();
+    // A drop that fails half way leaves the remaining indexes kept current add by add.
+    schema::dropKeys(db(), m_def, m_name);
+}
+
 int TableStorage::empty()
 {
     if (!m_delete.isPrepared()
@@ -202,6 +231,7 @@ int TableStorage::empty()
     sqlite::StatementScope scope(m_delete);
     if (m_delete.step() == sqlite::Step::Error)
         return sqlite::failWith(m_delete.status(), m_name);
+    m_keysFresh = false;
     clearLastError(m_name);
     return ErrorCode::NoError;
 }
@@ -222,15 +252,46 @@ std::int64_t TableStorage::recordCount()
     return m_count.columnInt(0);
 }
 
+bool TableStorage::isEmpty()
+{
+    if (!m_any.isPrepared()
+        && !m_any.prepare(db(), "SELECT 1 FROM " + sqlite::quoted(m_def.tableName) + " LIMIT 1"))
+        return false;
+    sqlite::StatementScope scope(m_any);
+    return m_any.step() == sqlite::Step::Done;
+}
+
 int TableStorage::stream()
 {
     if (!m_streaming) {
         if (const int rc = m_connection->beginStream(m_name))
             return rc;
         m_streaming = true;
+        m_keysFresh = false;
+        // Only an empty table is worth it: re-making the indexes of records already there would
+        // cost more than keeping them current for the few that a stream adds to them.
+        if (isEmpty())
+            deferKeys();
     }
     clearLastError(m_name);
     return ErrorCode::NoError;
+}
+
+int TableStorage::endStream()
+{
+    int keys = ErrorCode::NoError;
+    bool remade = false;
+    // A stream rolled back since the drop (closeAllStores) brought the indexes back with it.
+    if (m_keysDeferred && m_connection->streaming() && m_connection->streamSerial() == m_deferredIn) {
+        keys = schema::createKeys(db(), m_def, m_name);
+        if (keys != ErrorCode::NoError)
+            m_connection->failStream(db().status());
+        remade = keys == ErrorCode::NoError;
+    }
+    m_keysDeferred = false;
+    const int rc = m_connection->endStream(m_name);
+    m_keysFresh = remade && rc == ErrorCode::NoError;
+    return keys != ErrorCode::NoError ? keys : rc;
 }
 
 int TableStorage::flush()
@@ -240,8 +301,21 @@ int TableStorage::flush()
         return ErrorCode::NoError;
     }
     m_streaming = false;
-    if (const int rc = m_connection->endStream(m_name))
+    if (const int rc = endStream())
         return rc;
+    clearLastError(m_name);
+    return ErrorCode::NoError;
+}
+
+int TableStorage::build()
+{
+    if (m_keysFresh && schema::verifyKeys(db(), m_def, m_name) == ErrorCode::NoError) {
+        clearLastError(m_name);
+        return ErrorCode::NoError;
+    }
+    if (const int rc = schema::rebuildKeys(db(), m_def, m_name))
+        return rc;
+    m_keysFresh = !m_streaming;  // adds in the stream will change the table again
     clearLastError(m_name);
     return ErrorCode::NoError;
 }
@@ -303,12 +377,8 @@ int Table::create()
 int Table::build()
 {
     const std::string name = displayName();
-    if (m_storage) {
-        if (const int rc = schema::rebuildKeys(m_storage->db(), m_def, name))
-            return rc;
-        clearLastError(name);
-        return ErrorCode::NoError;
-    }
+    if (m_storage)
+        return m_storage->build();
     std::string path;
     if (!absoluteStorePath(path, name))
         return lastError().code;

@@ -1,11 +1,20 @@
 // The SQLite side of an open table: its share of the store connection, its exclusive hold and
 // stream share, and the statements it keeps prepared. Views read through it. Internal to the store.
+//
+// Stream mode is tuned for the import, which empties a table and adds every record anew: the
+// secondary indexes are dropped inside the stream transaction and made again from the finished
+// table just before it commits, which costs a sort per index instead of a b-tree search per add
+// and per index. DDL is transactional, so a stream that is rolled back (the program killed, the
+// stores closed without a flush) leaves the previous records with all their indexes. Reads
+// during the stream stay right but scan and sort without the indexes: a browse that reads
+// between two slices of an import is slower, not wrong.
 #pragma once
 
 #include "platform/sqlite/sqlite.h"
 #include "store/store_connection.h"
 #include "store/table_def.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +37,8 @@ public:
 
     // Copies the row's columns [first, first + columns) into `record`, padding texts.
     void readRecord(const sqlite::Statement &row, int first, void *record) const;
-    // Binds the record's columns to parameters first.. in declaration order.
+    // Binds the record's columns to parameters first.. in declaration order, its texts without a
+    // copy: the record must stay as it is until the statement is reset.
     void bindRecord(sqlite::Statement &statement, int first, const void *record) const;
     // Binds one column's value from `record`, a text without its trailing blanks.
     void bindColumn(sqlite::Statement &statement, int index, int column, const void *record) const;
@@ -41,17 +51,30 @@ public:
     std::int64_t recordCount();
     int stream();
     int flush();
+    // Rebuilds the keys, unless this table's flush made them and nothing changed the table
+    // since: then only checks that they are all there (and rebuilds them when not).
+    int build();
 
 private:
     sqlite::Statement *fetchStatement(const KeyDef &key);
+    bool isEmpty();  // false also when it cannot tell
+    // Drops the indexes for the rest of the running stream; endStream() makes them again.
+    void deferKeys();
+    // Ends this table's share of the stream, re-creating the indexes it dropped while that
+    // stream still runs. On failure the stream is doomed (rolled back at its end).
+    int endStream();
     const TableDef &m_def;
     std::shared_ptr<StoreConnection> m_connection;
     bool m_exclusive;
     bool m_streaming = false;
+    bool m_keysDeferred = false;      // this table's indexes were dropped in the running stream
+    std::uint64_t m_deferredIn = 0;   // the connection's stream serial when they were dropped
+    bool m_keysFresh = false;         // indexes made from the whole table since its last change
     std::string m_name;
     sqlite::Statement m_insert;
     sqlite::Statement m_count;
     sqlite::Statement m_delete;
+    sqlite::Statement m_any;
     std::vector<sqlite::Statement> m_fetch;  // one per key, prepared at its first use
 };
 

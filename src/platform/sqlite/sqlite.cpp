@@ -185,6 +185,18 @@ bool Statement::bind(int index, std::string_view text)
     return true;
 }
 
+bool Statement::bindUncopied(int index, std::string_view text)
+{
+    const char *bytes = text.data() ? text.data() : "";
+    if (sqlite3_bind_text(m_statement.get(), index, bytes, static_cast<int>(text.size()),
+                          SQLITE_STATIC)
+        != SQLITE_OK) {
+        m_status = m_db->captureStatus();
+        return false;
+    }
+    return true;
+}
+
 Step Statement::step()
 {
     switch (sqlite3_step(m_statement.get())) {

@@ -72,6 +72,8 @@ public:
 
     bool bind(int index, std::int64_t value);
     bool bind(int index, std::string_view text);  // the exact bytes; empty text is '' not NULL
+    // The same without a copy: the bytes must stay as they are until the next reset().
+    bool bindUncopied(int index, std::string_view text);
     Step step();
     void reset();  // also clears the bindings
 

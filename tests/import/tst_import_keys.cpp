@@ -1,0 +1,192 @@
+// The store's keys around an import: every index is there after an import that completed or was
+// cancelled, and after an import that never reached its end steps (the program closed its stores
+// or was killed in the middle), so the next opening never asks to rebuild a key.
+#include "import/import_process.h"
+#include "store/globals.h"
+#include "store/table.h"
+#include "support/test_support.h"
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QtTest>
+
+#include <string>
+
+using namespace schemix;
+using namespace schemix::import;
+
+namespace {
+
+// The first column of the first row of `sql` on the store of the current directory, read through
+// a connection of its own as another program would; "" on failure.
+std::string sqlOnStore(const std::string &sql)
+{
+    sqlite3 *db = nullptr;
+    std::string first;
+    if (sqlite3_open_v2(store::storeFileName().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
+            first = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return first;
+}
+
+QStringList missingIndexes()
+{
+    QStringList missing;
+    for (const TableDef *table : tables::inImportOrder())
+        for (const KeyDef &key : table->keys)
+            if (!key.primary
+                && sqlOnStore("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '"
+                              + key.sqlName + "'")
+                    != "1")
+                missing << QString::fromStdString(key.sqlName);
+    return missing;
+}
+
+// Every dictionary table opens without a complaint (0, not 46 for a key to rebuild).
+bool everyTableOpens()
+{
+    bool all = true;
+    for (store::Table *table : {&Files(), &Fields(), &Keys(), &KeyFields(), &Relations()}) {
+        all = all && table->open(store::AccessMode::SharedReadWrite) == store::ErrorCode::NoError;
+        table->close();
+    }
+    return all;
+}
+
+// A classic dictionary of one file with `fields` fields, each with a key of its own, so that
+// every table but Relations fills.
+std::string generatedDictionary(int fields)
+{
+    std::string text = "Big FILE,DRIVER('KSAM'),PRE(BIG)\n";
+    char line[96];
+    for (int i = 1; i <= fields; ++i) {
+        std::snprintf(line, sizeof line, "Key%-5d KEY(BIG:Field%d),DUP,NOCASE\n\n", i, i);
+        text += line;
+    }
+    text += "Record                   RECORD\n";
+    for (int i = 1; i <= fields; ++i) {
+        std::snprintf(line, sizeof line, "BIG:Field%-18dLONG\n\n", i);
+        text += line;
+    }
+    return text;
+}
+
+// Starts the import and runs `slices` slices of it (all of them when negative).
+void runSlices(ImportProcess &process, int slices)
+{
+    if (!process.start() || !process.readFirstLine())
+        return;
+    for (int i = 0; slices < 0 || i < slices; ++i)
+        if (process.runSlice() != SliceOutcome::Running)
+            break;
+}
+
+void importWhole(const std::string &path)
+{
+    ImportProcess process({path, Layout::Classic});
+    runSlices(process, -1);
+    process.finish();
+}
+
+} // namespace
+
+class tst_ImportKeys : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void everyKeyAfterTheEndSteps_data();
+    void everyKeyAfterTheEndSteps();
+    void everyKeyAfterAnImportCutShort_data();
+    void everyKeyAfterAnImportCutShort();
+
+private:
+    std::unique_ptr<test::ScratchDirectory> m_scratch;
+    std::unique_ptr<test::ScriptedPrompts> m_prompts;
+};
+
+void tst_ImportKeys::init()
+{
+    m_scratch = std::make_unique<test::ScratchDirectory>();
+    m_prompts = std::make_unique<test::ScriptedPrompts>();
+    initialiseGlobals();
+    m_scratch->write("big.txd", generatedDictionary(300));
+}
+
+void tst_ImportKeys::cleanup()
+{
+    QVERIFY(m_prompts->shown.empty());
+    m_prompts.reset();
+    m_scratch.reset();
+}
+
+void tst_ImportKeys::everyKeyAfterTheEndSteps_data()
+{
+    QTest::addColumn<int>("slices");
+    QTest::newRow("completed") << -1;
+    QTest::newRow("cancelled after three slices") << 3;
+}
+
+void tst_ImportKeys::everyKeyAfterTheEndSteps()
+{
+    QFETCH(int, slices);
+    importWhole("big.txd");  // a previous import, whose records are replaced
+    {
+        ImportProcess process({"big.txd", Layout::Classic});
+        runSlices(process, slices);
+        if (slices >= 0)
+            process.cancel();
+        process.finish();
+        QCOMPARE(process.result(), slices < 0 ? 1 : 2);
+    }
+    QCOMPARE(missingIndexes(), QStringList());
+    QCOMPARE(sqlOnStore("PRAGMA integrity_check"), std::string("ok"));  // the indexes hold every row
+    QVERIFY(everyTableOpens());
+    const int keys = std::stoi(sqlOnStore("SELECT count(*) FROM Keys"));
+    if (slices < 0)
+        QCOMPARE(keys, 300);
+    else
+        QVERIFY(keys > 0 && keys < 300);
+}
+
+void tst_ImportKeys::everyKeyAfterAnImportCutShort_data()
+{
+    QTest::addColumn<bool>("closeStores");
+    QTest::newRow("stores closed as the program ends") << true;
+    QTest::newRow("program killed") << false;
+}
+
+void tst_ImportKeys::everyKeyAfterAnImportCutShort()
+{
+    QFETCH(bool, closeStores);
+    importWhole("big.txd");
+    const pid_t child = fork();
+    if (child == 0) {
+        // The import's end steps never run: the child ends from the middle of its slices.
+        ImportProcess process({"big.txd", Layout::Classic});
+        runSlices(process, 3);
+        if (closeStores)
+            store::closeAllStores();
+        _exit(process.count(DictTable::Keys) > 0 ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    QCOMPARE(missingIndexes(), QStringList());
+    QCOMPARE(sqlOnStore("PRAGMA integrity_check"), std::string("ok"));
+    QVERIFY(everyTableOpens());
+    // The tables were emptied before the stream began; what the stream added was rolled back.
+    QCOMPARE(sqlOnStore("SELECT count(*) FROM Keys"), std::string("0"));
+}
+
+QTEST_APPLESS_MAIN(tst_ImportKeys)
+#include "tst_import_keys.moc"
