@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -12,7 +13,7 @@ namespace schemix::store {
 namespace {
 
 // The file is read in large chunks; lines are cut out of the chunk in memory.
-constexpr std::size_t kChunkSize = 64 * 1024;
+constexpr std::size_t kChunkSize = 256 * 1024;
 constexpr std::size_t kLineLength = 300;
 
 int systemFailure(int error, const std::string &name)
@@ -59,6 +60,7 @@ int LineFile::open(int accessMode)
     m_eof = false;
     m_byteCount = 0;
     m_line.clear();
+    m_line.reserve(kLineLength);
     clearLastError(name);
     return ErrorCode::NoError;
 }
@@ -119,6 +121,29 @@ bool LineFile::fill()
     return got > 0;
 }
 
+namespace {
+
+// The first CR or LF in [from, to), or `to` when there is none. Both searches look at most a
+// window ahead, so a file with one kind of line end never has the other searched for to the end
+// of the buffer at every line: the work stays linear in the bytes read.
+const char *findLineEnd(const char *from, const char *to)
+{
+    constexpr std::size_t kWindow = 512;
+    while (from < to) {
+        const std::size_t span = std::min<std::size_t>(kWindow, static_cast<std::size_t>(to - from));
+        const void *lf = std::memchr(from, '\n', span);
+        const std::size_t beforeLf = lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - from) : span;
+        if (const void *cr = std::memchr(from, '\r', beforeLf))
+            return static_cast<const char *>(cr);
+        if (lf)
+            return static_cast<const char *>(lf);
+        from += span;
+    }
+    return to;
+}
+
+} // namespace
+
 int LineFile::next()
 {
     if (!m_file)
@@ -133,11 +158,19 @@ int LineFile::next()
             break;  // end of file: the line read so far is the last one
         }
         any = true;
-        const char c = m_buffer[m_begin++];
+        const char *begin = m_buffer.data() + m_begin;
+        const char *end = m_buffer.data() + m_end;
+        const char *lineEnd = findLineEnd(begin, end);
+        const auto length = static_cast<std::size_t>(lineEnd - begin);
+        if (m_line.size() < kLineLength)
+            m_line.append(begin, std::min(length, kLineLength - m_line.size()));
+        m_begin += length;
+        count += static_cast<std::int64_t>(length);
+        if (lineEnd == end)
+            continue;  // the line goes on in the next chunk
+        ++m_begin;
         ++count;
-        if (c == '\n')
-            break;
-        if (c == '\r') {
+        if (*lineEnd == '\r') {
             // CRLF counts as one line end; a lone CR ends the line by itself.
             if (m_begin == m_end)
                 fill();
@@ -145,10 +178,8 @@ int LineFile::next()
                 ++m_begin;
                 ++count;
             }
-            break;
         }
-        if (m_line.size() < kLineLength)
-            m_line += c;
+        break;
     }
     if (!any)
         return fail(ErrorCode::RecordNotAvailable, m_openedPath);
