@@ -1,5 +1,6 @@
 #include "import/classic_reader.h"
 
+#include "import/decl_lexer.h"
 #include "store/table_def.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ constexpr std::string_view kEndLine = "      END    ";
 // past column 300 finds nothing, and a cut never reaches past column 300.
 class ClassicReader::Columns {
 public:
-    explicit Columns(std::string_view line) : m_line(line), m_textLength(clipped(line).size()) {}
+    explicit Columns(std::string_view line) : m_line(line), m_textLength(decl::withoutPadding(line).size()) {}
 
     // Where `text` begins, among occurrences beginning at column `from` or later; 0 when none.
     // Most of a line is its blank padding, and texts that begin with blanks (" FILE(",

@@ -1,6 +1,9 @@
 #include "import/layout_chooser.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 
@@ -131,6 +134,26 @@ private:
     bool m_keyPending = false;
 };
 
+// Where the line that starts at `at` ends: the first CR or LF from there, or the end of the
+// bytes. Each search looks a window ahead at most, so a file with only one kind of line end
+// never has the other looked for to its end at every line.
+std::size_t lineEndFrom(std::string_view bytes, std::size_t at)
+{
+    constexpr std::size_t kWindow = 512;
+    while (at < bytes.size()) {
+        const std::size_t span = std::min(kWindow, bytes.size() - at);
+        const char *from = bytes.data() + at;
+        const void *lf = std::memchr(from, '\n', span);
+        const std::size_t beforeLf = lf ? static_cast<std::size_t>(static_cast<const char *>(lf) - from) : span;
+        if (const void *cr = std::memchr(from, '\r', beforeLf))
+            return at + static_cast<std::size_t>(static_cast<const char *>(cr) - from);
+        if (lf)
+            return at + beforeLf;
+        at += span;
+    }
+    return bytes.size();
+}
+
 } // namespace
 
 Layout chooseLayoutOfText(std::string_view bytes)
@@ -138,9 +161,7 @@ Layout chooseLayoutOfText(std::string_view bytes)
     LayoutEvidence evidence;
     std::size_t at = 0;
     while (at < bytes.size()) {
-        std::size_t end = at;
-        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
-            ++end;
+        const std::size_t end = lineEndFrom(bytes, at);
         const std::string_view line = bytes.substr(at, std::min(end - at, kLineWidth));
         if (evidence.isLaterLayout(line))
             return Layout::Declarations;
@@ -159,10 +180,18 @@ Layout chooseLayout(const std::string &path)
     std::unique_ptr<std::FILE, Closer> file(std::fopen(path.c_str(), "rb"));
     if (!file)
         return Layout::Classic;
+    // Read whole: sized from the file's length up front, grown only if the file grows meanwhile.
     std::string bytes;
-    char chunk[1 << 16];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0;)
-        bytes.append(chunk, n);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    bytes.resize(error ? std::size_t(1 << 16) : static_cast<std::size_t>(size) + 1);
+    std::size_t length = 0;
+    for (std::size_t n; (n = std::fread(bytes.data() + length, 1, bytes.size() - length, file.get())) > 0;) {
+        length += n;
+        if (length == bytes.size())
+            bytes.resize(bytes.size() * 2);
+    }
+    bytes.resize(length);
     return chooseLayoutOfText(bytes);
 }
 
