@@ -13,7 +13,7 @@ namespace schemix::store {
 namespace {
 
 // The file is read in large chunks; lines are cut out of the chunk in memory.
-constexpr std::size_t kChunkSize = 256 * 1024;
+constexpr std::size_t kChunkSize = 64 * 1024;
 constexpr std::size_t kLineLength = 300;
 
 int systemFailure(int error, const std::string &name)

@@ -120,6 +120,16 @@ void tst_LayoutChooser::choosesByContent_data()
     QTest::newRow("later: CRLF line ends")
         << lines({kRecord, "Company STRING(30)  !Company's name"}, "\r\n") << true;
     QTest::newRow("later: lone CR line ends") << lines({kRecord, "City STRING(20)"}, "\r") << true;
+    // Lines longer than the chooser looks ahead for a line end, with each kind of line end.
+    const QByteArray longLine(1500, 'x');
+    const QByteArray longIndented = QByteArray(21, ' ') + longLine;  // passed over in a block
+    for (const char *end : {"\n", "\r", "\r\n"}) {
+        const QByteArray name = QByteArray(end).replace('\r', "CR").replace('\n', "LF");
+        QTest::newRow(("classic: long lines ending in " + name).constData())
+            << lines({longLine, kRecord, field("ORD:No", "LONG"), kAttributes, longLine}, end) << false;
+        QTest::newRow(("later: a declaration after a long line ending in " + name).constData())
+            << lines({longLine, kRecord, longIndented, "City STRING(20)"}, end) << true;
+    }
 }
 
 void tst_LayoutChooser::choosesByContent()

@@ -6,6 +6,10 @@
 
 #include <QtTest>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 using namespace schemix;
 using namespace schemix::store;
 
@@ -16,6 +20,7 @@ private slots:
     void readsLines_data();
     void readsLines();
     void longFileAcrossChunks();
+    void longLinesOfEveryLength();
     void openErrors_data();
     void openErrors();
     void createIsRefused();
@@ -90,6 +95,37 @@ void tst_LineFile::longFileAcrossChunks()
         ++count;
     }
     QCOMPARE(count, 20000);
+    QCOMPARE(total, qint64(bytes.size()));
+}
+
+void tst_LineFile::longLinesOfEveryLength()
+{
+    // Lengths around the 300-byte cut and the line-end search, up to lines longer than a read
+    // chunk, each with every kind of line end.
+    const int lengths[] = {0, 1, 299, 300, 301, 511, 512, 513, 1025, 70000, 140001};
+    const char *ends[] = {"\n", "\r", "\r\n"};
+    test::ScratchDirectory dir;
+    std::string bytes;
+    std::vector<std::string> lines;
+    for (int length : lengths)
+        for (const char *end : ends) {
+            std::string line;
+            for (int i = 0; i < length; ++i)
+                line += char('a' + (i + int(lines.size())) % 26);
+            lines.push_back(line);
+            bytes += line + end;
+        }
+    dir.write("Long.TXD", bytes);
+    LineFile file([] { return std::string("Long.TXD"); }, nullptr);
+    QCOMPARE(file.open(AccessMode::SharedReadWrite), 0);
+    qint64 total = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        QCOMPARE(file.next(), 0);
+        QCOMPARE(std::string(file.line()), lines[i].substr(0, 300));
+        QCOMPARE(file.byteCount(), qint64(lines[i].size() + std::strlen(ends[i % 3])));
+        total += file.byteCount();
+    }
+    QCOMPARE(file.next(), ErrorCode::RecordNotAvailable);
     QCOMPARE(total, qint64(bytes.size()));
 }
 
