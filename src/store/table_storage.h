@@ -2,12 +2,13 @@
 // stream share, and the statements it keeps prepared. Views read through it. Internal to the store.
 //
 // Stream mode is tuned for the import, which empties a table and adds every record anew: the
-// secondary indexes are dropped inside the stream transaction and made again from the finished
-// table just before it commits, which costs a sort per index instead of a b-tree search per add
-// and per index. DDL is transactional, so a stream that is rolled back (the program killed, the
-// stores closed without a flush) leaves the previous records with all their indexes. Reads
-// during the stream stay right but scan and sort without the indexes: a browse that reads
-// between two slices of an import is slower, not wrong.
+// secondary indexes of a table that is empty when its stream begins are dropped inside the
+// stream transaction and made again from the finished table just before it commits, which costs
+// a sort per index instead of a b-tree search per add and per index; a build() right after such
+// a flush only checks that they are there. DDL is transactional, so a stream that is rolled back
+// (the program killed, the stores closed without a flush) leaves the previous records with all
+// their indexes. Reads during the stream stay right but scan and sort without the indexes: a
+// browse that reads between two slices of an import is slower, not wrong.
 #pragma once
 
 #include "platform/sqlite/sqlite.h"
