@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test bench clean
+.PHONY: setup build run test test-sanitized bench clean
 
 setup:
 	./scripts/setup
@@ -19,6 +19,13 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer; CI runs both.
+test-sanitized: setup
+	cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address,undefined
+	cmake --build build-sanitized -j $(JOBS)
+	cd build-sanitized && QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	./bench/run-import-bench $(BUILD)
