@@ -4,9 +4,9 @@
 #include "import/import_process.h"
 #include "store/globals.h"
 #include "store/table.h"
+#include "support/store_probe.h"
 #include "support/test_support.h"
 
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,49 +16,11 @@
 
 using namespace schemix;
 using namespace schemix::import;
+using test::everyTableOpens;
+using test::missingIndexes;
+using test::sqlOnStore;
 
 namespace {
-
-// The first column of the first row of `sql` on the store of the current directory, read through
-// a connection of its own as another program would; "" on failure.
-std::string sqlOnStore(const std::string &sql)
-{
-    sqlite3 *db = nullptr;
-    std::string first;
-    if (sqlite3_open_v2(store::storeFileName().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK
-            && sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
-            first = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return first;
-}
-
-QStringList missingIndexes()
-{
-    QStringList missing;
-    for (const TableDef *table : tables::inImportOrder())
-        for (const KeyDef &key : table->keys)
-            if (!key.primary
-                && sqlOnStore("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '"
-                              + key.sqlName + "'")
-                    != "1")
-                missing << QString::fromStdString(key.sqlName);
-    return missing;
-}
-
-// Every dictionary table opens without a complaint (0, not 46 for a key to rebuild).
-bool everyTableOpens()
-{
-    bool all = true;
-    for (store::Table *table : {&Files(), &Fields(), &Keys(), &KeyFields(), &Relations()}) {
-        all = all && table->open(store::AccessMode::SharedReadWrite) == store::ErrorCode::NoError;
-        table->close();
-    }
-    return all;
-}
 
 // A classic dictionary of one file with `fields` fields, each with a key of its own, so that
 // every table but Relations fills.

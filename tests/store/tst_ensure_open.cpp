@@ -3,6 +3,7 @@
 #include "store/ensure_open.h"
 #include "store/globals.h"
 #include "store/table.h"
+#include "support/store_probe.h"
 #include "support/test_support.h"
 
 #include <sqlite3.h>
@@ -16,6 +17,8 @@
 using namespace schemix;
 using namespace schemix::store;
 using runtime::Icon;
+using test::dictionaryTables;
+using test::sqlOnStore;
 
 namespace {
 
@@ -32,14 +35,6 @@ long long sqlNumber(const std::string &sql)
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return value;
-}
-
-void sqlOnStore(const std::string &sql)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(storeFileName().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
 }
 
 // Runs ENSUREOPEN and reports the exit message when it ended the program ("" when it returned).
@@ -102,7 +97,7 @@ private slots:
     void init() { initialiseGlobals(); }
     void cleanup()
     {
-        for (Table *table : {&Files(), &Fields(), &Keys(), &KeyFields(), &Relations()})
+        for (Table *table : dictionaryTables())
             table->close();
         TXD().close();
     }

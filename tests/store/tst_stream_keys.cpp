@@ -4,9 +4,9 @@
 #include "store/globals.h"
 #include "store/store_error.h"
 #include "store/table.h"
+#include "support/store_probe.h"
 #include "support/test_support.h"
 
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,48 +16,12 @@
 
 using namespace schemix;
 using namespace schemix::store;
+using test::createEveryTable;
+using test::dictionaryTables;
+using test::missingIndexes;
+using test::sqlOnStore;
 
 namespace {
-
-// Runs SQL on the store file of the current directory through a connection of its own, the way
-// another tool would; returns the first column of the first row, or "" on failure.
-std::string sqlOnStore(const std::string &sql)
-{
-    sqlite3 *db = nullptr;
-    std::string first;
-    if (sqlite3_open_v2(storeFileName().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK
-            && sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_text(statement, 0))
-            first = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return first;
-}
-
-// The declared indexes of the five tables that the store file lacks, as another program sees it.
-QStringList missingIndexes()
-{
-    QStringList missing;
-    for (const TableDef *table : tables::inImportOrder())
-        for (const KeyDef &key : table->keys)
-            if (!key.primary
-                && sqlOnStore("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '"
-                              + key.sqlName + "'")
-                    != "1")
-                missing << QString::fromStdString(key.sqlName);
-    return missing;
-}
-
-// A store with the five tables, empty.
-bool createStore()
-{
-    for (Table *table : {&Files(), &Fields(), &Keys(), &KeyFields(), &Relations()})
-        if (table->create() != 0)
-            return false;
-    return true;
-}
 
 void fillFile(std::int16_t sysid, std::string_view name)
 {
@@ -95,7 +59,7 @@ private slots:
     void init() { initialiseGlobals(); }
     void cleanup()
     {
-        for (Table *table : {&Files(), &Fields(), &Keys(), &KeyFields(), &Relations()})
+        for (Table *table : dictionaryTables())
             table->close();
     }
 
@@ -118,7 +82,7 @@ void tst_StreamKeys::unflushedStreamKeepsPreviousRecordsAndKeys()
 {
     QFETCH(bool, killed);
     test::ScratchDirectory dir;
-    QVERIFY(createStore());
+    QVERIFY(createEveryTable());
     QCOMPARE(Files().open(AccessMode::SharedReadWrite), 0);
     fillFile(1, "KEPT");
     QCOMPARE(Files().add(), 0);
@@ -144,7 +108,7 @@ void tst_StreamKeys::unflushedStreamKeepsPreviousRecordsAndKeys()
     }
 
     QCOMPARE(missingIndexes(), QStringList());
-    for (Table *table : {&Files(), &Fields(), &Keys(), &KeyFields(), &Relations()})
+    for (Table *table : dictionaryTables())
         QCOMPARE(table->open(AccessMode::SharedReadWrite), 0);  // not 46: no key to rebuild
     QCOMPARE(sqlOnStore("SELECT group_concat(NAME, ',') FROM (SELECT NAME FROM Files ORDER BY SYSID)"),
              std::string("KEPT,ALSO KEPT"));
@@ -155,7 +119,7 @@ void tst_StreamKeys::unflushedStreamKeepsPreviousRecordsAndKeys()
 void tst_StreamKeys::flushLeavesKeysHoldingEveryRecord()
 {
     test::ScratchDirectory dir;
-    QVERIFY(createStore());
+    QVERIFY(createEveryTable());
     QCOMPARE(Fields().open(AccessMode::SharedReadWrite), 0);  // lets another connection look
     QCOMPARE(Fields().stream(), 0);
     fillField(1, 2, "Zeta");
@@ -192,7 +156,7 @@ void tst_StreamKeys::buildAfterFlushRepairsALostIndex()
 {
     QFETCH(bool, addAfterFlush);
     test::ScratchDirectory dir;
-    QVERIFY(createStore());
+    QVERIFY(createEveryTable());
     QCOMPARE(Files().open(AccessMode::SharedReadWrite), 0);
     QCOMPARE(Files().stream(), 0);
     fillFile(1, "A");

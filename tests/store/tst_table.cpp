@@ -3,35 +3,17 @@
 #include "store/globals.h"
 #include "store/store_error.h"
 #include "store/table.h"
+#include "support/store_probe.h"
 #include "support/test_support.h"
-
-#include <sqlite3.h>
 
 #include <QtTest>
 
 using namespace schemix;
 using namespace schemix::store;
+using test::dictionaryTables;
+using test::sqlOnStore;
 
 namespace {
-
-// Runs SQL on the store file of the current directory through a connection of its own, the way
-// another tool would; returns the first column of the first row, or "" on failure.
-std::string sqlOnStore(const std::string &sql)
-{
-    sqlite3 *db = nullptr;
-    std::string first;
-    if (sqlite3_open_v2(storeFileName().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_stmt *statement = nullptr;
-        const char *tail = sql.c_str();
-        while (*tail && sqlite3_prepare_v2(db, tail, -1, &statement, &tail) == SQLITE_OK && statement) {
-            if (sqlite3_step(statement) == SQLITE_ROW && first.empty() && sqlite3_column_text(statement, 0))
-                first = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
-            sqlite3_finalize(statement);
-        }
-    }
-    sqlite3_close(db);
-    return first;
-}
 
 void fillFile(std::int16_t sysid, std::string_view name)
 {
@@ -49,7 +31,7 @@ private slots:
     void init() { initialiseGlobals(); }
     void cleanup()
     {
-        for (Table *table : {&Files(), &Fields(), &Keys(), &KeyFields(), &Relations()})
+        for (Table *table : dictionaryTables())
             table->close();
     }
 

@@ -4,24 +4,16 @@
 #include "store/store_error.h"
 #include "store/table.h"
 #include "store/view.h"
+#include "support/store_probe.h"
 #include "support/test_support.h"
-
-#include <sqlite3.h>
 
 #include <QtTest>
 
 using namespace schemix;
 using namespace schemix::store;
+using test::sqlOnStore;
 
 namespace {
-
-void sqlOnStore(const std::string &sql)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(storeFileName().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
-        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
 
 void addFile(std::int16_t sysid, std::string_view name)
 {

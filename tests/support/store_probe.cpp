@@ -1,0 +1,66 @@
+#include "support/store_probe.h"
+
+#include "store/globals.h"
+#include "store/store_error.h"
+
+#include <sqlite3.h>
+
+namespace schemix::test {
+
+std::array<store::Table *, 5> dictionaryTables()
+{
+    return {&Files(), &Fields(), &Keys(), &KeyFields(), &Relations()};
+}
+
+std::string sqlOnStore(const std::string &sql)
+{
+    sqlite3 *db = nullptr;
+    std::string first;
+    if (sqlite3_open_v2(store::storeFileName().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        const char *tail = sql.c_str();
+        while (*tail && sqlite3_prepare_v2(db, tail, -1, &statement, &tail) == SQLITE_OK
+               && statement) {
+            if (sqlite3_step(statement) == SQLITE_ROW && first.empty()
+                && sqlite3_column_text(statement, 0))
+                first = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+            sqlite3_finalize(statement);
+        }
+    }
+    sqlite3_close(db);
+    return first;
+}
+
+QStringList missingIndexes()
+{
+    QStringList missing;
+    for (const TableDef *table : tables::inImportOrder())
+        for (const KeyDef &key : table->keys)
+            if (!key.primary
+                && sqlOnStore("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '"
+                              + key.sqlName + "'")
+                    != "1")
+                missing << QString::fromStdString(key.sqlName);
+    return missing;
+}
+
+bool createEveryTable()
+{
+    for (store::Table *table : dictionaryTables())
+        if (table->create() != 0)
+            return false;
+    return true;
+}
+
+bool everyTableOpens()
+{
+    bool all = true;
+    for (store::Table *table : dictionaryTables()) {
+        all = all && table->open(store::AccessMode::SharedReadWrite) == store::ErrorCode::NoError;
+        table->close();
+    }
+    return all;
+}
+
+} // namespace schemix::test

@@ -1,0 +1,32 @@
+// Looks at the store file of the current directory from outside the program, as another tool
+// would, and works on the five dictionary tables at once.
+#pragma once
+
+#include "store/table.h"
+
+#include <QStringList>
+
+#include <array>
+#include <string>
+
+namespace schemix::test {
+
+// The five dictionary tables, Files first.
+std::array<store::Table *, 5> dictionaryTables();
+
+// Runs every statement of `sql` on the store file through a connection of its own; returns the
+// first column of the first row any statement gave, or "" when none did or the file would not
+// open. A statement that fails to prepare ends the run.
+std::string sqlOnStore(const std::string &sql);
+
+// The declared indexes of the five tables that the store file lacks.
+QStringList missingIndexes();
+
+// Creates the five tables, empty; false as soon as one creation fails.
+bool createEveryTable();
+
+// Opens and closes each of the five tables; true when every opening gave 0 (not 46 for a key
+// to rebuild).
+bool everyTableOpens();
+
+} // namespace schemix::test
