@@ -57,6 +57,20 @@ int checkExistingStoreFile(const std::string &path, const std::string &name)
     return ErrorCode::NoError;
 }
 
+// The connection to the store file of the current directory. For an opening (`creating` false)
+// the file must exist and start like a store; a creation makes a missing file. Null on failure,
+// with lastError() saying why.
+std::shared_ptr<StoreConnection> connectToStore(bool creating, const std::string &name)
+{
+    std::string path;
+    if (!absoluteStorePath(path, name))
+        return nullptr;
+    std::error_code error;
+    if ((!creating || fs::exists(path, error)) && checkExistingStoreFile(path, name) != 0)
+        return nullptr;
+    return StoreConnection::acquire(path, creating, name);
+}
+
 bool isExclusiveMode(int accessMode) { return (accessMode & 0x70) == 0x10; }  // deny all
 
 // clipped() for the texts of a record being added: most of a column is padding, passed over
@@ -333,12 +347,7 @@ int Table::open(int accessMode)
     const std::string name = displayName();
     if (m_storage)
         return fail(ErrorCode::AlreadyOpen, name);
-    std::string path;
-    if (!absoluteStorePath(path, name))
-        return lastError().code;
-    if (const int rc = checkExistingStoreFile(path, name))
-        return rc;
-    std::shared_ptr<StoreConnection> connection = StoreConnection::acquire(path, false, name);
+    std::shared_ptr<StoreConnection> connection = connectToStore(false, name);
     if (!connection)
         return lastError().code;
     const bool exclusive = isExclusiveMode(accessMode);
@@ -358,14 +367,7 @@ int Table::open(int accessMode)
 int Table::create()
 {
     const std::string name = displayName();
-    std::string path;
-    if (!absoluteStorePath(path, name))
-        return lastError().code;
-    std::error_code error;
-    if (fs::exists(path, error))
-        if (const int rc = checkExistingStoreFile(path, name))
-            return rc;
-    std::shared_ptr<StoreConnection> connection = StoreConnection::acquire(path, true, name);
+    std::shared_ptr<StoreConnection> connection = connectToStore(true, name);
     if (!connection)
         return lastError().code;
     if (const int rc = schema::createTable(connection->db(), m_def, name))
@@ -379,12 +381,7 @@ int Table::build()
     const std::string name = displayName();
     if (m_storage)
         return m_storage->build();
-    std::string path;
-    if (!absoluteStorePath(path, name))
-        return lastError().code;
-    if (const int rc = checkExistingStoreFile(path, name))
-        return rc;
-    std::shared_ptr<StoreConnection> connection = StoreConnection::acquire(path, false, name);
+    std::shared_ptr<StoreConnection> connection = connectToStore(false, name);
     if (!connection)
         return lastError().code;
     if (const int rc = schema::rebuildKeys(connection->db(), m_def, name))
