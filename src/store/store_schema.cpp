@@ -32,6 +32,32 @@ std::string createIndexSql(const TableDef &table, const KeyDef &key)
     return sql + ")";
 }
 
+// The statements that make every index of the table but its primary key, each ended by ";\n".
+std::string createIndexesSql(const TableDef &table)
+{
+    std::string sql;
+    for (const KeyDef &key : table.keys)
+        if (!key.primary)
+            sql += createIndexSql(table, key) + ";\n";
+    return sql;
+}
+
+// Runs `sql` in a transaction of its own unless one is running already.
+int execInTransaction(sqlite::Database &db, const std::string &sql, const std::string &name)
+{
+    std::optional<sqlite::Transaction> transaction;
+    if (!db.inTransaction()) {
+        transaction.emplace(db, sqlite::Transaction::Kind::Immediate);
+        if (!transaction->begun())
+            return sqlite::failWith(transaction->status(), name);
+    }
+    if (!db.exec(sql))
+        return sqlite::failWith(db.status(), name);
+    if (transaction && !transaction->commit())
+        return sqlite::failWith(transaction->status(), name);
+    return ErrorCode::NoError;
+}
+
 // Runs a query whose rows `onRow` inspects. A failed query sets the last error and returns its
 // code; otherwise 0.
 template <typename OnRow>
@@ -187,41 +213,11 @@ int createTable(sqlite::Database &db, const TableDef &table, const std::string &
             + (c.kind == ColumnKind::Text ? " TEXT" : i == 0 ? " INTEGER PRIMARY KEY" : " INTEGER")
             + (comparesWithoutCase(table, static_cast<int>(i)) ? " COLLATE NOCASE" : "");
     }
-    sql += ");\n";
-    for (const KeyDef &key : table.keys)
-        if (!key.primary)
-            sql += createIndexSql(table, key) + ";\n";
-
-    std::optional<sqlite::Transaction> transaction;
-    if (!db.inTransaction()) {
-        transaction.emplace(db, sqlite::Transaction::Kind::Immediate);
-        if (!transaction->begun())
-            return sqlite::failWith(transaction->status(), name);
-    }
-    if (!db.exec(sql))
-        return sqlite::failWith(db.status(), name);
-    if (transaction && !transaction->commit())
-        return sqlite::failWith(transaction->status(), name);
-    return ErrorCode::NoError;
+    sql += ");\n" + createIndexesSql(table);
+    return execInTransaction(db, sql, name);
 }
 
 namespace {
-
-// Runs `sql` in a transaction of its own unless one is running already.
-int execInTransaction(sqlite::Database &db, const std::string &sql, const std::string &name)
-{
-    std::optional<sqlite::Transaction> transaction;
-    if (!db.inTransaction()) {
-        transaction.emplace(db, sqlite::Transaction::Kind::Immediate);
-        if (!transaction->begun())
-            return sqlite::failWith(transaction->status(), name);
-    }
-    if (!db.exec(sql))
-        return sqlite::failWith(db.status(), name);
-    if (transaction && !transaction->commit())
-        return sqlite::failWith(transaction->status(), name);
-    return ErrorCode::NoError;
-}
 
 // An index whose pages are damaged cannot be dropped: freeing its pages reads them. Its entry is
 // taken out of the schema instead, the index made again, and the file rewritten without the
@@ -246,11 +242,7 @@ int forgetDamagedIndexes(sqlite::Database &db, const TableDef &table, const std:
     forget = Statement();
     if (!db.exec("PRAGMA writable_schema=RESET"))
         return sqlite::failWith(db.status(), name);
-    std::string sql;
-    for (const KeyDef &key : table.keys)
-        if (!key.primary)
-            sql += createIndexSql(table, key) + ";\n";
-    if (const int rc = execInTransaction(db, sql, name))
+    if (const int rc = execInTransaction(db, createIndexesSql(table), name))
         return rc;
     db.exec("VACUUM");  // reclaims the abandoned pages; without it they only waste space
     return ErrorCode::NoError;
@@ -282,11 +274,8 @@ int dropKeys(sqlite::Database &db, const TableDef &table, const std::string &nam
 
 int createKeys(sqlite::Database &db, const TableDef &table, const std::string &name)
 {
-    std::string sql;
-    for (const KeyDef &key : table.keys)
-        if (!key.primary)
-            sql += createIndexSql(table, key) + ";\n";
-    return db.exec(sql) ? ErrorCode::NoError : sqlite::failWith(db.status(), name);
+    return db.exec(createIndexesSql(table)) ? ErrorCode::NoError
+                                            : sqlite::failWith(db.status(), name);
 }
 
 int verifyKeys(sqlite::Database &db, const TableDef &table, const std::string &name)
