@@ -87,20 +87,9 @@ ClassicReader::ClassicReader(RecordSink &sink) : m_sink(sink)
     clearRecord(m_relation);
 }
 
-bool ClassicReader::take(DictTable table, std::int16_t &sysid)
-{
-    const auto next = m_counters.next(table);
-    if (!next) {
-        m_stopped = true;
-        return false;
-    }
-    sysid = *next;
-    return true;
-}
-
 void ClassicReader::handleLine(std::string_view record)
 {
-    if (m_stopped)
+    if (m_counters.overflow())
         return;
     if (record.size() != static_cast<std::size_t>(kLineWidth)) {
         m_padded.assign(record);
@@ -135,7 +124,7 @@ void ClassicReader::handleFileLine(const Columns &line, int fileAt)
 {
     FilesRecord file;
     clearRecord(file);
-    if (!take(DictTable::Files, file.SYSID))
+    if (!m_counters.take(DictTable::Files, file.SYSID))
         return;
     file.NAME = line.cut(1, fileAt - 2);
     // DRIVER('x'): the ")" is looked for from one column after the driver's first character.
@@ -168,7 +157,7 @@ void ClassicReader::handleRecordBlockLine(const Columns &line)
         return;
     clearRecord(m_field);
     m_field.FILEID = m_currentFile;
-    if (!take(DictTable::Fields, m_field.SYSID))
+    if (!m_counters.take(DictTable::Fields, m_field.SYSID))
         return;
     m_field.FIELDNAME = line.cut(1, 27);
     m_field.TYPE = line.cut(28, 50);
@@ -209,7 +198,7 @@ void ClassicReader::handleKeyLine(const Columns &line)
         dynamic = true;
     }
     m_key.FILEID = m_currentFile;
-    if (!take(DictTable::Keys, m_key.SYSID))
+    if (!m_counters.take(DictTable::Keys, m_key.SYSID))
         return;
     m_key.KEYNAME = line.cut(1, at);
     if (dynamic) {
@@ -257,7 +246,7 @@ bool ClassicReader::addComponents(std::string_view list)
 
         KeyFieldsRecord component;
         clearRecord(component);
-        if (!take(DictTable::KeyFields, component.SYSID))
+        if (!m_counters.take(DictTable::KeyFields, component.SYSID))
             return false;
         component.KEYID = m_key.SYSID;
         component.FIELDNAME = last ? text : text.substr(0, cut);
@@ -286,7 +275,7 @@ void ClassicReader::handleRelationLine(const Columns &line)
     }
     if (line.find(kEndLine, 1) != 0) {
         if (++m_endCount == 3) {
-            if (!take(DictTable::Relations, m_relation.SYSID))
+            if (!m_counters.take(DictTable::Relations, m_relation.SYSID))
                 return;
             m_sink.addRelation(m_relation);
             m_newRelationDue = true;

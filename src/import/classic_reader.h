@@ -40,7 +40,6 @@ private:
     void handleKeyAttributeLine(const Columns &line);
     void handleRelationLine(const Columns &line);
     bool addComponents(std::string_view list);
-    bool take(DictTable table, std::int16_t &sysid);  // false (and stopped) on overflow
 
     RecordSink &m_sink;
     SerialCounters m_counters;
@@ -51,7 +50,6 @@ private:
     bool m_fieldPending = false;
     bool m_keyPending = false;
     bool m_newRelationDue = false;
-    bool m_stopped = false;
     int m_endCount = 0;
     std::int16_t m_currentFile = 0;  // 0 until the first file line
 

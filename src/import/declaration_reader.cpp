@@ -37,20 +37,9 @@ DeclarationReader::DeclarationReader(RecordSink &sink) : m_sink(sink)
     m_joined.reserve(kMaxStatement + 512);
 }
 
-bool DeclarationReader::take(DictTable table, std::int16_t &sysid)
-{
-    const auto next = m_counters.next(table);
-    if (!next) {
-        m_stopped = true;
-        return false;
-    }
-    sysid = *next;
-    return true;
-}
-
 void DeclarationReader::handleLine(std::string_view record)
 {
-    if (m_stopped)
+    if (m_counters.overflow())
         return;
     std::string_view text = decl::withoutPadding(record);
     if (m_joining) {
@@ -87,7 +76,7 @@ void DeclarationReader::handleLine(std::string_view record)
         return;
     case decl::LineKind::Declaration:
         flushPending();
-        if (m_stopped)
+        if (m_counters.overflow())
             return;
         if (m_section == Section::Files)
             handleFilesDeclaration(line);
@@ -158,7 +147,7 @@ void DeclarationReader::openFile(const decl::Line &line)
 {
     FilesRecord file;
     clearRecord(file);
-    if (!take(DictTable::Files, file.SYSID))
+    if (!m_counters.take(DictTable::Files, file.SYSID))
         return;
     file.NAME = line.label;
     char buffer[kValueBuffer];
@@ -198,7 +187,7 @@ void DeclarationReader::declareField(const decl::Line &line)
 {
     clearRecord(m_field);
     m_field.FILEID = m_currentFile;
-    if (!take(DictTable::Fields, m_field.SYSID))
+    if (!m_counters.take(DictTable::Fields, m_field.SYSID))
         return;
     m_field.FIELDNAME = line.label;
     m_field.TYPE = line.type;
@@ -212,7 +201,7 @@ void DeclarationReader::declareKey(const decl::Line &line)
     const bool index = isWord(line.keyword, "INDEX");
     const bool dynamic = index && !line.hasParameters;
     m_key.TYPE = dynamic ? "DYNAMIC INDEX" : index ? "INDEX" : "KEY";
-    if (!take(DictTable::Keys, m_key.SYSID))
+    if (!m_counters.take(DictTable::Keys, m_key.SYSID))
         return;
     m_key.KEYNAME = line.label;
     if (dynamic) {
@@ -253,7 +242,7 @@ bool DeclarationReader::addComponents(std::string_view list)
             break;
         KeyFieldsRecord keyField;
         clearRecord(keyField);
-        if (!take(DictTable::KeyFields, keyField.SYSID))
+        if (!m_counters.take(DictTable::KeyFields, keyField.SYSID))
             return false;
         keyField.KEYID = m_key.SYSID;
         keyField.ORDER = static_cast<std::uint8_t>(++order);
@@ -299,7 +288,7 @@ void DeclarationReader::handleRelationsDeclaration(const decl::Line &line)
     if (isWord(keyword, "RELATION")) {
         if (m_relationDepth > 0)
             completeRelation();  // the one before was never closed: it ends here
-        if (!m_stopped)
+        if (!m_counters.overflow())
             openRelation(line);
         return;
     }
@@ -336,7 +325,7 @@ void DeclarationReader::openRelation(const decl::Line &line)
 void DeclarationReader::completeRelation()
 {
     m_relationDepth = 0;
-    if (!take(DictTable::Relations, m_relation.SYSID))
+    if (!m_counters.take(DictTable::Relations, m_relation.SYSID))
         return;
     m_sink.addRelation(m_relation);
 }

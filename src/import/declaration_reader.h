@@ -64,13 +64,11 @@ private:
     void openRelation(const decl::Line &line);
     void completeRelation();
 
-    bool take(DictTable table, std::int16_t &sysid);  // false (and stopped) on overflow
 
     RecordSink &m_sink;
     SerialCounters m_counters;
     std::string m_joined;  // a declaration continued onto the next line, without its "|"
     bool m_joining = false;
-    bool m_stopped = false;
 
     Section m_section = Section::Files;
     bool m_inFile = false;

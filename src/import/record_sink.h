@@ -26,22 +26,24 @@ public:
 };
 
 // The serial numbers of one import: signed 16-bit, from 1, never reset during the import. A
-// number past 32767 cannot be stored, so next() refuses it and remembers which table overflowed;
+// number past 32767 cannot be stored, so take() refuses it and remembers which table overflowed;
 // the import then stops at that line instead of wrapping the counter and losing records.
 class SerialCounters {
 public:
     static constexpr std::int32_t kLimit = 32767;
 
-    // The next serial number of `table`, or nullopt when it would pass 32767.
-    std::optional<std::int16_t> next(DictTable table)
+    // Puts the next serial number of `table` in `sysid`; false, leaving `sysid` as it was, when
+    // the number would pass 32767.
+    bool take(DictTable table, std::int16_t &sysid)
     {
         auto &value = m_values[static_cast<int>(table)];
         if (value >= kLimit) {
             if (!m_overflow)
                 m_overflow = table;
-            return std::nullopt;
+            return false;
         }
-        return static_cast<std::int16_t>(++value);
+        sysid = static_cast<std::int16_t>(++value);
+        return true;
     }
     std::int32_t value(DictTable table) const { return m_values[static_cast<int>(table)]; }
     std::optional<DictTable> overflow() const { return m_overflow; }
