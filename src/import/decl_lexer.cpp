@@ -29,9 +29,12 @@ std::size_t skipBlanks(std::string_view text, std::size_t from)
     return from;
 }
 
-// Where the code of a line ends: at a "!" outside quotes and parentheses, else at its end.
-// *inQuote tells whether the code ends inside a quoted string that was never closed.
-std::size_t codeEnd(std::string_view text, std::size_t from, bool *inQuote)
+// Walks `text` from `from`, passing over quoted text (a doubled quote closes and at once
+// reopens), and returns the index of the first byte outside quotes for which stop(byte, depth)
+// holds, depth being the number of parentheses open before that byte; text.size() when none
+// does. *inQuote, when asked for, tells whether the walk ended inside a quote never closed.
+template <typename Stop>
+std::size_t scanCode(std::string_view text, std::size_t from, Stop stop, bool *inQuote = nullptr)
 {
     bool quoted = false;
     int depth = 0;
@@ -39,42 +42,35 @@ std::size_t codeEnd(std::string_view text, std::size_t from, bool *inQuote)
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (quoted) {
-            quoted = c != '\'';  // a doubled quote closes and at once reopens
+            quoted = c != '\'';
         } else if (c == '\'') {
             quoted = true;
+        } else if (stop(c, depth)) {
+            break;
         } else if (c == '(') {
             ++depth;
         } else if (c == ')') {
             depth = depth > 0 ? depth - 1 : 0;
-        } else if (c == '!' && depth == 0) {
-            break;
         }
     }
-    *inQuote = quoted;
-    return i;
+    if (inQuote)
+        *inQuote = quoted;
+    return i < text.size() ? i : text.size();
+}
+
+// Where the code of a line ends: at a "!" outside quotes and parentheses, else at its end.
+// *inQuote tells whether the code ends inside a quoted string that was never closed.
+std::size_t codeEnd(std::string_view text, std::size_t from, bool *inQuote)
+{
+    return scanCode(
+        text, from, [](char c, int depth) { return c == '!' && depth == 0; }, inQuote);
 }
 
 // The index of the first comma from `from` that is outside quotes and parentheses; text.size()
 // when there is none.
 std::size_t nextComma(std::string_view text, std::size_t from)
 {
-    bool quoted = false;
-    int depth = 0;
-    for (std::size_t i = from; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            quoted = c != '\'';
-        } else if (c == '\'') {
-            quoted = true;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            depth = depth > 0 ? depth - 1 : 0;
-        } else if (c == ',' && depth == 0) {
-            return i;
-        }
-    }
-    return text.size();
+    return scanCode(text, from, [](char c, int depth) { return c == ',' && depth == 0; });
 }
 
 std::string_view trimmedRight(std::string_view text)
@@ -130,22 +126,10 @@ bool isWord(std::string_view word, std::string_view upper)
 
 std::size_t closingParenthesis(std::string_view text, std::size_t open)
 {
-    bool quoted = false;
-    int depth = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            quoted = c != '\'';
-        } else if (c == '\'') {
-            quoted = true;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (--depth <= 0)
-                return i;
-        }
-    }
-    return npos;
+    // The ")" that leaves no parenthesis open; one without a "(" before it closes too.
+    const std::size_t close
+        = scanCode(text, open, [](char c, int depth) { return c == ')' && depth <= 1; });
+    return close < text.size() ? close : npos;
 }
 
 std::string_view unquoted(std::string_view value, char *buffer, std::size_t capacity)
