@@ -12,6 +12,7 @@
 
 #include <QtTest>
 
+#include <deque>
 #include <fstream>
 
 using namespace schemix;
@@ -88,6 +89,49 @@ private:
     bool m_holding = false;
 };
 
+// A file whose openings, creation and rebuild answer with scripted codes, and which records what
+// it was asked to do ("open 66", "create", "build").
+class ScriptedFile : public StoreFile {
+public:
+    int open(int accessMode) override
+    {
+        calls << QStringLiteral("open %1").arg(accessMode);
+        const int code = opens.empty() ? 0 : opens.front();
+        if (!opens.empty())
+            opens.pop_front();
+        m_open = code == 0 || code == ErrorCode::AlreadyOpen;
+        return answer(code);
+    }
+    int create() override
+    {
+        calls << QStringLiteral("create");
+        return answer(createCode);
+    }
+    int build() override
+    {
+        calls << QStringLiteral("build");
+        return answer(buildCode);
+    }
+    void close() override { m_open = false; }
+    bool isOpen() const override { return m_open; }
+    std::string displayName() const override { return "Probe"; }
+
+    std::deque<int> opens;
+    int createCode = 0, buildCode = 0;
+    QStringList calls;
+
+private:
+    int answer(int code)
+    {
+        if (code == 0)
+            clearLastError(displayName());
+        else
+            fail(code, displayName());
+        return code;
+    }
+    bool m_open = false;
+};
+
 } // namespace
 
 class tst_EnsureOpen : public QObject {
@@ -104,6 +148,8 @@ private slots:
 
     void warningTexts_data();
     void warningTexts();
+    void everyOpeningOutcome_data();
+    void everyOpeningOutcome();
     void firstRunCreatesTheStoreSilently();
     void damagedKeysAskOnce_data();
     void damagedKeysAskOnce();
@@ -122,23 +168,29 @@ void tst_EnsureOpen::warningTexts_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("driverText");  // shown for code 90
     QTest::addColumn<QByteArray>("caption");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("exitMessage");
     const QByteArray end = ".  Press OK to end this application.";
-    QTest::newRow("1") << 1 << 47 << QByteArray("Invalid File")
+    const QByteArray driverText = "disk I/O error   ";
+    QTest::newRow("1") << 1 << 47 << driverText << QByteArray("Invalid File")
                        << "Error: (Invalid Record Declaration (47)) accessing Schemix\\!Keys" + end
                        << QByteArray("Invalid File!");
-    QTest::newRow("3") << 3 << 5 << QByteArray("Key Rebuild Error")
+    QTest::newRow("3") << 3 << 5 << driverText << QByteArray("Key Rebuild Error")
                        << "Error: (Access Denied (5)) repairing key for Schemix\\!Keys" + end
                        << QByteArray("Error Rebuilding Key!");
-    QTest::newRow("4, driver text and code for 90") << 4 << 90 << QByteArray("File Creation Error")
+    QTest::newRow("4, driver text and code for 90") << 4 << 90 << driverText << QByteArray("File Creation Error")
                        << "Error: (disk I/O error (1290)) creating Schemix\\!Keys" + end
                        << QByteArray("File Creation Error!");
-    QTest::newRow("5, no blank after file:") << 5 << 2 << QByteArray("File Creation Error")
+    QTest::newRow("4, error text cut to 150 characters") << 4 << 90 << QByteArray(160, 'x')
+                       << QByteArray("File Creation Error")
+                       << "Error: (" + QByteArray(150, 'x') + ") creating Schemix\\!Keys" + end
+                       << QByteArray("File Creation Error!");
+    QTest::newRow("5, no blank after file:") << 5 << 2 << driverText << QByteArray("File Creation Error")
                        << "Error: (File Not Found (2)) opening created file:Schemix\\!Keys" + end
                        << QByteArray("File Creation Error!");
-    QTest::newRow("30 returns OK") << 30 << 32 << QByteArray("File Access Error")
+    QTest::newRow("30 returns OK") << 30 << 32 << driverText << QByteArray("File Access Error")
                        << QByteArray("File (Schemix\\!Keys) could not be opened.  Error: File Is Locked (32).")
                        << QByteArray();
 }
@@ -147,10 +199,11 @@ void tst_EnsureOpen::warningTexts()
 {
     QFETCH(int, number);
     QFETCH(int, code);
+    QFETCH(QByteArray, driverText);
     QFETCH(QByteArray, caption);
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, exitMessage);
-    fail(code, "Schemix\\!Keys", 1290, "disk I/O error   ");
+    fail(code, "Schemix\\!Keys", 1290, driverText.toStdString());
     test::ScriptedPrompts prompts;
     std::string exited;
     int pressed = 0;
@@ -164,9 +217,91 @@ void tst_EnsureOpen::warningTexts()
     QCOMPARE(prompts.shown[0].icon, Icon::Information);
     QCOMPARE(prompts.shown[0].text, text.toStdString());
     QCOMPARE(prompts.shown[0].buttons, int(runtime::Button::Ok));
+    QCOMPARE(prompts.shown[0].defaultButton, int(runtime::Button::Ok));
     QCOMPARE(exited, exitMessage.toStdString());
     if (exitMessage.isEmpty())
         QCOMPARE(pressed, int(runtime::Button::Ok));
+}
+
+void tst_EnsureOpen::everyOpeningOutcome_data()
+{
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<QList<int>>("opens");  // the codes of the successive openings
+    QTest::addColumn<int>("createCode");
+    QTest::addColumn<int>("buildCode");
+    QTest::addColumn<int>("answer");        // to the rebuild question, when there is one
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QStringList>("texts");  // of the warnings shown, in order
+    QTest::addColumn<QString>("exitMessage");
+    const auto list = [](std::initializer_list<std::string> items) {
+        QStringList strings;
+        for (const std::string &item : items)
+            strings << QString::fromStdString(item);
+        return strings;
+    };
+    const auto row = [](const char *name, bool shared, QList<int> opens, int createCode, int buildCode,
+                        int answer, const QStringList &calls, const QStringList &texts,
+                        const char *exitMessage) {
+        QTest::newRow(name) << shared << opens << createCode << buildCode << answer << calls << texts
+                            << QString::fromUtf8(exitMessage);
+    };
+    const int yes = runtime::Button::Yes, no = runtime::Button::No;
+    const std::string end = ".  Press OK to end this application.";
+    const std::string rebuild = "Probe key file is invalid.  Do you want to rebuild the key?";
+    const QStringList open = list({"open 66"});
+    row("0 returns", true, {0}, 0, 0, yes, open, {}, "");
+    row("52 returns", true, {52}, 0, 0, yes, open, {}, "");
+    row("2 creates and opens again", true, {2, 0}, 0, 0, yes, list({"open 66", "create", "open 66"}),
+        {}, "");
+    row("2, creating fails: warning 4", true, {2}, 5, 0, yes, list({"open 66", "create"}),
+        list({"Error: (Access Denied (5)) creating Probe" + end}), "File Creation Error!");
+    row("2, the created file does not open: warning 5", true, {2, 32}, 0, 0, yes,
+        list({"open 66", "create", "open 66"}),
+        list({"Error: (File Is Locked (32)) opening created file:Probe" + end}), "File Creation Error!");
+    row("46, Yes rebuilds and opens again", true, {46, 0}, 0, 0, yes,
+        list({"open 66", "build", "open 66"}), list({rebuild}), "");
+    row("46, No ends the program", true, {46}, 0, 0, no, open, list({rebuild}), "Invalid Key!");
+    row("46, the rebuild fails: warning 3", true, {46}, 0, 5, yes, list({"open 66", "build"}),
+        list({rebuild, "Error: (Access Denied (5)) repairing key for Probe" + end}),
+        "Error Rebuilding Key!");
+    row("46, opening after the rebuild fails: warning 30", true, {46, 32}, 0, 0, yes,
+        list({"open 66", "build", "open 66"}),
+        list({rebuild, "File (Probe) could not be opened.  Error: File Is Locked (32)."}), "Disk Error");
+    row("46, opening after the rebuild meets 46 again: warning 30", true, {46, 46}, 0, 0, yes,
+        list({"open 66", "build", "open 66"}),
+        list({rebuild, "File (Probe) could not be opened.  Error: Invalid Key File (46)."}), "Disk Error");
+    row("own mode, also for the opening after the rebuild", false, {46, 0}, 0, 0, yes,
+        list({"open 18", "build", "open 18"}), list({rebuild}), "");
+    row("47: warning 1", true, {47}, 0, 0, yes, open,
+        list({"Error: (Invalid Record Declaration (47)) accessing Probe" + end}), "Invalid File!");
+    row("any other code: warning 30", true, {5}, 0, 0, yes, open,
+        list({"File (Probe) could not be opened.  Error: Access Denied (5)."}), "Disk Error");
+}
+
+void tst_EnsureOpen::everyOpeningOutcome()
+{
+    QFETCH(bool, shared);
+    QFETCH(QList<int>, opens);
+    QFETCH(int, createCode);
+    QFETCH(int, buildCode);
+    QFETCH(int, answer);
+    QFETCH(QStringList, calls);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, exitMessage);
+    ScriptedFile file;
+    file.opens.assign(opens.begin(), opens.end());
+    file.createCode = createCode;
+    file.buildCode = buildCode;
+    test::ScriptedPrompts prompts;
+    if (opens.first() == ErrorCode::BadKeys)
+        prompts.answers = {answer};
+    QCOMPARE(QString::fromStdString(ensureOpen(file, shared, AccessMode::ExclusiveReadWrite)), exitMessage);
+    QCOMPARE(file.calls, calls);
+    QStringList shown;
+    for (const runtime::MessageBox &box : prompts.shown)
+        shown << QString::fromStdString(box.text);
+    QCOMPARE(shown, texts);
+    QCOMPARE(file.isOpen(), exitMessage.isEmpty());
 }
 
 void tst_EnsureOpen::firstRunCreatesTheStoreSilently()
