@@ -264,6 +264,9 @@ void tst_ImportWindow::progressWindowRunsTheImportToTheEnd()
     QCOMPARE(window->findChild<QWidget *>(QStringLiteral("emptyBar"))->geometry(), units.rect(21, 18, 100, 6));
     QCOMPARE(window->findChild<QWidget *>(QStringLiteral("barFrame"))->geometry(), units.rect(15, 15, 111, 12));
     QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("cancelButton"))->geometry(), units.rect(45, 42, 50, 15));
+    QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("cancelButton"))->text(), QStringLiteral("Cancel"));
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("captionText"))->geometry(), units.rect(0, 3, 141, 10));
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("percentText"))->geometry(), units.rect(0, 30, 141, 10));
 
     int fullBarWidth = -1;
     connect(window.data(), &ProgressWindow::progressShown, this, [&](double percentage) {

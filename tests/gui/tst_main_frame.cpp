@@ -236,6 +236,7 @@ void tst_MainFrame::statusZones()
         QVERIFY(zones.label(zone)->geometry().right() < zones.label(zone + 1)->geometry().left());
     QCOMPARE(m_frame->windowTitle(), QStringLiteral("Schemix"));
     QVERIFY(!m_frame->windowIcon().isNull());
+    QCOMPARE(m_frame->size(), runtime::DialogUnits(m_frame.get()).size(322, 203));
 
     QCOMPARE(zones.text(2), QString());  // before any import
     QCOMPARE(zones.text(3), QStringLiteral("Saturday, December 26, 2026"));
@@ -365,7 +366,8 @@ void tst_MainFrame::exitClosesTheFrame()
     QVERIFY(!m_frame->isClockRunning());
 }
 
-// Saves a picture of the frame for the documentation when SCHEMIX_SCREENSHOTS names a directory.
+// Saves pictures of the frame and of its import window for the documentation when
+// SCHEMIX_SCREENSHOTS names a directory.
 void tst_MainFrame::screenshot()
 {
     const QString directory = qEnvironmentVariable("SCHEMIX_SCREENSHOTS");
@@ -379,6 +381,9 @@ void tst_MainFrame::screenshot()
     QCoreApplication::sendEvent(m_frame.get(), &tip);
     QTest::qWait(200);
     QVERIFY(m_frame->grab().save(directory + QStringLiteral("/frame.png")));
+    QMdiSubWindow *importWindow = m_frame->documents()->activeSubWindow();
+    QVERIFY(importWindow);
+    QVERIFY(importWindow->grab().save(directory + QStringLiteral("/import.png")));
 }
 
 QTEST_MAIN(tst_MainFrame)
