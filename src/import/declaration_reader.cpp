@@ -131,7 +131,10 @@ void DeclarationReader::handleFilesDeclaration(const decl::Line &line)
     if (!m_inFile)
         return;
     if (isWord(keyword, "KEY") || isWord(keyword, "INDEX")) {
-        declareKey(line);
+        // Keys belong to the file, before its record; one inside the record is neither a key of
+        // the file nor a field, and is passed over.
+        if (m_recordDepth == 0)
+            declareKey(line);
     } else if (isWord(keyword, "MEMO") || isWord(keyword, "BLOB")) {
         declareField(line);
     } else if (isWord(keyword, "RECORD")) {

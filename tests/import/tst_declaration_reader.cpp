@@ -240,6 +240,15 @@ void tst_DeclarationReader::readsConstructs_data()
                       "Keys 1: FILEID=1 KEYNAME=[I1] TYPE=[INDEX] UNIQUE=[U]\n"
                       "Keys 2: FILEID=1 KEYNAME=[D1] TYPE=[DYNAMIC INDEX]\n"
                       "Keys 3: FILEID=1 KEYNAME=[E1] TYPE=[KEY] CASESENSITIVE=[C]");
+    QTest::newRow("a key inside the record is neither key nor field; one after the record is a key")
+        << lines({"Orders FILE,DRIVER('X'),PRE(ORD)", "Record RECORD", "No LONG", "Late KEY(ORD:No),DUP",
+                  "Group GROUP", "Deep INDEX(ORD:No)", "  END", "Date LONG", "  END",
+                  "After KEY(ORD:Date)", " END"})
+        << kOrders + "Fields 1: FILEID=1 FIELDNAME=[No] TYPE=[LONG]\n"
+                     "Fields 2: FILEID=1 FIELDNAME=[Group] TYPE=[GROUP]\n"
+                     "Fields 3: FILEID=1 FIELDNAME=[Date] TYPE=[LONG]\n"
+                     "KeyFields 1: KEYID=1 ORDER=1 FIELDNAME=[ORD:Date]\n"
+                     "Keys 1: FILEID=1 KEYNAME=[After] TYPE=[KEY] UNIQUE=[U] CASESENSITIVE=[C]";
 
     // Relations.
     QTest::newRow("relations: two rules, one, none; files and keys as written; FIELD lines passed over")
