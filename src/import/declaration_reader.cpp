@@ -19,6 +19,14 @@ bool isEnd(const decl::Line &line)
     return isWord(line.keyword, "END") || line.keyword == ".";
 }
 
+// The words that begin the lines of a relation, other than its parent and child lines.
+bool isRelationKeyword(std::string_view word)
+{
+    return isWord(word, "RELATION") || isWord(word, "END") || word == "."
+           || isWord(word, "FILE_TO_RELATED_KEY") || isWord(word, "RELATED_FILE_TO_KEY")
+           || isWord(word, "FIELD") || isWord(word, "FILE") || isWord(word, "RELATED_FILE");
+}
+
 // Stores the first letter of a rule such as UPDATE(CASCADE) or DELETE('Restrict'); blank when
 // the rule is empty.
 void storeRuleLetter(FixedText<1> &field, std::string_view arguments)
@@ -81,7 +89,7 @@ void DeclarationReader::handleLine(std::string_view record)
         if (m_section == Section::Files)
             handleFilesDeclaration(line);
         else if (m_section == Section::Relations)
-            handleRelationsDeclaration(line);
+            handleRelationsDeclaration(line, text);
         return;  // the aliases name no file of their own
     }
 }
@@ -285,8 +293,15 @@ void DeclarationReader::flushPending()
     m_pending = Pending::None;
 }
 
-void DeclarationReader::handleRelationsDeclaration(const decl::Line &line)
+void DeclarationReader::handleRelationsDeclaration(const decl::Line &lexed, std::string_view text)
 {
+    // A parent or child line written indented lexes as a bare word: its name is still the file's.
+    decl::Line line = lexed;
+    if (line.label.empty() && m_relationDepth > 0 && !isRelationKeyword(line.keyword)) {
+        const decl::Line unindented = decl::lexLine(decl::trimmed(text));
+        if (isWord(unindented.keyword, "FILE") || isWord(unindented.keyword, "RELATED_FILE"))
+            line = unindented;
+    }
     const std::string_view keyword = line.keyword;
     if (isWord(keyword, "RELATION")) {
         if (m_relationDepth > 0)

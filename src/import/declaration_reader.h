@@ -49,10 +49,9 @@ private:
     enum class Section { Files, Relations, Aliases };
     enum class Pending { None, Field, Key };
 
-    void handleStatement(std::string_view statement);
     void enterSection(std::string_view name);
     void handleFilesDeclaration(const decl::Line &line);
-    void handleRelationsDeclaration(const decl::Line &line);
+    void handleRelationsDeclaration(const decl::Line &line, std::string_view text);
     void applyAttributeList(const decl::Line &line);
 
     void openFile(const decl::Line &line);

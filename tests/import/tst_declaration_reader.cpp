@@ -271,6 +271,11 @@ void tst_DeclarationReader::readsConstructs_data()
                   "  RELATION", "C FILE(C:K)", "D RELATED_FILE(D:K)"})
         << QByteArray("Relations 1: PARENTFILE=[A] CHILDFILE=[B] PARENTKEY=[A:K] CHILDKEY=[B:K] "
                       "UPDATE=[R]");
+    QTest::newRow("parent and child lines written indented, with blanks or tabs")
+        << lines({"[RELATIONS]", "  RELATION,ONE:MANY,UPDATE(CASCADE)", "    Customer FILE(CUS:KeyNo)",
+                  "\t\tOrders\tRELATED_FILE(ORD:KeyCust)", "    Stray END", "  END"})
+        << QByteArray("Relations 1: PARENTFILE=[Customer] CHILDFILE=[Orders] PARENTKEY=[CUS:KeyNo] "
+                      "CHILDKEY=[ORD:KeyCust] UPDATE=[C]");
     QTest::newRow("file lines after the relations header are no files")
         << lines({"[RELATIONS]", "Late FILE,DRIVER('X')", "Record RECORD", "X LONG"})
         << QByteArray();
