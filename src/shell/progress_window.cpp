@@ -3,6 +3,7 @@
 #include "platform/core/runtime.h"
 #include "platform/qt/dialog_units.h"
 #include "store/globals.h"
+#include "store/text_codec.h"
 
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -101,7 +102,8 @@ void ProgressWindow::windowOpened()
     if (!m_process->readFirstLine()) {
         runtime::MessageBox box;
         box.caption = "Nothing to Import";
-        box.text = "The TXD file " + TXDFILENAME.str() + " has no lines: there was nothing to import.";
+        box.text = "The TXD file " + displayText(TXDFILENAME.text())
+                   + " has no lines: there was nothing to import.";
         runtime::prompts().message(box);
         closeSoon();
         return;
