@@ -69,6 +69,15 @@ LabelledKeyword labelledKeyword(std::string_view line)
     return {line.substr(at, end - at), at + 1};
 }
 
+// A "!!>" list, after blanks or tabs if any.
+bool isAttributeList(std::string_view line)
+{
+    std::size_t at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    return line.substr(at, 3) == "!!>";
+}
+
 bool isDataType(std::string_view keyword)
 {
     for (std::string_view type : kDataTypes)
@@ -86,6 +95,8 @@ public:
         if (startsWith(line, "[") && !startsWith(line, "[DICTIONARY]")
             && !startsWith(line, "[FILES]") && !startsWith(line, "[RELATIONS]"))
             return true;
+        if (isAttributeList(line))
+            return true;
         if (m_fieldPending) {
             m_fieldPending = false;
             return false;
@@ -95,6 +106,8 @@ public:
 
         const LabelledKeyword declared = labelledKeyword(line);
         if (declared.keyword == "MEMO" || declared.keyword == "BLOB")
+            return true;
+        if (declared.keyword == "RECORD" && !startsWith(line, kRecordLine))
             return true;
         if (m_keyPending) {  // the key's attribute line
             m_keyPending = false;

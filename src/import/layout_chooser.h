@@ -14,7 +14,11 @@
 //      BFLOAT4, BFLOAT8, DECIMAL, PDECIMAL, STRING, CSTRING, PSTRING, ASTRING, BSTRING, DATE,
 //      TIME, MEMO, BLOB, GROUP, LIKE, ANY), in upper case;
 //   3. outside a record block, a MEMO or BLOB declaration: a label in column 1, blanks, then MEMO
-//      or BLOB.
+//      or BLOB;
+//   4. a "!!>" attribute list, in column 1 or after blanks or tabs;
+//   5. outside a record block, a RECORD declaration written otherwise than the classic Record line
+//      ("Record", 19 blanks, "RECORD"): a label in column 1, blanks or tabs, then RECORD, as in
+//      "Record RECORD" or "Rec<tab>RECORD,PRE()".
 // Every other file, and every file in the classic layout whatever its edge cases, is Classic. Only
 // data type keywords count in rule 2, so the file, key and relation lines that the classic rules
 // meet inside a record block that never closed do not count; a MEMO typed from column 28 inside a

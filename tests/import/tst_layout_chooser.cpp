@@ -101,6 +101,10 @@ void tst_LayoutChooser::choosesByContent_data()
         << lines({kRecord, "  Inner GROUP", "     Zip STRING(5)", kEnd}) << false;
     QTest::newRow("classic: a block closed by a blank line, then a short line outside it")
         << lines({kRecord, field("ORD:No", "LONG"), kAttributes, "", "Count LONG"}) << false;
+    QTest::newRow("classic: Record line with attributes; \"!!\" comments and \"!!>\" past the start")
+        << lines({kFile, kRecord + ",PRE()", field("ORD:No", "LONG"), "                     ,PICTURE(@n7) !!> x",
+                  "", "!! note", "!!note >"})
+        << false;
 
     // Declarations: what the classic layout never has.
     QTest::newRow("later: a header line before the dictionary")
@@ -117,6 +121,12 @@ void tst_LayoutChooser::choosesByContent_data()
         << lines({kFile, kKey, "                     ,AUTO", "Notes MEMO(2000)"}) << true;
     QTest::newRow("later: BLOB right after a key, where the key's attribute line would be")
         << lines({kFile, kKey, "Photo BLOB,BINARY"}) << true;
+    QTest::newRow("later: a !!> list in column 1, and nothing else of the later layout")
+        << lines({"[DICTIONARY]", kFile, "KeyNo KEY(ORD:No)", "!!> IDENT(1),AUTO"}) << true;
+    QTest::newRow("later: an indented !!> list") << lines({kFile, "\t  !!>PICTURE(@n7)"}) << true;
+    QTest::newRow("later: RECORD after one blank") << lines({kFile, "Record RECORD", "No LONG"}) << true;
+    QTest::newRow("later: RECORD after a tab, with a prefix")
+        << lines({kFile, "Rec\tRECORD,PRE()", "No\tLONG"}) << true;
     QTest::newRow("later: CRLF line ends")
         << lines({kRecord, "Company STRING(30)  !Company's name"}, "\r\n") << true;
     QTest::newRow("later: lone CR line ends") << lines({kRecord, "City STRING(20)"}, "\r") << true;
