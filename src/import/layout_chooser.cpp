@@ -95,12 +95,16 @@ public:
         if (startsWith(line, "[") && !startsWith(line, "[DICTIONARY]")
             && !startsWith(line, "[FILES]") && !startsWith(line, "[RELATIONS]"))
             return true;
-        if (isAttributeList(line))
-            return true;
-        if (m_fieldPending) {
+        if (m_fieldPending) {  // the field's attribute line, whatever it holds
             m_fieldPending = false;
             return false;
         }
+        if (m_keyPending && isAttributeList(line)) {  // the key's attribute line
+            m_keyPending = false;
+            return false;
+        }
+        if (isAttributeList(line))
+            return true;
         if (m_recordBlock)
             return isLaterRecordBlockLine(line);
 

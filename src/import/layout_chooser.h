@@ -15,7 +15,9 @@
 //      TIME, MEMO, BLOB, GROUP, LIKE, ANY), in upper case;
 //   3. outside a record block, a MEMO or BLOB declaration: a label in column 1, blanks, then MEMO
 //      or BLOB;
-//   4. a "!!>" attribute list, in column 1 or after blanks or tabs;
+//   4. a "!!>" attribute list (in column 1 or after blanks or tabs) where the column rules expect
+//      no attribute line: not directly after a field line or a KEY or INDEX line, for example
+//      after a FILE line or after a field whose type the column rules would not see;
 //   5. outside a record block, a RECORD declaration written otherwise than the classic Record line
 //      ("Record", 19 blanks, "RECORD"): a label in column 1, blanks or tabs, then RECORD, as in
 //      "Record RECORD" or "Rec<tab>RECORD,PRE()".

@@ -105,6 +105,10 @@ void tst_LayoutChooser::choosesByContent_data()
         << lines({kFile, kRecord + ",PRE()", field("ORD:No", "LONG"), "                     ,PICTURE(@n7) !!> x",
                   "", "!! note", "!!note >"})
         << false;
+    QTest::newRow("classic: a !!> list as a key's attribute line, read by the column rules alike")
+        << lines({"[DICTIONARY]", kFile, "KeyNo KEY(ORD:No)", "!!> IDENT(1),AUTO"}) << false;
+    QTest::newRow("classic: a !!> list as a field's attribute line")
+        << lines({kRecord, field("ORD:No", "LONG"), "!!> PICTURE(@n7)"}) << false;
 
     // Declarations: what the classic layout never has.
     QTest::newRow("later: a header line before the dictionary")
@@ -121,8 +125,12 @@ void tst_LayoutChooser::choosesByContent_data()
         << lines({kFile, kKey, "                     ,AUTO", "Notes MEMO(2000)"}) << true;
     QTest::newRow("later: BLOB right after a key, where the key's attribute line would be")
         << lines({kFile, kKey, "Photo BLOB,BINARY"}) << true;
-    QTest::newRow("later: a !!> list in column 1, and nothing else of the later layout")
-        << lines({"[DICTIONARY]", kFile, "KeyNo KEY(ORD:No)", "!!> IDENT(1),AUTO"}) << true;
+    QTest::newRow("later: a !!> list after a FILE line, and nothing else of the later layout")
+        << lines({"[DICTIONARY]", kFile, "!!> IDENT(1),USAGE(File)", "KeyNo KEY(ORD:No)",
+                  "                     ,AUTO"})
+        << true;
+    QTest::newRow("later: a !!> list after a key's attribute line")
+        << lines({kFile, kKey, "                     ,AUTO", "!!> IDENT(2)"}) << true;
     QTest::newRow("later: an indented !!> list") << lines({kFile, "\t  !!>PICTURE(@n7)"}) << true;
     QTest::newRow("later: RECORD after one blank") << lines({kFile, "Record RECORD", "No LONG"}) << true;
     QTest::newRow("later: RECORD after a tab, with a prefix")
