@@ -236,6 +236,10 @@ void ImportProcess::finish()
     if (!m_started || m_finished)
         return;
     m_finished = true;
+    // Between the first read and the end of the file the result can still say 1 (a line was read);
+    // an import that ends before the end of its file was not completed, however it ended.
+    if (!m_completed)
+        m_result = ResponseCode::Cancelled;
     if (m_reader)
         m_reader->finish();
     if (m_txd)

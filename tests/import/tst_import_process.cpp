@@ -67,6 +67,7 @@ private slots:
     void goldenDictionaries();
     void progressFollowsBytesInSlices();
     void oneLineFileCompletes();
+    void finishingBeforeTheEndIsNoCompletion();
     void autoLayoutChoosesTheReader_data();
     void autoLayoutChoosesTheReader();
     void emptyFileEmptiesTablesAndEndsCancelled();
@@ -180,6 +181,20 @@ void tst_ImportProcess::oneLineFileCompletes()
     QCOMPARE(process.result(), 1);
     QCOMPARE(RESPONSECODE, 1);
     QCOMPARE(process.count(DictTable::Files), 1);
+}
+
+// An import given up after its first line was read (no slice ran, nobody cancelled) has handled
+// nothing: it must not be reported as completed.
+void tst_ImportProcess::finishingBeforeTheEndIsNoCompletion()
+{
+    m_scratch->write("one.txd", "Solo FILE,DRIVER('KSAM')\n");
+    ImportProcess process({"one.txd", Layout::Classic});
+    QVERIFY(process.start());
+    QVERIFY(process.readFirstLine());
+    process.finish();
+    QCOMPARE(process.result(), 2);
+    QCOMPARE(RESPONSECODE, 2);
+    QCOMPARE(process.count(DictTable::Files), 0);
 }
 
 void tst_ImportProcess::autoLayoutChoosesTheReader_data()
