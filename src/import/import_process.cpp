@@ -9,9 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -103,13 +101,6 @@ bool ImportProcess::checkReadable()
         m_problem = cannotImport(path, "it is not a plain file");
         return false;
     }
-    if (std::FILE *probe = std::fopen(path.c_str(), "rb")) {
-        std::fclose(probe);
-    } else {
-        m_problem = cannotImport(path, std::strerror(errno));
-        return false;
-    }
-
     m_txd = std::make_unique<store::LineFile>([path] { return path; }, &m_line);
     if (m_txd->open(store::AccessMode::SharedReadWrite) != store::ErrorCode::NoError) {
         const store::StoreError &last = store::lastError();
