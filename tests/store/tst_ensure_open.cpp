@@ -18,7 +18,7 @@
 using namespace schemix;
 using namespace schemix::store;
 using runtime::Icon;
-using test::dictionaryTables;
+using test::closeEveryTable;
 using test::sqlOnStore;
 
 namespace {
@@ -141,8 +141,7 @@ private slots:
     void init() { initialiseGlobals(); }
     void cleanup()
     {
-        for (Table *table : dictionaryTables())
-            table->close();
+        closeEveryTable();
         TXD().close();
     }
 

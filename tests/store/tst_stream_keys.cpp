@@ -17,6 +17,7 @@
 using namespace schemix;
 using namespace schemix::store;
 using test::createEveryTable;
+using test::closeEveryTable;
 using test::dictionaryTables;
 using test::missingIndexes;
 using test::sqlOnStore;
@@ -59,8 +60,7 @@ private slots:
     void init() { initialiseGlobals(); }
     void cleanup()
     {
-        for (Table *table : dictionaryTables())
-            table->close();
+        closeEveryTable();
     }
 
     void unflushedStreamKeepsPreviousRecordsAndKeys_data();

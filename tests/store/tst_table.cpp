@@ -10,7 +10,7 @@
 
 using namespace schemix;
 using namespace schemix::store;
-using test::dictionaryTables;
+using test::closeEveryTable;
 using test::sqlOnStore;
 
 namespace {
@@ -31,8 +31,7 @@ private slots:
     void init() { initialiseGlobals(); }
     void cleanup()
     {
-        for (Table *table : dictionaryTables())
-            table->close();
+        closeEveryTable();
     }
 
     void textsArePaddedAndCut_data();

@@ -45,6 +45,12 @@ QStringList missingIndexes()
     return missing;
 }
 
+void closeEveryTable()
+{
+    for (store::Table *table : dictionaryTables())
+        table->close();
+}
+
 bool createEveryTable()
 {
     for (store::Table *table : dictionaryTables())

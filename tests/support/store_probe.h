@@ -22,6 +22,9 @@ std::string sqlOnStore(const std::string &sql);
 // The declared indexes of the five tables that the store file lacks.
 QStringList missingIndexes();
 
+// Closes the five tables, open or not.
+void closeEveryTable();
+
 // Creates the five tables, empty; false as soon as one creation fails.
 bool createEveryTable();
 
