@@ -47,13 +47,35 @@ private:
 };
 
 // Registers a program variable for filter texts. The value is read each time a filter is
-// evaluated; texts compare ignoring trailing blanks.
+// evaluated; texts compare ignoring trailing blanks. Registrations are counted: two windows of
+// one kind register the same names, and a name stays known until the last of them has let it
+// go. The latest binding of a name is the one new filters use.
 struct FilterValue {
     bool isText = false;
     std::int64_t number = 0;
     std::string text;
 };
 void registerFilterName(std::string name, std::function<FilterValue()> value);
+// A name bound to a field of a table's record buffer ("FIE:FileID" to FIE:FILEID). A filter that
+// equates the leading column of its view's key with such a name (or with the field itself) is
+// read as a range of that key: the view then never reads rows outside it.
+void registerFilterName(std::string name, const Table &table, std::string_view column);
 void unregisterFilterName(const std::string &name);
+bool isFilterNameRegistered(const std::string &name);
+
+// A registration for as long as the object lives.
+class FilterNameRegistration {
+public:
+    FilterNameRegistration(std::string name, const Table &table, std::string_view column);
+    FilterNameRegistration(std::string name, std::function<FilterValue()> value);
+    ~FilterNameRegistration();
+    FilterNameRegistration(FilterNameRegistration &&other) noexcept;
+    FilterNameRegistration &operator=(FilterNameRegistration &&other) noexcept;
+    FilterNameRegistration(const FilterNameRegistration &) = delete;
+    FilterNameRegistration &operator=(const FilterNameRegistration &) = delete;
+
+private:
+    std::string m_name;  // empty once moved from
+};
 
 } // namespace schemix::store

@@ -6,7 +6,9 @@
 #include <charconv>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace schemix::store {
 
@@ -20,10 +22,25 @@ std::string upper(std::string_view text)
     return out;
 }
 
-std::map<std::string, std::function<FilterValue()>> &registeredNames()
+// What a registered name stands for: a field of a record buffer or a value read on demand.
+struct NameBinding {
+    int registrations = 0;
+    std::function<FilterValue()> value;
+    const Table *table = nullptr;
+    int column = -1;
+};
+
+std::map<std::string, NameBinding> &registeredNames()
 {
-    static std::map<std::string, std::function<FilterValue()>> names;
+    static std::map<std::string, NameBinding> names;
     return names;
+}
+
+NameBinding &bindingFor(const std::string &name)
+{
+    NameBinding &binding = registeredNames()[upper(name)];
+    ++binding.registrations;
+    return binding;
 }
 
 enum class Token { End, Name, Number, Text, Compare, Open, Close, And, Or, Not, Bad };
@@ -321,8 +338,14 @@ private:
         const std::string key = upper(name);
         const auto &names = registeredNames();
         if (auto found = names.find(key); found != names.end()) {
-            operand.kind = Operand::Kind::Registered;
-            operand.registered = found->second;
+            if (found->second.table) {
+                operand.kind = Operand::Kind::Field;
+                operand.table = found->second.table;
+                operand.column = found->second.column;
+            } else {
+                operand.kind = Operand::Kind::Registered;
+                operand.registered = found->second.value;
+            }
             return true;
         }
         for (const Table *table : m_tables) {
@@ -364,9 +387,63 @@ bool Filter::holds() const { return m_root->holds(); }
 
 void registerFilterName(std::string name, std::function<FilterValue()> value)
 {
-    registeredNames()[upper(name)] = std::move(value);
+    NameBinding &binding = bindingFor(name);
+    binding.value = std::move(value);
+    binding.table = nullptr;
+    binding.column = -1;
 }
 
-void unregisterFilterName(const std::string &name) { registeredNames().erase(upper(name)); }
+void registerFilterName(std::string name, const Table &table, std::string_view column)
+{
+    const int index = table.def().columnIndex(column);
+    if (index < 0)
+        throw std::invalid_argument("no field " + std::string(column) + " in " + table.def().tableName);
+    NameBinding &binding = bindingFor(name);
+    binding.value = nullptr;
+    binding.table = &table;
+    binding.column = index;
+}
+
+void unregisterFilterName(const std::string &name)
+{
+    auto &names = registeredNames();
+    if (auto found = names.find(upper(name)); found != names.end() && --found->second.registrations <= 0)
+        names.erase(found);
+}
+
+bool isFilterNameRegistered(const std::string &name) { return registeredNames().count(upper(name)) != 0; }
+
+FilterNameRegistration::FilterNameRegistration(std::string name, const Table &table, std::string_view column)
+    : m_name(std::move(name))
+{
+    registerFilterName(m_name, table, column);
+}
+
+FilterNameRegistration::FilterNameRegistration(std::string name, std::function<FilterValue()> value)
+    : m_name(std::move(name))
+{
+    registerFilterName(m_name, std::move(value));
+}
+
+FilterNameRegistration::~FilterNameRegistration()
+{
+    if (!m_name.empty())
+        unregisterFilterName(m_name);
+}
+
+FilterNameRegistration::FilterNameRegistration(FilterNameRegistration &&other) noexcept
+    : m_name(std::exchange(other.m_name, {}))
+{
+}
+
+FilterNameRegistration &FilterNameRegistration::operator=(FilterNameRegistration &&other) noexcept
+{
+    if (this != &other) {
+        if (!m_name.empty())
+            unregisterFilterName(m_name);
+        m_name = std::exchange(other.m_name, {});
+    }
+    return *this;
+}
 
 } // namespace schemix::store
