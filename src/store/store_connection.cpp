@@ -31,7 +31,7 @@ std::shared_ptr<StoreConnection> StoreConnection::acquire(const std::string &abs
     const auto mode = create ? sqlite::Database::OpenMode::CreateIfMissing
                              : sqlite::Database::OpenMode::ExistingOnly;
     if (!connection->m_db.open(absolutePath, mode)) {
-        sqlite::failWith(connection->m_db.status(), nameForMessages);
+        failWith(connection->m_db.status(), nameForMessages);
         return nullptr;
     }
     connection->m_db.setBusyTimeout(kBusyTimeoutMs);
@@ -85,14 +85,14 @@ int StoreConnection::holdExclusive(const std::string &nameForMessages)
     // In exclusive locking mode SQLite keeps every lock it takes; an empty exclusive transaction
     // takes the strongest one now, so that other programs are shut out from this moment on.
     if (!m_db.exec("PRAGMA locking_mode=EXCLUSIVE"))
-        return sqlite::failWith(m_db.status(), nameForMessages);
+        return failWith(m_db.status(), nameForMessages);
     if (!m_db.inTransaction()) {
         sqlite::Transaction lock(m_db, sqlite::Transaction::Kind::Exclusive);
         if (!lock.begun() || !lock.commit()) {
             const sqlite::Status status = lock.status();
             m_db.exec("PRAGMA locking_mode=NORMAL");
             m_db.exec("SELECT 1 FROM sqlite_master LIMIT 1");
-            return sqlite::failWith(status, nameForMessages);
+            return failWith(status, nameForMessages);
         }
     }
     ++m_exclusiveHolders;
@@ -116,7 +116,7 @@ int StoreConnection::beginStream(const std::string &nameForMessages)
         auto transaction
             = std::make_unique<sqlite::Transaction>(m_db, sqlite::Transaction::Kind::Immediate);
         if (!transaction->begun())
-            return sqlite::failWith(transaction->status(), nameForMessages);
+            return failWith(transaction->status(), nameForMessages);
         m_stream = std::move(transaction);
         m_streamFailure.reset();
         ++m_streamSerial;
@@ -136,10 +136,10 @@ int StoreConnection::endStream(const std::string &nameForMessages)
         const sqlite::Status failure = std::move(*m_streamFailure);
         m_streamFailure.reset();
         transaction.reset();  // rolls back
-        return sqlite::failWith(failure, nameForMessages);
+        return failWith(failure, nameForMessages);
     }
     if (transaction && !transaction->commit())
-        return sqlite::failWith(transaction->status(), nameForMessages);  // rolled back
+        return failWith(transaction->status(), nameForMessages);  // rolled back
     return ErrorCode::NoError;
 }
 

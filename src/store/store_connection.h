@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/sqlite/sqlite.h"
+#include "store/store_error.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,7 @@
 #include "store/store_error.h"
 
+#include "platform/sqlite/sqlite.h"
+
 #include <utility>
 
 namespace schemix::store {
@@ -49,6 +51,31 @@ void clearLastError(const std::string &fileName)
 int fail(int code, std::string fileName, int driverCode, std::string driverText)
 {
     current = StoreError{code, errorText(code), driverCode, std::move(driverText), std::move(fileName)};
+    return code;
+}
+
+StoreError storeErrorOf(const sqlite::Status &status, std::string fileName)
+{
+    using sqlite::Fault;
+    int code = ErrorCode::FileSystemError;
+    switch (status.fault()) {
+    case Fault::None: code = ErrorCode::NoError; break;
+    case Fault::Locked: code = ErrorCode::FileLocked; break;
+    case Fault::NotADatabase: code = ErrorCode::NotAStoreFile; break;
+    case Fault::Corrupt: code = ErrorCode::BadKeys; break;
+    case Fault::DuplicateKey: code = ErrorCode::DuplicateKey; break;
+    case Fault::AccessDenied: code = ErrorCode::AccessDenied; break;
+    case Fault::Missing: code = ErrorCode::NotFound; break;
+    case Fault::Other: code = ErrorCode::FileSystemError; break;
+    }
+    return StoreError{code, errorText(code), status.code, status.message, std::move(fileName)};
+}
+
+int failWith(const sqlite::Status &status, std::string fileName)
+{
+    StoreError error = storeErrorOf(status, std::move(fileName));
+    const int code = error.code;
+    setLastError(std::move(error));
     return code;
 }
 

@@ -1,9 +1,13 @@
 // The store's error codes and its last error. Every store operation sets the last error (0 on
-// success); SHOWWARNING and the messages read it. Only the SQLite layer knows SQLite's numbers:
-// it maps them onto these codes and keeps SQLite's own code and text as the driver's.
+// success); SHOWWARNING and the messages read it. Only the SQLite layer knows SQLite's numbers;
+// storeErrorOf() is the one place that turns the kind of failure it reports into these codes.
 #pragma once
 
 #include <string>
+
+namespace schemix::sqlite {
+struct Status;
+} // namespace schemix::sqlite
 
 namespace schemix::store {
 
@@ -40,5 +44,11 @@ void setLastError(StoreError error);
 void clearLastError(const std::string &fileName = {});  // keeps the buffers: cheap per record
 // Convenience: sets the last error and returns its code.
 int fail(int code, std::string fileName, int driverCode = 0, std::string driverText = {});
+
+// Maps a failure of the SQLite layer onto the store's error codes, keeping SQLite's code and text
+// as the driver's.
+StoreError storeErrorOf(const sqlite::Status &status, std::string fileName);
+// Sets the last error from `status` and returns its code.
+int failWith(const sqlite::Status &status, std::string fileName);
 
 } // namespace schemix::store

@@ -49,12 +49,12 @@ int execInTransaction(sqlite::Database &db, const std::string &sql, const std::s
     if (!db.inTransaction()) {
         transaction.emplace(db, sqlite::Transaction::Kind::Immediate);
         if (!transaction->begun())
-            return sqlite::failWith(transaction->status(), name);
+            return failWith(transaction->status(), name);
     }
     if (!db.exec(sql))
-        return sqlite::failWith(db.status(), name);
+        return failWith(db.status(), name);
     if (transaction && !transaction->commit())
-        return sqlite::failWith(transaction->status(), name);
+        return failWith(transaction->status(), name);
     return ErrorCode::NoError;
 }
 
@@ -66,7 +66,7 @@ int query(sqlite::Database &db, const std::string &sql, std::initializer_list<st
 {
     Statement statement;
     if (!statement.prepare(db, sql))
-        return sqlite::failWith(statement.status(), name);
+        return failWith(statement.status(), name);
     StatementScope scope(statement);
     int index = 1;
     for (std::string_view text : texts)
@@ -79,7 +79,7 @@ int query(sqlite::Database &db, const std::string &sql, std::initializer_list<st
         case Step::Done:
             return ErrorCode::NoError;
         case Step::Error:
-            return sqlite::failWith(statement.status(), name);
+            return failWith(statement.status(), name);
         }
     }
 }
@@ -110,7 +110,7 @@ int verifyColumns(sqlite::Database &db, const TableDef &table, const std::string
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         std::string collation;
         if (!db.columnCollation(table.tableName, table.columns[i].sqlName, collation))
-            return sqlite::failWith(db.status(), name);
+            return failWith(db.status(), name);
         const bool noCase = equalsIgnoringCase(collation, "NOCASE");
         if (noCase != comparesWithoutCase(table, static_cast<int>(i)))
             return fail(ErrorCode::BadDeclaration, name);
@@ -227,7 +227,7 @@ int forgetDamagedIndexes(sqlite::Database &db, const TableDef &table, const std:
     Statement forget;
     if (!db.exec("PRAGMA writable_schema=ON")
         || !forget.prepare(db, "DELETE FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"))
-        return sqlite::failWith(db.status(), name);
+        return failWith(db.status(), name);
     for (const KeyDef &key : table.keys) {
         if (key.primary)
             continue;
@@ -236,12 +236,12 @@ int forgetDamagedIndexes(sqlite::Database &db, const TableDef &table, const std:
         if (forget.step() == Step::Error) {
             const sqlite::Status status = forget.status();
             db.exec("PRAGMA writable_schema=RESET");
-            return sqlite::failWith(status, name);
+            return failWith(status, name);
         }
     }
     forget = Statement();
     if (!db.exec("PRAGMA writable_schema=RESET"))
-        return sqlite::failWith(db.status(), name);
+        return failWith(db.status(), name);
     if (const int rc = execInTransaction(db, createIndexesSql(table), name))
         return rc;
     db.exec("VACUUM");  // reclaims the abandoned pages; without it they only waste space
@@ -269,13 +269,13 @@ int dropKeys(sqlite::Database &db, const TableDef &table, const std::string &nam
     for (const KeyDef &key : table.keys)
         if (!key.primary)
             sql += "DROP INDEX IF EXISTS " + quoted(key.sqlName) + ";\n";
-    return db.exec(sql) ? ErrorCode::NoError : sqlite::failWith(db.status(), name);
+    return db.exec(sql) ? ErrorCode::NoError : failWith(db.status(), name);
 }
 
 int createKeys(sqlite::Database &db, const TableDef &table, const std::string &name)
 {
     return db.exec(createIndexesSql(table)) ? ErrorCode::NoError
-                                            : sqlite::failWith(db.status(), name);
+                                            : failWith(db.status(), name);
 }
 
 int verifyKeys(sqlite::Database &db, const TableDef &table, const std::string &name)

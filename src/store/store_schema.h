@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/sqlite/sqlite.h"
+#include "store/store_error.h"
 #include "store/table_def.h"
 
 #include <string>

@@ -166,12 +166,12 @@ int TableStorage::add(const void *record)
         for (std::size_t i = 0; i < m_def.columns.size(); ++i)
             sql += i ? ", ?" : "?";
         if (!m_insert.prepare(db(), sql + ")"))
-            return sqlite::failWith(m_insert.status(), m_name);
+            return failWith(m_insert.status(), m_name);
     }
     sqlite::StatementScope scope(m_insert);
     bindRecord(m_insert, 1, record);
     if (m_insert.step() == sqlite::Step::Error)
-        return sqlite::failWith(m_insert.status(), m_name);
+        return failWith(m_insert.status(), m_name);
     m_keysFresh = false;
     clearLastError(m_name);
     return ErrorCode::NoError;
@@ -199,7 +199,7 @@ sqlite::Statement *TableStorage::fetchStatement(const KeyDef &key)
         const std::string sql = "SELECT " + schema::columnList(m_def) + " FROM "
             + sqlite::quoted(m_def.tableName) + " WHERE " + where + " ORDER BY " + order + " LIMIT 1";
         if (!statement.prepare(db(), sql)) {
-            sqlite::failWith(statement.status(), m_name);
+            failWith(statement.status(), m_name);
             return nullptr;
         }
     }
@@ -224,7 +224,7 @@ int TableStorage::fetch(const KeyDef &key, const void *values, void *into)
     case sqlite::Step::Error:
         break;
     }
-    return sqlite::failWith(statement->status(), m_name);
+    return failWith(statement->status(), m_name);
 }
 
 void TableStorage::deferKeys()
@@ -241,10 +241,10 @@ int TableStorage::empty()
 {
     if (!m_delete.isPrepared()
         && !m_delete.prepare(db(), "DELETE FROM " + sqlite::quoted(m_def.tableName)))
-        return sqlite::failWith(m_delete.status(), m_name);
+        return failWith(m_delete.status(), m_name);
     sqlite::StatementScope scope(m_delete);
     if (m_delete.step() == sqlite::Step::Error)
-        return sqlite::failWith(m_delete.status(), m_name);
+        return failWith(m_delete.status(), m_name);
     m_keysFresh = false;
     clearLastError(m_name);
     return ErrorCode::NoError;
@@ -254,12 +254,12 @@ std::int64_t TableStorage::recordCount()
 {
     if (!m_count.isPrepared()
         && !m_count.prepare(db(), "SELECT count(*) FROM " + sqlite::quoted(m_def.tableName))) {
-        sqlite::failWith(m_count.status(), m_name);
+        failWith(m_count.status(), m_name);
         return -1;
     }
     sqlite::StatementScope scope(m_count);
     if (m_count.step() != sqlite::Step::Row) {
-        sqlite::failWith(m_count.status(), m_name);
+        failWith(m_count.status(), m_name);
         return -1;
     }
     clearLastError(m_name);

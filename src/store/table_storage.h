@@ -12,6 +12,7 @@
 #pragma once
 
 #include "platform/sqlite/sqlite.h"
+#include "store/store_error.h"
 #include "store/store_connection.h"
 #include "store/table_def.h"
 

@@ -164,7 +164,7 @@ public:
     {
         sqlite::Statement &s = m_statements[static_cast<int>(query)];
         if (!s.isPrepared() && !s.prepare(m_table.storage()->db(), sqlFor(query))) {
-            sqlite::failWith(s.status(), name());
+            failWith(s.status(), name());
             return nullptr;
         }
         return &s;
@@ -267,7 +267,7 @@ public:
                 return fail(query == Query::Exact ? ErrorCode::RecordNotFound : ErrorCode::RecordNotAvailable,
                             name());
             case sqlite::Step::Error:
-                return sqlite::failWith(s->status(), name());
+                return failWith(s->status(), name());
             }
         }
     }

@@ -1,9 +1,8 @@
 #include "platform/core/runtime.h"
 
-#include "store/table.h"
-
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace schemix::runtime {
 
@@ -19,17 +18,26 @@ public:
     [[noreturn]] void haltProgram(const std::string &exitMessage) override
     {
         std::fprintf(stderr, "%s\n", exitMessage.c_str());
-        store::closeAllStores();
+        runHaltHook();
         std::exit(3);
     }
 };
 
 ConsolePrompts consolePrompts;
 Prompts *current = &consolePrompts;
+std::function<void()> haltHook;
 
 } // namespace
 
 Prompts &prompts() { return *current; }
 void setPrompts(Prompts *prompts) { current = prompts ? prompts : &consolePrompts; }
+
+void setHaltHook(std::function<void()> hook) { haltHook = std::move(hook); }
+
+void runHaltHook()
+{
+    if (haltHook)
+        haltHook();
+}
 
 } // namespace schemix::runtime

@@ -29,9 +29,10 @@ public:
     virtual ~Prompts() = default;
     // Shows a modal message box and returns the button pressed.
     virtual int message(const MessageBox &box) = 0;
-    // Ends the whole program after showing the exit message: every window ends and the store
-    // connections are closed (what was not flushed is rolled back). Never returns to the caller;
-    // a test implementation throws ProgramHalted instead.
+    // Ends the whole program after showing the exit message: every window ends and the halt
+    // hook runs (the programs close the store connections there, so what was not flushed is
+    // rolled back). Never returns to the caller; a test implementation throws ProgramHalted
+    // instead.
     [[noreturn]] virtual void haltProgram(const std::string &exitMessage) = 0;
 };
 
@@ -43,5 +44,10 @@ struct ProgramHalted {
 // default button is taken and haltProgram exits with status 3.
 Prompts &prompts();
 void setPrompts(Prompts *prompts);  // nullptr restores the default
+
+// What must still happen when the program halts, just before the process ends. Each program's
+// main registers it (the store's closing), so the runtime itself knows nothing above it.
+void setHaltHook(std::function<void()> hook);  // an empty function removes it
+void runHaltHook();
 
 } // namespace schemix::runtime

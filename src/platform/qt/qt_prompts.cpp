@@ -1,7 +1,5 @@
 #include "platform/qt/qt_prompts.h"
 
-#include "store/table.h"
-
 #include <QApplication>
 #include <QMessageBox>
 #include <QWidget>
@@ -68,7 +66,7 @@ void QtPrompts::haltProgram(const std::string &exitMessage)
     // for one) on a program that is failing.
     for (QWidget *window : QApplication::topLevelWidgets())
         window->hide();
-    store::closeAllStores();
+    runHaltHook();
     std::_Exit(3);
 }
 

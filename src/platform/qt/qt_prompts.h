@@ -12,8 +12,9 @@ public:
     // buttons; returns the button pressed. Closing the box counts as No when it offers No,
     // otherwise as its only or default button.
     int message(const MessageBox &box) override;
-    // Shows the exit message, takes every window off the screen, closes the store connections so
-    // that the store file is left valid (what was not flushed is rolled back) and ends the process
+    // Shows the exit message, takes every window off the screen, runs the halt hook (the program
+    // closes the store connections there, so that the store file is left valid and what was not
+    // flushed is rolled back) and ends the process
     // with status 3, without returning and without running any window's close handling.
     [[noreturn]] void haltProgram(const std::string &exitMessage) override;
 };

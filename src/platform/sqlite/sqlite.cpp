@@ -7,59 +7,34 @@
 
 namespace schemix::sqlite {
 
-store::StoreError storeErrorOf(const Status &status, std::string fileName)
+Fault Status::fault() const
 {
-    using namespace store::ErrorCode;
-    int code = NoError;
-    switch (status.code & 0xFF) {
+    switch (code & 0xFF) {
     case SQLITE_OK:
-        code = NoError;
-        break;
+        return Fault::None;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        code = FileLocked;
-        break;
+        return Fault::Locked;
     case SQLITE_NOTADB:
-        code = NotAStoreFile;
-        break;
+        return Fault::NotADatabase;
     case SQLITE_CORRUPT:
-        code = BadKeys;
-        break;
+        return Fault::Corrupt;
     case SQLITE_CONSTRAINT:
-        code = (status.code == SQLITE_CONSTRAINT_PRIMARYKEY || status.code == SQLITE_CONSTRAINT_UNIQUE
-                || status.code == SQLITE_CONSTRAINT_ROWID)
-            ? DuplicateKey
-            : FileSystemError;
-        break;
+        return (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE
+                || code == SQLITE_CONSTRAINT_ROWID)
+            ? Fault::DuplicateKey
+            : Fault::Other;
     case SQLITE_PERM:
     case SQLITE_AUTH:
     case SQLITE_READONLY:
-        code = AccessDenied;
-        break;
+        return Fault::AccessDenied;
     case SQLITE_CANTOPEN:
-        code = status.systemErrno == ENOENT ? NotFound
-            : (status.systemErrno == EACCES || status.systemErrno == EPERM) ? AccessDenied
-                                                                              : FileSystemError;
-        break;
+        return systemErrno == ENOENT ? Fault::Missing
+            : (systemErrno == EACCES || systemErrno == EPERM) ? Fault::AccessDenied
+                                                              : Fault::Other;
     default:
-        code = FileSystemError;
-        break;
+        return Fault::Other;
     }
-    store::StoreError error;
-    error.code = code;
-    error.text = store::errorText(code);
-    error.driverCode = status.code;
-    error.driverText = status.message;
-    error.fileName = std::move(fileName);
-    return error;
-}
-
-int failWith(const Status &status, std::string fileName)
-{
-    store::StoreError error = storeErrorOf(status, std::move(fileName));
-    const int code = error.code;
-    store::setLastError(std::move(error));
-    return code;
 }
 
 // --- Database ---

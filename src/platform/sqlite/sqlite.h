@@ -1,10 +1,9 @@
 // A small RAII layer over the SQLite C API for the record store: a connection, statements that
 // are prepared once and finalized when they go, a scope that resets a statement on every way out,
 // and a transaction that rolls back unless committed. Values are always bound, never pasted into
-// SQL text. storeErrorOf() is the one place that turns SQLite's result codes into the store's.
+// SQL text. The layer knows nothing of the store: it reports every failure as a Status, and
+// Status::fault() sorts SQLite's result codes into the few kinds the store tells apart.
 #pragma once
-
-#include "store/store_error.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +15,18 @@ struct sqlite3_stmt;
 
 namespace schemix::sqlite {
 
+// What kind of failure a Status holds, as far as a caller needs to tell failures apart.
+enum class Fault {
+    None,
+    Locked,        // another connection holds the file (busy or locked)
+    NotADatabase,  // the file is not an SQLite database
+    Corrupt,       // the file or an index of it is damaged
+    DuplicateKey,  // a primary key or unique constraint refused a row
+    AccessDenied,  // permission, authorisation or a read-only file
+    Missing,       // the file to open does not exist
+    Other,         // anything else: the code and the message tell more
+};
+
 // The outcome of the last call that failed: SQLite's extended result code (0 when fine), the
 // system errno SQLite saw, and SQLite's message.
 struct Status {
@@ -23,12 +34,8 @@ struct Status {
     int systemErrno = 0;
     std::string message;
     bool ok() const { return code == 0; }
+    Fault fault() const;
 };
-
-// Maps a failure onto the store's error codes, keeping SQLite's code and text as the driver's.
-store::StoreError storeErrorOf(const Status &status, std::string fileName);
-// Sets the store's last error from `status` and returns its code.
-int failWith(const Status &status, std::string fileName);
 
 enum class Step { Row, Done, Error };
 
