@@ -3,20 +3,13 @@
 #include "cli/cli_arguments.h"
 #include "cli/cli_commands.h"
 
+#include "platform/core/runtime.h"
 #include "store/globals.h"
+#include "store/table.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
-
-namespace schemix::cli {
-
-void reportProblem(std::string_view text)
-{
-    std::fprintf(stderr, "schemix-cli: %.*s\n", static_cast<int>(text.size()), text.data());
-}
-
-} // namespace schemix::cli
 
 int main(int argc, char **argv)
 {
@@ -29,6 +22,9 @@ int main(int argc, char **argv)
         return ExitStatus::BadUsage;
     }
     const Arguments &arguments = *parsed.arguments;
+    // A halt (a table that cannot be opened) leaves the store file valid: what was not flushed
+    // is rolled back.
+    schemix::runtime::setHaltHook(&schemix::store::closeAllStores);
     schemix::initialiseGlobals();
     switch (arguments.command) {
     case Command::Help:

@@ -1,9 +1,10 @@
 // Start-up of the desktop program: the runtime (Qt and its message boxes), the shared globals,
 // the procedures, then MAIN; when MAIN returns, every window still open ends and the store file
 // is closed.
+#include "platform/core/runtime.h"
 #include "platform/qt/qt_prompts.h"
 #include "shell/main_procedure.h"
-#include "shell/procedures.h"
+#include "shell/procedure_table.h"
 #include "store/globals.h"
 #include "store/table.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
 
     schemix::runtime::QtPrompts prompts;
     schemix::runtime::setPrompts(&prompts);
+    schemix::runtime::setHaltHook(&schemix::store::closeAllStores);
     schemix::initialiseGlobals();
     schemix::shell::registerProcedures();
 
@@ -28,6 +30,7 @@ int main(int argc, char **argv)
     QApplication::closeAllWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     schemix::store::closeAllStores();
+    schemix::runtime::setHaltHook({});
     schemix::runtime::setPrompts(nullptr);
     return 0;
 }
