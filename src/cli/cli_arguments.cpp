@@ -123,7 +123,7 @@ ParseResult parseArguments(const std::vector<std::string_view> &words)
                 return failure("unknown format '" + std::string(*value) + "' (jsonl or csv)");
             arguments.format = *format;
         } else {
-            arguments.table = import::tableFromName(*value);
+            arguments.table = tableFromName(*value);
             if (!arguments.table)
                 return failure("unknown table '" + std::string(*value)
                                + "' (Files, Fields, Keys, KeyFields or Relations)");

@@ -2,8 +2,8 @@
 // touches no file and no directory, so every mistake is reported before anything happens.
 #pragma once
 
-#include "import/import_process.h"
-#include "import/record_sink.h"
+#include "import/layout.h"
+#include "store/dict_tables.h"
 
 #include <optional>
 #include <string>
@@ -23,7 +23,7 @@ struct Arguments {
     import::Layout layout = import::Layout::Auto;
     // export
     ExportFormat format = ExportFormat::Jsonl;
-    std::optional<import::DictTable> table;  // --table; required for csv
+    std::optional<DictTable> table;  // --table; required for csv
 };
 
 struct ParseResult {

@@ -53,9 +53,8 @@ private:
 void printSummary(const import::ImportProcess &process)
 {
     std::printf("reader: %s\n", std::string(import::layoutName(process.layoutUsed())).c_str());
-    for (auto table : {import::DictTable::Files, import::DictTable::Fields, import::DictTable::Keys,
-                       import::DictTable::KeyFields, import::DictTable::Relations})
-        std::printf("%s: %d\n", std::string(import::tableName(table)).c_str(),
+    for (DictTable table : TableOrder::ImportFill)
+        std::printf("%s: %d\n", std::string(tableName(table)).c_str(),
                     static_cast<int>(process.count(table)));
     std::fflush(stdout);
 }

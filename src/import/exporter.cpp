@@ -1,8 +1,7 @@
 #include "import/exporter.h"
 
-#include "import/store_sink.h"
+#include "store/dict_tables.h"
 #include "store/fixed_text.h"
-#include "store/globals.h"
 #include "store/text_codec.h"
 #include "store/view.h"
 
@@ -12,10 +11,6 @@
 namespace schemix::import {
 
 namespace {
-
-constexpr std::array<DictTable, 5> kExportOrder = {DictTable::Files, DictTable::Fields,
-                                                   DictTable::Keys, DictTable::KeyFields,
-                                                   DictTable::Relations};
 
 // A stored text as it is shown: without trailing blanks, decoded to UTF-8.
 std::string shownText(const ColumnDef &column, const void *record)
@@ -66,11 +61,11 @@ void writeCsvValue(std::ostream &out, std::string_view value)
 template <typename Write>
 bool forEachRecord(DictTable which, std::string *problem, Write write)
 {
-    const CountedTable counted = countedTable(which);
-    openCounted(counted.table, counted.openCount, true);
+    const TableUse use(std::array{which}, TableUse::Access::Shared);
+    store::Table &table = countedTable(which).table;
     bool ok = true;
     {
-        store::View view(counted.table, counted.table.def().primaryKey());
+        store::View view(table, table.def().primaryKey());
         if (view.open() != store::ErrorCode::NoError) {
             ok = false;
             if (problem)
@@ -79,11 +74,10 @@ bool forEachRecord(DictTable which, std::string *problem, Write write)
         } else {
             view.setToStart();
             while (view.next() == store::ErrorCode::NoError)
-                write(counted.table.buffer());
+                write(table.buffer());
             view.close();
         }
     }
-    closeCounted(counted.table, counted.openCount);
     return ok;
 }
 
@@ -97,34 +91,6 @@ bool streamOk(std::ostream &out, std::string *problem)
 }
 
 } // namespace
-
-const TableDef &tableDef(DictTable table)
-{
-    switch (table) {
-    case DictTable::Files: return tables::files();
-    case DictTable::Fields: return tables::fields();
-    case DictTable::Keys: return tables::keys();
-    case DictTable::KeyFields: return tables::keyFields();
-    case DictTable::Relations: break;
-    }
-    return tables::relations();
-}
-
-std::optional<DictTable> tableFromName(std::string_view name)
-{
-    for (DictTable table : kExportOrder) {
-        const std::string_view known = tableName(table);
-        if (known.size() != name.size())
-            continue;
-        bool same = true;
-        for (std::size_t i = 0; i < name.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(name[i]))
-                   == std::tolower(static_cast<unsigned char>(known[i]));
-        if (same)
-            return table;
-    }
-    return std::nullopt;
-}
 
 void writeJsonRecord(std::ostream &out, const TableDef &table, const void *record)
 {
@@ -144,7 +110,7 @@ void writeJsonRecord(std::ostream &out, const TableDef &table, const void *recor
 
 bool exportJsonl(std::ostream &out, std::string *problem)
 {
-    for (DictTable table : kExportOrder) {
+    for (DictTable table : TableOrder::Export) {
         const TableDef &def = tableDef(table);
         const bool read = forEachRecord(table, problem, [&](const void *record) {
             writeJsonRecord(out, def, record);

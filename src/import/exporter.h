@@ -3,7 +3,7 @@
 // are shown without their trailing blanks (leading blanks stay) and decoded for display.
 #pragma once
 
-#include "import/record_sink.h"
+#include "store/dict_tables.h"
 #include "store/table_def.h"
 
 #include <optional>
@@ -28,9 +28,5 @@ bool exportCsv(std::ostream &out, DictTable table, std::string *problem = nullpt
 // One record as exportJsonl writes it, without the line end; also used to dump records that a
 // reader gave to a sink in memory.
 void writeJsonRecord(std::ostream &out, const TableDef &table, const void *record);
-
-const TableDef &tableDef(DictTable table);
-// "Files", "fields", "KEYFIELDS" ...: the table of that name, ignoring case; nullopt otherwise.
-std::optional<DictTable> tableFromName(std::string_view name);
 
 } // namespace schemix::import

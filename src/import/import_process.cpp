@@ -21,15 +21,6 @@ namespace {
 // each other's serial numbers.
 std::atomic<bool> g_importRunning{false};
 
-// The order in which the tables are opened and closed (start step 2, end step 4)...
-constexpr std::array<DictTable, 5> kOpenOrder = {DictTable::Fields, DictTable::Files,
-                                                 DictTable::KeyFields, DictTable::Keys,
-                                                 DictTable::Relations};
-// ... and the order in which they are emptied, streamed, flushed and rebuilt.
-constexpr std::array<DictTable, 5> kFillOrder = {DictTable::Files, DictTable::Fields,
-                                                 DictTable::Keys, DictTable::KeyFields,
-                                                 DictTable::Relations};
-
 // Auto asks the chooser, which reads the file once; an explicit layout is taken as it is.
 Layout resolveLayout(Layout requested, const std::string &path)
 {
@@ -50,16 +41,6 @@ std::string cannotImport(const std::string &path, std::string_view reason)
 }
 
 } // namespace
-
-std::string_view layoutName(Layout layout)
-{
-    switch (layout) {
-    case Layout::Auto: return "auto";
-    case Layout::Classic: return "classic";
-    case Layout::Declarations: return "declarations";
-    }
-    return "?";
-}
 
 ImportProcess::ImportProcess(ImportOptions options) : m_options(std::move(options))
 {
@@ -113,11 +94,8 @@ bool ImportProcess::checkReadable()
 
 void ImportProcess::openTables()
 {
-    for (DictTable table : kOpenOrder) {
-        const CountedTable counted = countedTable(table);
-        openCounted(counted.table, counted.openCount, false, store::AccessMode::ExclusiveReadWrite);
-        m_tableCounted[static_cast<int>(table)] = true;
-    }
+    // Opened and closed in TableOrder::ImportOpen (start step 2, end step 4).
+    m_tables.open(TableOrder::ImportOpen, TableUse::Access::Exclusive);
 }
 
 bool ImportProcess::start()
@@ -142,9 +120,9 @@ bool ImportProcess::start()
     RESPONSECODE = 0;
 
     openTables();
-    for (DictTable table : kFillOrder)
+    for (DictTable table : TableOrder::ImportFill)
         countedTable(table).table.empty();
-    for (DictTable table : kFillOrder)
+    for (DictTable table : TableOrder::ImportFill)
         countedTable(table).table.stream();
 
     m_sink = std::make_unique<StoreSink>();
@@ -235,21 +213,15 @@ void ImportProcess::finish()
         m_reader->finish();
     if (m_txd)
         m_txd->sendDriverCommand("QUICKSCAN=off");
-    for (DictTable table : kFillOrder) {
-        if (m_tableCounted[static_cast<int>(table)])
+    for (DictTable table : TableOrder::ImportFill) {
+        if (m_tables.holds(table))
             countedTable(table).table.flush();
     }
-    for (DictTable table : kFillOrder) {
-        if (m_tableCounted[static_cast<int>(table)])
+    for (DictTable table : TableOrder::ImportFill) {
+        if (m_tables.holds(table))
             countedTable(table).table.build();
     }
-    for (DictTable table : kOpenOrder) {
-        if (m_tableCounted[static_cast<int>(table)]) {
-            const CountedTable counted = countedTable(table);
-            closeCounted(counted.table, counted.openCount);
-            m_tableCounted[static_cast<int>(table)] = false;
-        }
-    }
+    m_tables.release();
     if (m_txdCounted) {
         --TXDOPENCOUNT;
         m_txdCounted = false;

@@ -11,7 +11,9 @@
 // may read the same tables, and the records the import is still assembling stay inside it.
 #pragma once
 
+#include "import/layout.h"
 #include "import/record_sink.h"
+#include "store/dict_tables.h"
 #include "store/line_file.h"
 
 #include <array>
@@ -25,11 +27,6 @@ namespace schemix::import {
 
 class StoreSink;
 class TxdReader;
-
-// Which reader turns the lines into records. Auto lets the layout chooser decide from the file
-// before anything is emptied; it settles on Classic or Declarations.
-enum class Layout { Auto, Classic, Declarations };
-std::string_view layoutName(Layout layout);  // "auto", "classic", "declarations"
 
 enum class SliceOutcome {
     Running,    // more lines wait: run another slice
@@ -113,7 +110,7 @@ private:
     std::unique_ptr<store::LineFile> m_txd;
     std::unique_ptr<StoreSink> m_sink;
     std::unique_ptr<TxdReader> m_reader;
-    std::array<bool, 5> m_tableCounted{};  // by DictTable: counted up by start(), down by finish()
+    TableUse m_tables;  // counted up by start(), down by finish()
     bool m_txdCounted = false;
     std::int64_t m_totalBytes = 0;
     std::int64_t m_bytesRead = 0;

@@ -28,7 +28,7 @@
 // then reports it as it reports any unreadable file.
 #pragma once
 
-#include "import/import_process.h"
+#include "import/layout.h"
 
 #include <string>
 #include <string_view>

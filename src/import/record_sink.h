@@ -2,6 +2,7 @@
 // number them. The import writes to the store's tables; tests may collect records in memory.
 #pragma once
 
+#include "store/dict_tables.h"
 #include "store/records.h"
 
 #include <array>
@@ -10,9 +11,6 @@
 #include <string_view>
 
 namespace schemix::import {
-
-enum class DictTable { Files = 0, Fields, Keys, KeyFields, Relations };
-std::string_view tableName(DictTable table);  // "Files", "Fields", ...
 
 class RecordSink {
 public:

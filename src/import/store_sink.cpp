@@ -4,18 +4,6 @@
 
 namespace schemix::import {
 
-CountedTable countedTable(DictTable table)
-{
-    switch (table) {
-    case DictTable::Files: return {Files(), FILESOPENCOUNT};
-    case DictTable::Fields: return {Fields(), FIELDSOPENCOUNT};
-    case DictTable::Keys: return {Keys(), KEYSOPENCOUNT};
-    case DictTable::KeyFields: return {KeyFields(), KEYFIELDSOPENCOUNT};
-    case DictTable::Relations: break;
-    }
-    return {Relations(), RELATIONSOPENCOUNT};
-}
-
 void StoreSink::add(DictTable table, const void *record)
 {
     if (countedTable(table).table.add(record) == store::ErrorCode::NoError)

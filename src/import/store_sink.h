@@ -4,19 +4,13 @@
 #pragma once
 
 #include "import/record_sink.h"
+#include "store/dict_tables.h"
 #include "store/table.h"
 
 #include <array>
 #include <cstdint>
 
 namespace schemix::import {
-
-// A dictionary table of the store with its open count.
-struct CountedTable {
-    store::Table &table;
-    std::int32_t &openCount;
-};
-CountedTable countedTable(DictTable table);
 
 class StoreSink final : public RecordSink {
 public:

@@ -147,7 +147,7 @@ void ProgressWindow::stopped()
     const auto table = m_process->overflow();
     if (!table)
         return;
-    const std::string_view name = import::tableName(*table);
+    const std::string_view name = tableName(*table);
     m_caption->setText(tr("Stopped: too many %1").arg(QString::fromLatin1(name.data(), name.size())));
     m_caption->repaint();
     runtime::MessageBox box;

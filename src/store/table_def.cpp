@@ -121,12 +121,6 @@ const TableDef &relations() { static const TableDef t = makeRelations(); return 
 const TableDef &keyFields() { static const TableDef t = makeKeyFields(); return t; }
 const TableDef &keys() { static const TableDef t = makeKeys(); return t; }
 const TableDef &fields() { static const TableDef t = makeFields(); return t; }
-const std::array<const TableDef *, 5> &inImportOrder()
-{
-    static const std::array<const TableDef *, 5> order{&files(), &fields(), &keys(), &keyFields(),
-                                                       &relations()};
-    return order;
-}
 } // namespace tables
 
 std::int64_t intValue(const ColumnDef &column, const void *record)

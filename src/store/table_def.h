@@ -50,9 +50,6 @@ const TableDef &relations();
 const TableDef &keyFields();
 const TableDef &keys();
 const TableDef &fields();
-// Files, Fields, Keys, KeyFields, Relations: the order in which the import fills them and the
-// export writes them.
-const std::array<const TableDef *, 5> &inImportOrder();
 } // namespace tables
 
 // Reading and writing one column of a packed record.

@@ -15,26 +15,26 @@ std::string describeRecord(const TableDef &table, const void *record);
 
 class MemorySink : public import::RecordSink {
 public:
-    void addFile(const FilesRecord &r) override { keep(import::DictTable::Files, tables::files(), &r); }
-    void addField(const FieldsRecord &r) override { keep(import::DictTable::Fields, tables::fields(), &r); }
-    void addKey(const KeysRecord &r) override { keep(import::DictTable::Keys, tables::keys(), &r); }
+    void addFile(const FilesRecord &r) override { keep(DictTable::Files, tables::files(), &r); }
+    void addField(const FieldsRecord &r) override { keep(DictTable::Fields, tables::fields(), &r); }
+    void addKey(const KeysRecord &r) override { keep(DictTable::Keys, tables::keys(), &r); }
     void addKeyField(const KeyFieldsRecord &r) override
     {
-        keep(import::DictTable::KeyFields, tables::keyFields(), &r);
+        keep(DictTable::KeyFields, tables::keyFields(), &r);
     }
     void addRelation(const RelationsRecord &r) override
     {
-        keep(import::DictTable::Relations, tables::relations(), &r);
+        keep(DictTable::Relations, tables::relations(), &r);
     }
 
     std::vector<std::string> records;
 
 protected:
     // Called for every record after its description was kept; a test may note more of it.
-    virtual void kept(import::DictTable, const TableDef &, const void *) {}
+    virtual void kept(DictTable, const TableDef &, const void *) {}
 
 private:
-    void keep(import::DictTable which, const TableDef &table, const void *record)
+    void keep(DictTable which, const TableDef &table, const void *record)
     {
         records.push_back(describeRecord(table, record));
         kept(which, table, record);

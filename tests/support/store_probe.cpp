@@ -1,5 +1,6 @@
 #include "support/store_probe.h"
 
+#include "store/dict_tables.h"
 #include "store/globals.h"
 #include "store/store_error.h"
 
@@ -9,7 +10,10 @@ namespace schemix::test {
 
 std::array<store::Table *, 5> dictionaryTables()
 {
-    return {&Files(), &Fields(), &Keys(), &KeyFields(), &Relations()};
+    std::array<store::Table *, 5> tables{};
+    for (std::size_t i = 0; i < tables.size(); ++i)
+        tables[i] = &countedTable(TableOrder::ImportFill[i]).table;
+    return tables;
 }
 
 std::string sqlOnStore(const std::string &sql)
@@ -35,8 +39,8 @@ std::string sqlOnStore(const std::string &sql)
 QStringList missingIndexes()
 {
     QStringList missing;
-    for (const TableDef *table : tables::inImportOrder())
-        for (const KeyDef &key : table->keys)
+    for (DictTable table : TableOrder::ImportFill)
+        for (const KeyDef &key : tableDef(table).keys)
             if (!key.primary
                 && sqlOnStore("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '"
                               + key.sqlName + "'")
