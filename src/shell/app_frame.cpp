@@ -137,9 +137,9 @@ void AppFrame::perform(const FrameCommand &command)
         close();
         return;
     }
-    const ProcedureContext context{this, m_documents, command.mode};
-    const auto run = [&] { ProcedureRegistry::instance().run(command.procedure, context); };
-    if (command.mode == RunMode::Direct)
+    const window::ProcedureContext context{this, m_documents, command.mode};
+    const auto run = [&] { window::ProcedureRegistry::instance().run(command.procedure, context); };
+    if (command.mode == window::RunMode::Direct)
         callDirectly(run);
     else
         run();

@@ -1,6 +1,6 @@
 // The main frame APPFRAME: a multiple-document window with the menu, the toolbar and the status
 // bar, and the clock that ticks in the status bar once a second. It opens no table itself; its
-// menu items and toolbar buttons run the procedures of the registry (procedures.h).
+// menu items and toolbar buttons run the procedures of the registry (window/procedures.h).
 //
 // A procedure started "on a new thread" opens a document window inside the frame and returns at
 // once. A procedure called directly runs to its end (a modal window); meanwhile the frame's own

@@ -12,6 +12,9 @@ namespace schemix::shell {
 
 namespace {
 
+namespace ProcedureName = window::ProcedureName;
+using window::RunMode;
+
 struct MenuItemDef {
     const char *objectName;  // nullptr: a separator
     const char *text;

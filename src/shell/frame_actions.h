@@ -4,7 +4,7 @@
 // what they are and what each one runs.
 #pragma once
 
-#include "shell/procedures.h"
+#include "window/procedures.h"
 
 #include <QList>
 #include <QObject>
@@ -22,7 +22,7 @@ namespace schemix::shell {
 // What accepting a program action does: run a procedure, or close the frame.
 struct FrameCommand {
     std::string_view procedure;  // empty: close the frame
-    RunMode mode = RunMode::Document;
+    window::RunMode mode = window::RunMode::Document;
 };
 
 struct ProgramAction {

@@ -46,8 +46,6 @@ ImportWindow::ImportWindow(QWidget *parent) : ProcedureWindow(174, 68, parent)
     setObjectName(QStringLiteral("IMPORTTXD"));
     setWindowTitle(tr("TXD File to Import"));
     setWindowIcon(pictureIcon("FOLDER04"));
-    REQUESTCODE = RequestCode::None;
-    RESPONSECODE = 0;
 
     // In declaration order, so that the focus moves through them in that order.
     m_chooseButton = new QPushButton(QStringLiteral("..."), this);
@@ -74,7 +72,7 @@ ImportWindow::ImportWindow(QWidget *parent) : ProcedureWindow(174, 68, parent)
     connect(m_quitButton, &QPushButton::clicked, this, &ImportWindow::closeWindow);
 }
 
-ImportWindow::~ImportWindow() { RESPONSECODE = ResponseCode::Cancelled; }
+ImportWindow::~ImportWindow() = default;
 
 FixedText<64> ImportWindow::fileName() const
 {
@@ -122,6 +120,9 @@ void ImportWindow::acceptName()
     closeWindow();
 }
 
-void IMPORTTXD(const ProcedureContext &context) { ProcedureWindow::open(new ImportWindow, context); }
+void IMPORTTXD(const window::ProcedureContext &context)
+{
+    window::ProcedureWindow::open(new ImportWindow, context);
+}
 
 } // namespace schemix::shell

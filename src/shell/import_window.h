@@ -4,8 +4,9 @@
 // closes; a name that cannot be imported is reported and the window stays open.
 #pragma once
 
-#include "shell/procedure_window.h"
+#include "window/procedure_window.h"
 #include "store/fixed_text.h"
+#include "window/procedure_scope.h"
 
 class QLabel;
 class QLineEdit;
@@ -13,11 +14,11 @@ class QPushButton;
 
 namespace schemix::shell {
 
-class ImportWindow : public ProcedureWindow {
+class ImportWindow : public window::ProcedureWindow {
     Q_OBJECT
 public:
     explicit ImportWindow(QWidget *parent = nullptr);
-    ~ImportWindow() override;  // the return step: RESPONSECODE := 2
+    ~ImportWindow() override;  // the return step (m_procedure): RESPONSECODE := 2
 
     // The entry's text as the 64-character, blank-padded name (cut at 64 bytes, never inside
     // a character).
@@ -34,6 +35,7 @@ protected:
 
 private:
     void chooseFile();
+    window::ProcedureScope m_procedure;  // first member: clears the codes before the controls exist
     void acceptName();
     QPushButton *m_chooseButton;
     QLabel *m_prompt;
@@ -45,6 +47,6 @@ private:
 
 // The procedure: the window as `context` asks (modal from the menu, a document window from the
 // toolbar).
-void IMPORTTXD(const ProcedureContext &context);
+void IMPORTTXD(const window::ProcedureContext &context);
 
 } // namespace schemix::shell

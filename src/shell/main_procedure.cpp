@@ -1,7 +1,7 @@
 #include "shell/main_procedure.h"
 
 #include "shell/app_frame.h"
-#include "store/globals.h"
+#include "window/procedure_scope.h"
 
 #include <QEventLoop>
 
@@ -9,17 +9,13 @@ namespace schemix::shell {
 
 void MAIN()
 {
-    const std::int32_t ownResponse = ResponseCode::Cancelled;
-    REQUESTCODE = RequestCode::None;
-    RESPONSECODE = 0;
-    {
-        AppFrame frame;
-        QEventLoop loop;
-        QObject::connect(&frame, &AppFrame::closed, &loop, &QEventLoop::quit);
-        frame.show();
-        loop.exec();
-    }  // the frame and the document windows inside it end here
-    RESPONSECODE = ownResponse != 0 ? ownResponse : ResponseCode::Cancelled;
+    const window::ProcedureScope procedure;
+    AppFrame frame;
+    QEventLoop loop;
+    QObject::connect(&frame, &AppFrame::closed, &loop, &QEventLoop::quit);
+    frame.show();
+    loop.exec();
+    // The frame and the document windows inside it end here, then the return step.
 }
 
 } // namespace schemix::shell

@@ -1,14 +1,14 @@
-// The one place where the procedures of the program are plugged into the registry that the
-// frame's menu items and toolbar buttons run.
+#include "shell/procedure_table.h"
+
 #include "shell/import_window.h"
-#include "shell/procedures.h"
+#include "window/procedures.h"
 
 namespace schemix::shell {
 
 void registerProcedures()
 {
-    ProcedureRegistry &registry = ProcedureRegistry::instance();
-    registry.add(ProcedureName::ImportTxd, &IMPORTTXD);
+    window::ProcedureRegistry &registry = window::ProcedureRegistry::instance();
+    registry.add(window::ProcedureName::ImportTxd, &IMPORTTXD);
 }
 
 } // namespace schemix::shell

@@ -1,4 +1,4 @@
-#include "shell/procedure_window.h"
+#include "window/procedure_window.h"
 
 #include <QDialog>
 #include <QKeyEvent>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace schemix::shell {
+namespace schemix::window {
 
 ProcedureWindow::ProcedureWindow(int width, int height, QWidget *parent)
     : QWidget(parent), m_units(this)
@@ -104,4 +104,4 @@ void ProcedureWindow::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-} // namespace schemix::shell
+} // namespace schemix::window

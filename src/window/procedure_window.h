@@ -5,14 +5,14 @@
 #pragma once
 
 #include "platform/qt/dialog_units.h"
-#include "shell/procedures.h"
+#include "window/procedures.h"
 
 #include <QWidget>
 
 class QMdiArea;
 class QMdiSubWindow;
 
-namespace schemix::shell {
+namespace schemix::window {
 
 class ProcedureWindow : public QWidget {
     Q_OBJECT
@@ -46,4 +46,4 @@ private:
     bool m_opened = false;
 };
 
-} // namespace schemix::shell
+} // namespace schemix::window

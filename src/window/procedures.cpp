@@ -1,6 +1,6 @@
-#include "shell/procedures.h"
+#include "window/procedures.h"
 
-namespace schemix::shell {
+namespace schemix::window {
 
 ProcedureRegistry &ProcedureRegistry::instance()
 {
@@ -35,4 +35,4 @@ bool ProcedureRegistry::run(std::string_view name, const ProcedureContext &conte
     return true;
 }
 
-} // namespace schemix::shell
+} // namespace schemix::window

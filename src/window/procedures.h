@@ -12,7 +12,7 @@
 class QMdiArea;
 class QWidget;
 
-namespace schemix::shell {
+namespace schemix::window {
 
 enum class RunMode {
     Document,  // open a document window in the frame and return without waiting
@@ -54,8 +54,4 @@ private:
     std::map<std::string, Procedure, std::less<>> m_procedures;
 };
 
-// Registers every procedure of the program. Called once at start-up, before the frame opens;
-// each window that a menu item or toolbar button runs is plugged in here (procedure_table.cpp).
-void registerProcedures();
-
-} // namespace schemix::shell
+} // namespace schemix::window

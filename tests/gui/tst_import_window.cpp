@@ -6,6 +6,7 @@
 #include "platform/qt/open_file_dialog.h"
 #include "shell/app_frame.h"
 #include "shell/import_window.h"
+#include "shell/procedure_table.h"
 #include "shell/process_txd.h"
 #include "shell/progress_window.h"
 #include "shell/status_zones.h"

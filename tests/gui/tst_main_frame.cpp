@@ -5,10 +5,12 @@
 #include "platform/qt/dialog_units.h"
 #include "shell/app_frame.h"
 #include "shell/frame_clock.h"
+#include "shell/procedure_table.h"
 #include "shell/status_zones.h"
 #include "shell/toolbar_strip.h"
 #include "store/globals.h"
 #include "support/test_support.h"
+#include "window/procedures.h"
 
 #include <QAction>
 #include <QLabel>
@@ -24,8 +26,8 @@
 
 using namespace schemix;
 using shell::AppFrame;
-using shell::ProcedureContext;
-using shell::ProcedureRegistry;
+using window::ProcedureContext;
+using window::ProcedureRegistry;
 
 namespace {
 
@@ -114,7 +116,7 @@ void tst_MainFrame::cleanup()
         saveGrabOnFailure(m_frame.get());
     m_frame.reset();
     runtime::setClock(nullptr);
-    for (auto name : {shell::ProcedureName::FilesBrowse, shell::ProcedureName::Relationships})
+    for (auto name : {window::ProcedureName::FilesBrowse, window::ProcedureName::Relationships})
         ProcedureRegistry::instance().remove(name);
 }
 
@@ -277,7 +279,7 @@ void tst_MainFrame::clockTicksEverySecond()
 
 void tst_MainFrame::documentProceduresOpenIndependentWindows()
 {
-    ProcedureRegistry::instance().add(shell::ProcedureName::FilesBrowse, &openFakeDocument);
+    ProcedureRegistry::instance().add(window::ProcedureName::FilesBrowse, &openFakeDocument);
     m_frame->findChild<QAction *>(QStringLiteral("actionFiles"))->trigger();
     m_frame->findChild<QAction *>(QStringLiteral("toolFiles"))->trigger();
     const QList<QMdiSubWindow *> windows = m_frame->documents()->subWindowList();
@@ -306,9 +308,9 @@ void tst_MainFrame::directCallHoldsTheFrame()
 {
     bool heldDuringCall = false;
     int windowsDuringCall = -1;
-    ProcedureRegistry::instance().add(shell::ProcedureName::FilesBrowse, &openFakeDocument);
-    ProcedureRegistry::instance().add(shell::ProcedureName::Relationships, [&](const ProcedureContext &context) {
-        QCOMPARE(context.mode, shell::RunMode::Direct);
+    ProcedureRegistry::instance().add(window::ProcedureName::FilesBrowse, &openFakeDocument);
+    ProcedureRegistry::instance().add(window::ProcedureName::Relationships, [&](const ProcedureContext &context) {
+        QCOMPARE(context.mode, window::RunMode::Direct);
         heldDuringCall = m_frame->isInDirectCall() && !m_frame->isClockRunning();
         // Frame actions accepted during the call are not served.
         m_frame->findChild<QAction *>(QStringLiteral("toolFiles"))->trigger();
@@ -325,7 +327,7 @@ void tst_MainFrame::directCallHoldsTheFrame()
 
 void tst_MainFrame::editActionsWorkOnTheFocusedControl()
 {
-    ProcedureRegistry::instance().add(shell::ProcedureName::FilesBrowse, &openFakeDocument);
+    ProcedureRegistry::instance().add(window::ProcedureName::FilesBrowse, &openFakeDocument);
     m_frame->findChild<QAction *>(QStringLiteral("actionFiles"))->trigger();
     auto *entry = m_frame->findChild<QLineEdit *>(QStringLiteral("fakeEntry"));
     QVERIFY(entry);
@@ -357,7 +359,7 @@ void tst_MainFrame::exitClosesTheFrame_data()
 void tst_MainFrame::exitClosesTheFrame()
 {
     QFETCH(QString, action);
-    ProcedureRegistry::instance().add(shell::ProcedureName::FilesBrowse, &openFakeDocument);
+    ProcedureRegistry::instance().add(window::ProcedureName::FilesBrowse, &openFakeDocument);
     m_frame->findChild<QAction *>(QStringLiteral("actionFiles"))->trigger();
     QSignalSpy closed(m_frame.get(), &AppFrame::closed);
     m_frame->findChild<QAction *>(action)->trigger();
