@@ -1,0 +1,3 @@
+// The SQLite layer may not know the store.
+#include "platform/sqlite/sqlite.h"
+#include "store/store_error.h"
