@@ -297,9 +297,10 @@ int View::setFilter(std::string_view filter)
         clearLastError(m_impl->name());
         return ErrorCode::NoError;
     }
-    std::unique_ptr<Filter> parsed = Filter::parse(filter, m_impl->tables());
+    std::string error;
+    std::unique_ptr<Filter> parsed = Filter::parse(filter, m_impl->tables(), &error);
     if (!parsed)
-        return fail(ErrorCode::BadFilter, m_impl->name());
+        return fail(ErrorCode::BadFilter, m_impl->name(), 0, error);
     m_impl->m_filter = std::move(parsed);
     clearLastError(m_impl->name());
     return ErrorCode::NoError;

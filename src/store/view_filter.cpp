@@ -219,10 +219,15 @@ public:
     std::unique_ptr<Filter::Node> parseAll()
     {
         auto node = parseOr();
-        if (!node || m_current.kind != Token::End)
+        if (!node || m_current.kind != Token::End) {
+            if (m_error.empty())
+                m_error = "not a filter";
             return nullptr;
+        }
         return node;
     }
+
+    const std::string &error() const { return m_error; }
 
 private:
     using Node = Filter::Node;
@@ -323,8 +328,10 @@ private:
             operand.literal.text = m_current.text;
             break;
         case Token::Name:
-            if (!resolve(m_current.text, operand))
+            if (!resolve(m_current.text, operand)) {
+                m_error = "unknown name " + m_current.text;
                 return false;
+            }
             break;
         default:
             return false;
@@ -365,6 +372,7 @@ private:
     Lexer m_lexer;
     const std::vector<const Table *> &m_tables;
     Lexeme m_current;
+    std::string m_error;
     int m_depth = 0;
     int m_joins = 0;
 };
@@ -374,12 +382,16 @@ private:
 Filter::Filter(std::unique_ptr<Node> root) : m_root(std::move(root)) {}
 Filter::~Filter() = default;
 
-std::unique_ptr<Filter> Filter::parse(std::string_view text, const std::vector<const Table *> &tables)
+std::unique_ptr<Filter> Filter::parse(std::string_view text, const std::vector<const Table *> &tables,
+                                      std::string *error)
 {
     Parser parser(text, tables);
     auto root = parser.parseAll();
-    if (!root)
+    if (!root) {
+        if (error)
+            *error = parser.error();
         return nullptr;
+    }
     return std::unique_ptr<Filter>(new Filter(std::move(root)));
 }
 

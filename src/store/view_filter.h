@@ -18,6 +18,7 @@
 #include "store/view.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,8 +27,10 @@ namespace schemix::store {
 class Filter {
 public:
     struct Node;
-    // Reads `text` over the fields of `tables`. nullptr when it cannot be read.
-    static std::unique_ptr<Filter> parse(std::string_view text, const std::vector<const Table *> &tables);
+    // Reads `text` over the fields of `tables`. nullptr when it cannot be read; then `error`, if
+    // given, says why ("unknown name KEY:SysID").
+    static std::unique_ptr<Filter> parse(std::string_view text, const std::vector<const Table *> &tables,
+                                         std::string *error = nullptr);
     ~Filter();
     bool holds() const;  // evaluated on the record buffers and registered values of now
 

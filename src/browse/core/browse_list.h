@@ -162,8 +162,18 @@ public:
     bool scanHintOn() const { return m_scanHintOn; }
     FilterResult filterResult() const { return m_filterResult; }
     FilterResult runRecordFilter();  // the hook, its result kept
+    // Why the child's filter text could not be read; empty when it could. A list whose filter
+    // cannot be read stays empty (it never shows unfiltered rows) and says so on stderr.
+    const std::string &filterError() const { return m_filterError; }
 
 private:
+    void fill(bool forward);
+    int pageSize() const;
+    int highlightedIndex() const;  // 1-based, the last row when the number is not a row
+    void setScrollThumb(int position);
+    void reopenView(bool atBuffer);
+    void rowsChanged();
+
     ListSetup m_setup;
     ListControl &m_control;
     ListHost *m_host = nullptr;
@@ -173,7 +183,7 @@ private:
     RowQueue m_rows;
     int m_thumbPosition = 0;
     std::string m_keptPosition;
-    std::string m_lastPosition;  // of the last record a fill handled
+    std::string m_filterError;
     std::int32_t m_rowsToFill = 0;
     bool m_selectionPosted = false;
     int m_sortOrder = 0;
