@@ -10,6 +10,7 @@
 #pragma once
 
 #include "browse/core/browse_list.h"
+#include "store/dict_tables.h"
 #include "store/view.h"
 
 #include <cstdint>
@@ -32,13 +33,7 @@ public:
     virtual void postAccepted(FrameButton button) = 0;  // delivered after the current event
     virtual void setChangeAndDeleteEnabled(bool enabled) = 0;
     virtual void requestClose() = 0;               // the close request; closing() follows
-    virtual void closeWindow() = 0;                // closes the window itself
-};
-
-// A table the window reads and the open count it shares with every other procedure.
-struct FrameTable {
-    store::Table *table;
-    std::int32_t *openCount;
+    virtual void closeWindow() = 0;                // the window goes (one closing already may ignore it)
 };
 
 // A name for filter texts bound to a field of a record buffer ("FIE:FileID" to FIE:FILEID).
@@ -53,8 +48,7 @@ struct FrameFilterName {
 enum class Propagation { AfterNewSelection, AfterEveryEvent };
 
 struct FrameSetup {
-    std::vector<FrameTable> openingOrder;  // opened in this order
-    std::vector<FrameTable> closingOrder;  // counted down in this order; empty: opening order
+    std::vector<DictTable> tables;  // opened in this order, counted down in the same order
     std::vector<FrameFilterName> filterNames;  // registered after the buffers are cleared
     Propagation propagation = Propagation::AfterNewSelection;
 };
@@ -96,14 +90,16 @@ private:
         BrowseList *parent;
         BrowseList *child;
     };
-    void childrenToTop(BrowseList &parent, bool afterNewSelection);
+    void childrenToTop(BrowseList &parent, ListEvent event);
     void alertedKey(BrowseList &list);
+    bool isChild(const BrowseList &list) const;
 
     FrameWindow &m_window;
     FrameSetup m_setup;
     std::vector<std::unique_ptr<BrowseList>> m_lists;
     std::vector<Link> m_links;
     std::vector<store::FilterNameRegistration> m_registrations;
+    TableUse m_tables;
     std::int32_t m_request = 0;
     std::int32_t m_startingRequest = 0;
     std::int32_t m_response = 2;

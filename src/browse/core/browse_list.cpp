@@ -175,6 +175,12 @@ void BrowseList::copyHighlightedToRecord()
         m_setup.rowToRecord(m_rows[static_cast<std::size_t>(highlightedIndex() - 1)].cells);
 }
 
+void BrowseList::removeHighlightedRow()
+{
+    if (!m_rows.empty())
+        m_rows.erase(m_rows.begin() + (highlightedIndex() - 1));
+}
+
 void BrowseList::postNewSelection()
 {
     if (m_selectionPosted)

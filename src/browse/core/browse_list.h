@@ -140,6 +140,9 @@ public:
     void postNewSelection();
     // RowToRecord of the highlighted row (the last row when the number is not a row).
     void copyHighlightedToRecord();
+    // Takes the highlighted row off the page (a completed Delete; the page is rebuilt next).
+    void removeHighlightedRow();
+    void setDecidesButtons(bool decides) { m_setup.decidesButtons = decides; }
     // Rows emptied, kept position blank, thumb and sort order 0, flags clear: a fresh list.
     void clear();
     void close();  // rows emptied and view closed
