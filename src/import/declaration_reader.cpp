@@ -42,7 +42,7 @@ DeclarationReader::DeclarationReader(RecordSink &sink) : m_sink(sink)
     clearRecord(m_field);
     clearRecord(m_key);
     clearRecord(m_relation);
-    m_joined.reserve(kMaxStatement + 512);
+    m_joined.reserve(4096);
 }
 
 void DeclarationReader::handleLine(std::string_view record)
@@ -317,12 +317,12 @@ void DeclarationReader::handleRelationsDeclaration(const decl::Line &lexed, std:
             completeRelation();
     } else if (isWord(keyword, "FILE_TO_RELATED_KEY") || isWord(keyword, "RELATED_FILE_TO_KEY")) {
         ++m_relationDepth;
-    } else if (isWord(keyword, "FILE")) {
-        m_relation.PARENTFILE = line.label;
-        m_relation.PARENTKEY = decl::trimmed(line.parameters);
-    } else if (isWord(keyword, "RELATED_FILE")) {
-        m_relation.CHILDFILE = line.label;
-        m_relation.CHILDKEY = decl::trimmed(line.parameters);
+    } else if (isWord(keyword, "FILE") || isWord(keyword, "RELATED_FILE")) {
+        // FILE names the relation's first side, RELATED_FILE its second. The parent is the one
+        // side: the first of ONE:MANY (and of a relation without a kind), the second of MANY:ONE.
+        const bool parent = isWord(keyword, "FILE") != m_manyToOne;
+        (parent ? m_relation.PARENTFILE : m_relation.CHILDFILE) = line.label;
+        (parent ? m_relation.PARENTKEY : m_relation.CHILDKEY) = decl::trimmed(line.parameters);
     }
     // FIELD(...) pairs, NOLINK included, are not stored.
 }
@@ -331,9 +331,12 @@ void DeclarationReader::openRelation(const decl::Line &line)
 {
     clearRecord(m_relation);
     m_relationDepth = 1;
+    m_manyToOne = false;
     decl::AttributeCursor attributes(line.attributes);
     for (decl::Attribute attribute; attributes.next(attribute);) {
-        if (isWord(attribute.name, "UPDATE"))
+        if (isWord(attribute.name, "MANY:ONE"))
+            m_manyToOne = true;
+        else if (isWord(attribute.name, "UPDATE"))
             storeRuleLetter(m_relation.UPDATE, attribute.arguments);
         else if (isWord(attribute.name, "DELETE"))
             storeRuleLetter(m_relation.DELETE, attribute.arguments);

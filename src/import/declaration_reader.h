@@ -6,8 +6,9 @@
 //
 // What it stores has the meaning the column rules give each field: a file per FILE declaration, a
 // field per declared field, memo and blob (group members too) in declaration order, a key per KEY
-// or INDEX with its components, a relation per RELATION. Texts are the file's bytes, cut to the
-// field widths. Serial numbers are taken as the column rules take them: a file's at its FILE line,
+// or INDEX with its components, a relation per RELATION (the parent is its one side: the FILE line
+// of ONE:MANY or of a relation without a kind, the RELATED_FILE line of MANY:ONE). Texts are the
+// file's bytes, cut to the field widths. Serial numbers are taken as the column rules take them: a file's at its FILE line,
 // a field's at its declaration, a key's at its KEY line and its components' right after, a
 // relation's when its END closes it. A field or key is handed to the sink once its "!!>" list has
 // been read, that is at the next line that is neither a "!!>" list, a comment nor blank.
@@ -34,16 +35,19 @@ class DeclarationReader final : public TxdReader {
 public:
     explicit DeclarationReader(RecordSink &sink);
 
-    // One line, normally the 300-byte blank-padded line record; any length and any bytes are
-    // accepted. Once a serial counter has overflowed, further lines are ignored.
+    // One line, whole: a declaration or a "!!>" list may run far past 300 bytes. Any length and
+    // any bytes are accepted, blank padding or none. Once a serial counter has overflowed, further
+    // lines are ignored.
     void handleLine(std::string_view record) override;
+    bool readsWholeLines() const override { return true; }
     // Drops what still waits for a later line: a field or key whose "!!>" list may follow, a
     // relation not yet closed by its END.
     void finish() override;
     const SerialCounters &counters() const override { return m_counters; }
 
-    // A declaration continued with "|" is joined up to this many bytes; the rest is ignored.
-    static constexpr std::size_t kMaxStatement = 4096;
+    // A declaration continued with "|" is joined up to this many bytes, as long as a line may be;
+    // the rest is ignored.
+    static constexpr std::size_t kMaxStatement = 64 * 1024;
 
 private:
     enum class Section { Files, Relations, Aliases };
@@ -79,6 +83,7 @@ private:
 
     int m_relationDepth = 0;  // 1 inside RELATION, one more for each block open in it
     RelationsRecord m_relation;
+    bool m_manyToOne = false;  // its FILE line names the child, its RELATED_FILE line the parent
 };
 
 } // namespace schemix::import

@@ -2,13 +2,14 @@
 
 #include "import/classic_reader.h"
 #include "import/declaration_reader.h"
-#include "import/layout_chooser.h"
+#include "import/txd_survey.h"
 #include "import/store_sink.h"
 #include "store/globals.h"
 #include "store/text_codec.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -21,11 +22,6 @@ namespace {
 // each other's serial numbers.
 std::atomic<bool> g_importRunning{false};
 
-// Auto asks the chooser, which reads the file once; an explicit layout is taken as it is.
-Layout resolveLayout(Layout requested, const std::string &path)
-{
-    return requested == Layout::Auto ? chooseLayout(path) : requested;
-}
 
 std::unique_ptr<TxdReader> makeReader(Layout layout, RecordSink &sink)
 {
@@ -92,6 +88,32 @@ bool ImportProcess::checkReadable()
     return true;
 }
 
+// The one pass before anything is emptied: the reader the file needs, and whether it holds
+// anything that reader makes a record of. A file that is no dictionary, or that cannot be read to
+// its end, is refused here like a missing one.
+bool ImportProcess::checkHoldsDictionary()
+{
+    const std::string &path = m_options.txdPath;
+    const TxdSurvey survey = surveyTxdFile(path, m_options.layout);
+    if (survey.readError != 0) {
+        m_problem = cannotImport(path, std::strerror(survey.readError));
+        return false;
+    }
+    if (survey.outOfMemory) {
+        m_problem = cannotImport(path, "there is not enough memory to read it");
+        return false;
+    }
+    if (survey.holdsNoDeclarations()) {
+        m_problemCaption = kNotADictionaryCaption;
+        m_problem = "\"" + displayText(path)
+                    + "\" holds no dictionary declarations. Nothing was imported; the dictionary is "
+                      "unchanged.";
+        return false;
+    }
+    m_layoutUsed = survey.layout;
+    return true;
+}
+
 void ImportProcess::openTables()
 {
     // Opened and closed in TableOrder::ImportOpen (start step 2, end step 4).
@@ -101,6 +123,7 @@ void ImportProcess::openTables()
 bool ImportProcess::start()
 {
     m_problem.clear();
+    m_problemCaption = kProblemCaption;
     if (m_started) {
         m_problem = "This import has already been started.";
         return false;
@@ -109,11 +132,11 @@ bool ImportProcess::start()
         m_problem = "An import is already running. Wait until it has finished, then try again.";
         return false;
     }
-    if (!checkReadable()) {
+    if (!checkReadable() || !checkHoldsDictionary()) {
+        m_txd.reset();
         g_importRunning = false;
         return false;
     }
-    m_layoutUsed = resolveLayout(m_options.layout, m_options.txdPath);
     m_started = true;  // from here on finish() releases whatever was taken
     m_result = ResponseCode::Cancelled;
     REQUESTCODE = RequestCode::None;
@@ -176,7 +199,7 @@ SliceOutcome ImportProcess::runSlice()
 
     const std::int64_t sliceStart = m_bytesRead;
     while (m_bytesRead - sliceStart < kSliceQuota) {
-        m_reader->handleLine(m_line.view());
+        m_reader->handleLine(m_reader->readsWholeLines() ? m_txd->line() : m_line.view());
         if (m_reader->counters().overflow()) {
             m_result = ResponseCode::Cancelled;
             m_stopped = true;

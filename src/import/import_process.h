@@ -50,7 +50,8 @@ public:
 
     // Checks first that the TXD file can be read: a blank name, a missing file, a directory or an
     // unreadable file returns false with problem() naming the file and the reason, and then
-    // nothing has been touched (no table emptied, no file created). Also false, with "An import
+    // nothing has been touched (no table emptied, no file created); so does a file with lines of
+    // which the reader makes no record (problemCaption() "Import TXD"). Also false, with "An import
     // is already running ...", while another ImportProcess of this program is started and not
     // finished. On success: the five tables are open (through the open counts: exclusive unless a
     // browse has them open already), emptied and in one stream transaction; the counters and the
@@ -58,6 +59,9 @@ public:
     // percentage is 0; QUICKSCAN is on.
     bool start();
     const std::string &problem() const { return m_problem; }
+    const std::string &problemCaption() const { return m_problemCaption; }  // for its message box
+    static constexpr const char *kProblemCaption = "Cannot Import";
+    static constexpr const char *kNotADictionaryCaption = "Import TXD";
 
     // The window-opened step: reads the first line. False when the file has no line; the import is
     // then over with result 2 (the tables stay empty) and only finish() remains.
@@ -100,11 +104,13 @@ public:
 private:
     enum class Read { Line, End };
     bool checkReadable();
+    bool checkHoldsDictionary();
     void openTables();
     Read readNextLine();
 
     ImportOptions m_options;
     std::string m_problem;
+    std::string m_problemCaption = kProblemCaption;
     Layout m_layoutUsed = Layout::Classic;
     FixedText<300> m_line;  // TXD:REC of this import: the line read and not yet handled
     std::unique_ptr<store::LineFile> m_txd;

@@ -1,6 +1,7 @@
 // Decides, before an import empties anything, which reader a TXD file needs: the column rules of
 // the classic layout or the declaration reader of the later layouts. One pass over the file's
-// lines, no records made; a file of a few megabytes takes a few milliseconds.
+// lines through a buffer of fixed size, no records made; a file of a few megabytes takes a few
+// milliseconds, and a file of any size takes the same memory.
 //
 // The rule. A file is read by the declaration reader when it holds something the classic layout
 // never has, which is any of:
@@ -16,8 +17,10 @@
 //   3. outside a record block, a MEMO or BLOB declaration: a label in column 1, blanks, then MEMO
 //      or BLOB;
 //   4. a "!!>" attribute list (in column 1 or after blanks or tabs) where the column rules expect
-//      no attribute line: not directly after a field line or a KEY or INDEX line, for example
-//      after a FILE line or after a field whose type the column rules would not see;
+//      no attribute line: not directly after a field line, a KEY or INDEX line or a file line,
+//      for example after a key's attribute line or after a field whose type the column rules
+//      would not see (a list right after a file line is one the column rules pass over, as they
+//      do in dictionaries of the classic arrangement that give each file a "!!> IDENT(n)");
 //   5. outside a record block, a RECORD declaration written otherwise than the classic Record line
 //      ("Record", 19 blanks, "RECORD"): a label in column 1, blanks or tabs, then RECORD, as in
 //      "Record RECORD" or "Rec<tab>RECORD,PRE()".
@@ -35,11 +38,28 @@
 
 namespace schemix::import {
 
-// Classic or Declarations for the file at `path`, by the rule above.
-Layout chooseLayout(const std::string &path);
+// Follows the lines of a file, in order, with the reading state of the column rules, and tells
+// when a line is one the classic layout never has. Each line is given without its line end and
+// cut at 300 bytes, as the column rules see it.
+class LayoutEvidence {
+public:
+    bool isLaterLayout(std::string_view line);
 
-// The same rule over the bytes of a file. Lines end at LF, CRLF or a lone CR and are cut at 300
-// bytes, as the import reads them.
-Layout chooseLayoutOfText(std::string_view bytes);
+private:
+    bool isLaterRecordBlockLine(std::string_view line);
+
+    bool m_recordBlock = false;
+    bool m_relationsSection = false;
+    bool m_fieldPending = false;
+    bool m_keyPending = false;
+    bool m_afterFileLine = false;
+};
+
+// Classic or Declarations for the file at `path`, by the rule above. Never throws.
+Layout chooseLayout(const std::string &path) noexcept;
+
+// The same rule over the bytes of a file. Lines end at LF, CRLF or a lone CR, as the import
+// reads them.
+Layout chooseLayoutOfText(std::string_view bytes) noexcept;
 
 } // namespace schemix::import

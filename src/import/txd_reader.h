@@ -15,6 +15,8 @@ public:
     // Handles one line: TXD:REC, exactly 300 bytes, blank-padded. After a line that made a
     // serial counter overflow, the import stops (counters().overflow() tells which table).
     virtual void handleLine(std::string_view record) = 0;
+    // Whether handleLine() wants the line whole (up to the line file's 64 KiB) instead of TXD:REC.
+    virtual bool readsWholeLines() const { return false; }
     // The file has ended (or the import was cancelled). Records still waiting for a later line
     // are dropped, as the classic rules say; a reader may complete nothing here.
     virtual void finish() {}

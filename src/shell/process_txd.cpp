@@ -29,7 +29,7 @@ bool PROCESSTXD(const FixedText<64> &name)
     }
     auto process = std::make_unique<import::ImportProcess>(import::ImportOptions{name.str()});
     if (!process->start()) {
-        tell("Cannot Import", process->problem());
+        tell(process->problemCaption(), process->problem());
         return false;
     }
     TXDFILENAME = name;

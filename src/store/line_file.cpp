@@ -121,11 +121,9 @@ bool LineFile::fill()
     return got > 0;
 }
 
-namespace {
-
-// The first CR or LF in [from, to), or `to` when there is none. Both searches look at most a
-// window ahead, so a file with one kind of line end never has the other searched for to the end
-// of the buffer at every line: the work stays linear in the bytes read.
+// Both searches look at most a window ahead, so a file with one kind of line end never has the
+// other searched for to the end of the buffer at every line: the work stays linear in the bytes
+// read.
 const char *findLineEnd(const char *from, const char *to)
 {
     constexpr std::size_t kWindow = 512;
@@ -141,8 +139,6 @@ const char *findLineEnd(const char *from, const char *to)
     }
     return to;
 }
-
-} // namespace
 
 int LineFile::next()
 {
@@ -162,8 +158,8 @@ int LineFile::next()
         const char *end = m_buffer.data() + m_end;
         const char *lineEnd = findLineEnd(begin, end);
         const auto length = static_cast<std::size_t>(lineEnd - begin);
-        if (m_line.size() < kLineLength)
-            m_line.append(begin, std::min(length, kLineLength - m_line.size()));
+        if (m_line.size() < kWholeLineLimit)
+            m_line.append(begin, std::min(length, kWholeLineLimit - m_line.size()));
         m_begin += length;
         count += static_cast<std::int64_t>(length);
         if (lineEnd == end)

@@ -1,6 +1,7 @@
 // The TXD file as the import reads it: one line per record into a 300-byte blank-padded buffer.
-// Lines end at LF, CRLF or a lone CR; a line longer than 300 bytes is cut at 300 and its rest
-// dropped; a line's byte count includes its line end, so the counts add up to the file's size.
+// Lines end at LF, CRLF or a lone CR; the record holds the first 300 bytes of a line, and line()
+// the line whole up to kWholeLineLimit bytes (the rest of a longer line is dropped); a line's byte
+// count includes its line end, so the counts add up to the file's size.
 #pragma once
 
 #include "store/fixed_text.h"
@@ -15,8 +16,16 @@
 
 namespace schemix::store {
 
+// The first CR or LF in [from, to), or `to` when there is none; linear in the bytes looked at,
+// whichever kind of line end the file uses.
+const char *findLineEnd(const char *from, const char *to);
+
 class LineFile : public StoreFile {
 public:
+    // Lines are kept whole up to this many bytes: a declaration or a "!!>" list runs far past
+    // the 300 bytes of the record.
+    static constexpr std::size_t kWholeLineLimit = 64 * 1024;
+
     // name: read each time the file opens (the import window's TXDFILENAME, clipped).
     LineFile(std::function<std::string()> name, FixedText<300> *record);
     ~LineFile() override;
@@ -32,7 +41,7 @@ public:
     int setToStart();
     int next();                         // 33 at the end of the file; 90 on a read error
     std::int64_t byteCount() const;     // of the line last read, line end included
-    std::string_view line() const;      // the line last read, without padding
+    std::string_view line() const;      // the line last read, whole up to kWholeLineLimit
     int sendDriverCommand(std::string_view command, std::string *reply = nullptr);
 
 private:

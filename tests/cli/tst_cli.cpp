@@ -114,6 +114,7 @@ private slots:
     void csvQuotesCommasAndQuotes();
     void failuresExplainThemselves_data();
     void failuresExplainThemselves();
+    void missingFileLeavesTheStoreAlone_data();
     void missingFileLeavesTheStoreAlone();
     void overflowStopsWithTheRecordsThatFit();
     void helpAndBadArguments_data();
@@ -244,16 +245,39 @@ void tst_Cli::failuresExplainThemselves()
         QVERIFY2(!fs::exists(scratch.file("Schemix.sqlite")), "an export created a store");
 }
 
-// A mistyped name must not cost the dictionary imported before.
+void tst_Cli::missingFileLeavesTheStoreAlone_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("a mistyped name") << u"typo.TXD"_s << QByteArray("typo.TXD");
+    QTest::newRow("a letter") << u"letter.TXD"_s
+                              << QByteArray("letter.TXD\" holds no dictionary declarations. Nothing "
+                                            "was imported; the dictionary is unchanged.");
+    QTest::newRow("random bytes") << u"noise.TXD"_s
+                                  << QByteArray("noise.TXD\" holds no dictionary declarations.");
+}
+
+// A mistyped name, or a file that is no dictionary, must not cost the dictionary imported before.
 void tst_Cli::missingFileLeavesTheStoreAlone()
 {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, message);
     ScratchDirectory scratch;
+    scratch.write("letter.TXD", "Dear reader,\r\n\r\nthe files you asked for are attached.\r\n");
+    std::string noise(20000, '\0');
+    std::uint32_t state = 7;
+    for (char &byte : noise)
+        byte = static_cast<char>((state = state * 1103515245u + 12345u) >> 24);
+    scratch.write("noise.TXD", noise);
     QCOMPARE(runCli(words("import") << str(fixture("two_files.TXD")), scratch.path()).exitCode, 0);
     const QByteArray before = runCli(words("export"), scratch.path()).out;
     QVERIFY(!before.isEmpty());
 
-    QCOMPARE(runCli(words("import typo.TXD"), scratch.path()).exitCode, 1);
-    QVERIFY(!fs::exists(scratch.file("typo.TXD")));
+    const CliRun run = runCli(words("import") << name, scratch.path());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(message), run.err.constData());
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(name != u"typo.TXD"_s || !fs::exists(scratch.file("typo.TXD")));
     QCOMPARE(runCli(words("export"), scratch.path()).out, before);
 }
 

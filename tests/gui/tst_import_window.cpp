@@ -109,6 +109,7 @@ private slots:
     void importFromTheMenuShowsTheNameInTheFrame();
     void cancelInTheMiddleKeepsWhatWasRead();
     void secondImportIsRefusedWhileOneRuns();
+    void unreadableFileIsReportedAndTouchesNothing_data();
     void unreadableFileIsReportedAndTouchesNothing();
     void overflowSaysWhichTable();
     void emptyFileIsReported();
@@ -369,17 +370,35 @@ void tst_ImportWindow::secondImportIsRefusedWhileOneRuns()
     QCOMPARE(recordsIn(Fields(), FIELDSOPENCOUNT), 3000);
 }
 
+void tst_ImportWindow::unreadableFileIsReportedAndTouchesNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");  // all of it, or a part that names the file
+    QTest::newRow("missing file") << QStringLiteral("Missing.TXD") << QStringLiteral("Cannot Import")
+                                  << QStringLiteral("Missing.TXD");
+    QTest::newRow("a letter, which is no dictionary")
+        << QStringLiteral("Letter.TXD") << QStringLiteral("Import TXD")
+        << QStringLiteral("\"Letter.TXD\" holds no dictionary declarations. Nothing was imported; "
+                          "the dictionary is unchanged.");
+}
+
 void tst_ImportWindow::unreadableFileIsReportedAndTouchesNothing()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    m_scratch->write("Letter.TXD", "Dear reader,\n\nthe files you asked for are attached.\n");
     m_frame->findChild<QAction *>(QStringLiteral("toolImport"))->trigger();
     auto *window = m_frame->documents()->findChild<ImportWindow *>();
     QVERIFY(window);
-    window->findChild<QLineEdit *>(QStringLiteral("fileNameEntry"))->setText(QStringLiteral("Missing.TXD"));
+    window->findChild<QLineEdit *>(QStringLiteral("fileNameEntry"))->setText(name);
     window->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
 
     QCOMPARE(m_prompts->shown.size(), std::size_t(1));
-    QCOMPARE(m_prompts->shown[0].caption, std::string("Cannot Import"));
-    QVERIFY(m_prompts->shown[0].text.find("Missing.TXD") != std::string::npos);
+    QCOMPARE(QString::fromStdString(m_prompts->shown[0].caption), caption);
+    QVERIFY2(QString::fromStdString(m_prompts->shown[0].text).contains(text),
+             m_prompts->shown[0].text.c_str());
     QVERIFY(!progressWindow());
     QVERIFY(TXDFILENAME.isBlank());
     QVERIFY(!std::filesystem::exists(m_scratch->file("Missing.TXD")));

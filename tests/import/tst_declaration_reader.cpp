@@ -44,15 +44,12 @@ private:
     }
 };
 
-// Feeds the text line by line as the import does: each line blank-padded to 300 bytes.
+// Feeds the text line by line as the import does: each line whole.
 void readText(DeclarationReader &reader, const QByteArray &text)
 {
     const QList<QByteArray> lines = text.split('\n');
-    FixedText<300> record;
-    for (const QByteArray &line : lines) {
-        record.assign(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
-        reader.handleLine(record.view());
-    }
+    for (const QByteArray &line : lines)
+        reader.handleLine(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
     reader.finish();
 }
 
@@ -96,6 +93,7 @@ private slots:
     void readsConstructs();
     void importsGoldenFiles_data();
     void importsGoldenFiles();
+    void cutsLinesAt64KiB();
     void readsHundredFilesWithoutBlankLines();
     void stopsWhenFieldNumbersRunOut();
     void survivesGarbage_data();
@@ -148,6 +146,32 @@ void tst_DeclarationReader::readsConstructs_data()
         << inRecord({"C STRING(20)", "!!> MESSAGE('It''s (a, b)'),HELP('H(1)'),PICTURE(@P(###)###P)"})
         << kOrders + "Fields 1: FILEID=1 FIELDNAME=[C] TYPE=[STRING(20)] SCREENPICTURE=[@P(###)###P] "
                      "MESSAGE=[It's (a, b)] HELP=[H(1)]";
+    {
+        // Lines as long as real exports write them: a list whose PICTURE begins at column 513,
+        // one whose picture runs across column 300, and a file line whose prefix and flag stand
+        // past column 300. Values are still cut to their field widths.
+        const QByteArray described = "!!> IDENT(3),DESCRIPTION('" + QByteArray(480, 'd') + "'),";
+        const QByteArray at513 = described.leftJustified(512, ' ') + "PICTURE(@n13),MESSAGE('Late')";
+        const QByteArray across300 = "!!> PROMPT('" + QByteArray(274, 'p') + "'),PICTURE(@n13)";  // @n1|3
+        const QByteArray widePicture = "!!> PICTURE(@s" + QByteArray(30, '9') + ")";
+        const QByteArray longFile = "Wide FILE,DRIVER('X'),NAME('" + QByteArray(300, 'n')
+                                    + "'),PRE(WID),CREATE";
+        QTest::newRow("lines past 300 bytes are read whole; values cut to their widths")
+            << lines({longFile.constData(), "Record RECORD", "A LONG", at513.constData(), "B LONG",
+                      across300.constData(), "C STRING(40)", widePicture.constData(), " END", "END"})
+            << QByteArray("Files 1: NAME=[Wide] PRE=[WID] DRIVER=[X] CREATE=[C] FULLPATH=['"
+                          + QByteArray(63, 'n') + "]\n"
+                          "Fields 1: FILEID=1 FIELDNAME=[A] TYPE=[LONG] SCREENPICTURE=[@n13] "
+                          "MESSAGE=[Late]\n"
+                          "Fields 2: FILEID=1 FIELDNAME=[B] TYPE=[LONG] SCREENPICTURE=[@n13]\n"
+                          "Fields 3: FILEID=1 FIELDNAME=[C] TYPE=[STRING(40)] SCREENPICTURE=[@s"
+                          + QByteArray(18, '9') + "]");
+        const QByteArray longName = "    NAME('" + QByteArray(5000, 'n') + "'), |";
+        QTest::newRow("a declaration continued past 4 KB is joined whole")
+            << lines({"Big FILE,DRIVER('X'),|", longName.constData(), "    PRE(BIG)"})
+            << QByteArray("Files 1: NAME=[Big] PRE=[BIG] DRIVER=[X] FULLPATH=['" + QByteArray(63, 'n')
+                          + "]");
+    }
     QTest::newRow("field without !!> list; blank and comment lines before the next one's list")
         << inRecord({"D LONG", "E LONG", "", "! note", "!!> PICTURE(@n3)"})
         << kOrders + "Fields 1: FILEID=1 FIELDNAME=[D] TYPE=[LONG]\n"
@@ -251,7 +275,8 @@ void tst_DeclarationReader::readsConstructs_data()
                      "Keys 1: FILEID=1 KEYNAME=[After] TYPE=[KEY] UNIQUE=[U] CASESENSITIVE=[C]";
 
     // Relations.
-    QTest::newRow("relations: two rules, one, none; files and keys as written; FIELD lines passed over")
+    QTest::newRow("relations: two rules, one, none; files and keys as written; FIELD lines passed "
+                  "over; MANY:ONE names its child on its FILE line")
         << lines({"[RELATIONS]", "  RELATION,ONE:MANY,UPDATE(CASCADE),DELETE(RESTRICT)",
                   "Customer FILE(CUS:KeyNo)", "Orders RELATED_FILE(ORD:KeyCust)",
                   "    FILE_TO_RELATED_KEY", "      FIELD(CUS:No,ORD:Cust)",
@@ -262,10 +287,17 @@ void tst_DeclarationReader::readsConstructs_data()
                   "Customer FILE(KeyCompany)", "Orders RELATED_FILE(ByStatus)", "  END"})
         << QByteArray("Relations 1: PARENTFILE=[Customer] CHILDFILE=[Orders] PARENTKEY=[CUS:KeyNo] "
                       "CHILDKEY=[ORD:KeyCust] UPDATE=[C] DELETE=[R]\n"
-                      "Relations 2: PARENTFILE=[Orders] CHILDFILE=[Customer] PARENTKEY=[ORD:KeyCust] "
-                      "CHILDKEY=[CUS:KeyNo] DELETE=[C]\n"
+                      "Relations 2: PARENTFILE=[Customer] CHILDFILE=[Orders] PARENTKEY=[CUS:KeyNo] "
+                      "CHILDKEY=[ORD:KeyCust] DELETE=[C]\n"
                       "Relations 3: PARENTFILE=[Customer] CHILDFILE=[Orders] PARENTKEY=[KeyCompany] "
                       "CHILDKEY=[ByStatus]");
+    QTest::newRow("MANY:ONE in any case with indented sides; the relation after it has no kind")
+        << lines({"[RELATIONS]", "  RELATION,many:one,UPDATE(RESTRICT)", "    Lines FILE(LIN:KeyOrder)",
+                  "\tOrders\tRELATED_FILE(ORD:KeyNo)", "  END", "  RELATION", "A FILE(A:K)",
+                  "B RELATED_FILE(B:K)", "  END"})
+        << QByteArray("Relations 1: PARENTFILE=[Orders] CHILDFILE=[Lines] PARENTKEY=[ORD:KeyNo] "
+                      "CHILDKEY=[LIN:KeyOrder] UPDATE=[R]\n"
+                      "Relations 2: PARENTFILE=[A] CHILDFILE=[B] PARENTKEY=[A:K] CHILDKEY=[B:K]");
     QTest::newRow("an open relation ends at the next RELATION; one open at the end is dropped")
         << lines({"[RELATIONS]", "  RELATION,UPDATE(RESTRICT)", "A FILE(A:K)", "B RELATED_FILE(B:K)",
                   "  RELATION", "C FILE(C:K)", "D RELATED_FILE(D:K)"})
@@ -331,6 +363,38 @@ void tst_DeclarationReader::importsGoldenFiles()
             file.write(actual);
     }
     QCOMPARE(actual, expected);
+}
+
+// A line is read whole up to 64 KiB, through the real import: what stands before the cut is read,
+// what stands after it is not, and the next line is read as usual.
+void tst_DeclarationReader::cutsLinesAt64KiB()
+{
+    test::ScratchDirectory scratch;
+    std::string list = "!!> PROMPT('&A:'),";
+    list.resize(60000, ' ');
+    list += "PICTURE(@n9),";
+    list.resize(66000, ' ');
+    list += "MESSAGE('Past the cut')";
+    scratch.write("Wide.TXD", "[FILES]\nT FILE,DRIVER('X')\nRecord RECORD\nA LONG\n" + list
+                                  + "\nB LONG\n!!> PICTURE(@n3)\n END\nEND\n");
+    {
+        ImportProcess process(ImportOptions{"Wide.TXD", Layout::Auto});
+        QVERIFY2(process.start(), process.problem().c_str());
+        QCOMPARE(process.layoutUsed(), Layout::Declarations);
+        QVERIFY(process.readFirstLine());
+        while (process.runSlice() == SliceOutcome::Running) {
+        }
+        process.finish();
+        QCOMPARE(process.count(DictTable::Fields), 2);
+    }
+    std::ostringstream out;
+    std::string problem;
+    QVERIFY2(exportJsonl(out, &problem), problem.c_str());
+    const std::string exported = out.str();
+    QVERIFY2(exported.find("\"FIE:FIELDNAME\":\"A\",\"FIE:TYPE\":\"LONG\",\"FIE:SCREENPICTURE\":\"@n9\","
+                           "\"FIE:MESSAGE\":\"\"") != std::string::npos, exported.c_str());
+    QVERIFY2(exported.find("\"FIE:FIELDNAME\":\"B\",\"FIE:TYPE\":\"LONG\",\"FIE:SCREENPICTURE\":\"@n3\"")
+                 != std::string::npos, exported.c_str());
 }
 
 // A hundred files, none separated from the next by a blank line, each with a key that has a "!!>"

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +76,8 @@ private slots:
     void secondImportReplacesFirst();
     void unreadableFileTouchesNothing_data();
     void unreadableFileTouchesNothing();
+    void fileThatIsNoDictionaryTouchesNothing_data();
+    void fileThatIsNoDictionaryTouchesNothing();
     void secondConcurrentImportIsRefused();
     void overflowStopsAtTheLimit();
 
@@ -312,6 +315,58 @@ void tst_ImportProcess::unreadableFileTouchesNothing()
     QCOMPARE(RESPONSECODE, 7);
     QVERIFY(!fs::exists(m_scratch->file("missing.txd")));
     QCOMPARE(exportedTables(), before);
+}
+
+void tst_ImportProcess::fileThatIsNoDictionaryTouchesNothing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Layout>("layout");
+    QTest::addColumn<bool>("tellsAFileLineAfter");  // a file line appended is still read as one
+    std::string noise(64 * 1024, '\0');
+    std::mt19937 random(3);
+    for (char &byte : noise)
+        byte = static_cast<char>(random());
+    QTest::newRow("random bytes") << QByteArray::fromStdString(noise) << Layout::Auto << false;
+    QTest::newRow("a letter")
+        << QByteArray("Dear reader,\n\nplease find the [FILES] we spoke about attached; the\n"
+                      "RECORD of the meeting follows.\n\nKind regards\n")
+        << Layout::Auto << true;
+    QTest::newRow("blank lines only") << QByteArray("\n  \r\n\t\n") << Layout::Auto << true;
+    QTest::newRow("200 KB without a line end") << QByteArray(200 * 1024, 'x') << Layout::Auto << true;
+    // A key line outside any file is a record to the column rules only.
+    QTest::newRow("declarations asked for a file only the column rules read")
+        << QByteArray("ByName               KEY(NAM:Name)\n\n") << Layout::Declarations << false;
+}
+
+// Lines, none of which the reader makes a record of: refused before anything is touched, like a
+// missing file, with the message the window and the command-line tool show.
+void tst_ImportProcess::fileThatIsNoDictionaryTouchesNothing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Layout, layout);
+    QFETCH(bool, tellsAFileLineAfter);
+    m_scratch->write("odd.txd", bytes.toStdString());
+    QCOMPARE(importFile((kClassicData / "one_line.txd").string())->result(), 1);
+    const std::string before = exportedTables();
+    RESPONSECODE = 7;
+
+    ImportProcess process({"odd.txd", layout});
+    QVERIFY(!process.start());
+    QCOMPARE(process.problemCaption(), std::string("Import TXD"));
+    QCOMPARE(process.problem(), std::string("\"odd.txd\" holds no dictionary declarations. Nothing "
+                                            "was imported; the dictionary is unchanged."));
+    QVERIFY(!process.readFirstLine());
+    process.finish();
+    QCOMPARE(RESPONSECODE, 7);
+    QCOMPARE(exportedTables(), before);
+
+    // The same lines with one declaration after them are imported.
+    if (tellsAFileLineAfter) {
+        m_scratch->write("odd.txd", bytes.toStdString() + "\nOrders  FILE,DRIVER('X')\n");
+        const auto imported = importFile("odd.txd");
+        QCOMPARE(imported->result(), 1);
+        QCOMPARE(imported->count(DictTable::Files), 1);
+    }
 }
 
 void tst_ImportProcess::secondConcurrentImportIsRefused()

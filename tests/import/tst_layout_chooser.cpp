@@ -3,12 +3,14 @@
 // never has go to the declaration reader. Every dictionary kept under tests/data and the bundled
 // sample are checked too.
 #include "import/layout_chooser.h"
+#include "support/test_support.h"
 
 #include <QDir>
 #include <QtTest>
 
 #include <string>
 
+using namespace schemix;
 using namespace schemix::import;
 
 namespace {
@@ -109,6 +111,23 @@ void tst_LayoutChooser::choosesByContent_data()
         << lines({"[DICTIONARY]", kFile, "KeyNo KEY(ORD:No)", "!!> IDENT(1),AUTO"}) << false;
     QTest::newRow("classic: a !!> list as a field's attribute line")
         << lines({kRecord, field("ORD:No", "LONG"), "!!> PICTURE(@n7)"}) << false;
+    // The classic arrangement with a "!!> IDENT(n)" after each file line: the column rules pass
+    // over those lines.
+    const QByteArray kFlaggedFile = "Lines                FILE,DRIVER('DRVX'),PRE(LIN),CREATE,THREAD";
+    QTest::newRow("classic: a !!> list after each file line, keys, fields and relations as classic")
+        << lines({"[DICTIONARY]", "[FILES]", kFile, "!!> IDENT(1)", kKey, "                     ,AUTO",
+                  kRecord, field("ORD:No", "LONG"), kAttributes, kEnd, "", kFlaggedFile,
+                  "!!> IDENT(2),USAGE(File)", "KeyOrder             KEY(LIN:Order),DUP,NOCASE", "",
+                  kRecord, field("LIN:Order", "LONG"), "", kEnd, "", "[RELATIONS]",
+                  "              RELATION,ONE:MANY", "Orders          FILE(ORD:KeyNo)",
+                  "Lines          RELATED_FILE(LIN:KeyOrder)", "      END    ", "      END    ",
+                  "      END    "})
+        << false;
+    QTest::newRow("classic: a !!> list after a file line, indented, CRLF line ends")
+        << lines({kFile, "  \t!!>IDENT(1)", kRecord, field("ORD:No", "LONG"), kAttributes}, "\r\n")
+        << false;
+    QTest::newRow("classic: a !!> list after a file line and nothing else")
+        << lines({kFile, "!!> IDENT(1)"}) << false;
 
     // Declarations: what the classic layout never has.
     QTest::newRow("later: a header line before the dictionary")
@@ -125,13 +144,14 @@ void tst_LayoutChooser::choosesByContent_data()
         << lines({kFile, kKey, "                     ,AUTO", "Notes MEMO(2000)"}) << true;
     QTest::newRow("later: BLOB right after a key, where the key's attribute line would be")
         << lines({kFile, kKey, "Photo BLOB,BINARY"}) << true;
-    QTest::newRow("later: a !!> list after a FILE line, and nothing else of the later layout")
-        << lines({"[DICTIONARY]", kFile, "!!> IDENT(1),USAGE(File)", "KeyNo KEY(ORD:No)",
-                  "                     ,AUTO"})
-        << true;
     QTest::newRow("later: a !!> list after a key's attribute line")
         << lines({kFile, kKey, "                     ,AUTO", "!!> IDENT(2)"}) << true;
-    QTest::newRow("later: an indented !!> list") << lines({kFile, "\t  !!>PICTURE(@n7)"}) << true;
+    QTest::newRow("later: an indented !!> list after a field's attribute line")
+        << lines({kRecord, field("ORD:No", "LONG"), kAttributes, "\t  !!>PICTURE(@n7)"}) << true;
+    QTest::newRow("later: a second !!> list after a file line's own")
+        << lines({kFile, "!!> IDENT(1)", "!!> USAGE(File)"}) << true;
+    QTest::newRow("later: a !!> list right after a Record line")
+        << lines({kFile, kRecord, "!!> IDENT(1)", field("ORD:No", "LONG"), kAttributes}) << true;
     QTest::newRow("later: RECORD after one blank") << lines({kFile, "Record RECORD", "No LONG"}) << true;
     QTest::newRow("later: RECORD after a tab, with a prefix")
         << lines({kFile, "Rec\tRECORD,PRE()", "No\tLONG"}) << true;
@@ -148,14 +168,33 @@ void tst_LayoutChooser::choosesByContent_data()
         QTest::newRow(("later: a declaration after a long line ending in " + name).constData())
             << lines({longLine, kRecord, longIndented, "City STRING(20)"}, end) << true;
     }
+    // Files larger than the chooser's buffer: evidence after a megabyte, after a line longer than
+    // the buffer, and a CRLF whose CR ends one read and whose LF begins the next (a file line and
+    // its "!!>" list stay next to each other).
+    QByteArray classicBlocks;
+    while (classicBlocks.size() < (1 << 20))
+        classicBlocks += lines({kFile, kRecord, field("ORD:No", "LONG"), kAttributes, kEnd, "", ""});
+    QTest::newRow("classic: a megabyte of classic lines") << classicBlocks << false;
+    QTest::newRow("later: a declaration after a megabyte of classic lines")
+        << classicBlocks + lines({kRecord, "City STRING(20)"}) << true;
+    QTest::newRow("later: a declaration after a line longer than the buffer")
+        << lines({QByteArray(300000, 'x'), kRecord, "City STRING(20)"}) << true;
+    const QByteArray fileLineEndingAtRead = kFile.leftJustified(256 * 1024 - 1, ' ');
+    QTest::newRow("classic: a file line's CRLF split between two reads, its !!> list after it")
+        << lines({fileLineEndingAtRead, "!!> IDENT(1)", kRecord, field("ORD:No", "LONG"), kAttributes}, "\r\n")
+        << false;
 }
 
 void tst_LayoutChooser::choosesByContent()
 {
     QFETCH(QByteArray, text);
     QFETCH(bool, declarations);
-    const Layout chosen = chooseLayoutOfText(std::string_view(text.constData(), text.size()));
-    QCOMPARE(chosen, declarations ? Layout::Declarations : Layout::Classic);
+    const Layout expected = declarations ? Layout::Declarations : Layout::Classic;
+    QCOMPARE(chooseLayoutOfText(std::string_view(text.constData(), text.size())), expected);
+    // The same bytes read from a file, through the chooser's own buffer.
+    test::ScratchDirectory scratch;
+    scratch.write("In.TXD", text.toStdString());
+    QCOMPARE(chooseLayout(scratch.file("In.TXD").string()), expected);
 }
 
 void tst_LayoutChooser::choosesForKeptDictionaries_data()

@@ -1,5 +1,5 @@
-// The TXD file as lines: line ends of every kind, cutting at 300 bytes, byte counts that add up
-// to the file's size, and the errors of opening.
+// The TXD file as lines: line ends of every kind, the 300-byte record and the whole line cut at
+// 64 KiB, byte counts that add up to the file's size, and the errors of opening.
 #include "store/line_file.h"
 #include "store/store_error.h"
 #include "support/test_support.h"
@@ -44,8 +44,8 @@ void tst_LineFile::readsLines_data()
     QTest::newRow("empty file has no line") << QByteArray() << QList<QByteArray>{} << QList<qint64>{};
     QTest::newRow("empty lines") << QByteArray("\n\r\n") << QList<QByteArray>{"", ""}
                                  << QList<qint64>{1, 2};
-    QTest::newRow("301 bytes: cut at 300, the rest dropped")
-        << QByteArray(long301 + "\nnext\n") << QList<QByteArray>{QByteArray(300, 'a'), "next"}
+    QTest::newRow("301 bytes: the record holds 300, the line all")
+        << QByteArray(long301 + "\nnext\n") << QList<QByteArray>{long301, "next"}
         << QList<qint64>{302, 5};
 }
 
@@ -66,7 +66,7 @@ void tst_LineFile::readsLines()
     for (int i = 0; i < lines.size(); ++i) {
         QCOMPARE(file.next(), 0);
         QCOMPARE(QByteArray(file.line().data(), qsizetype(file.line().size())), lines[i]);
-        QCOMPARE(QByteArray(record.bytes, 300), lines[i].leftJustified(300, ' '));
+        QCOMPARE(QByteArray(record.bytes, 300), lines[i].left(300).leftJustified(300, ' '));
         QCOMPARE(file.byteCount(), counts[i]);
         total += file.byteCount();
     }
@@ -100,9 +100,9 @@ void tst_LineFile::longFileAcrossChunks()
 
 void tst_LineFile::longLinesOfEveryLength()
 {
-    // Lengths around the 300-byte cut and the line-end search, up to lines longer than a read
-    // chunk, each with every kind of line end.
-    const int lengths[] = {0, 1, 299, 300, 301, 511, 512, 513, 1025, 70000, 140001};
+    // Lengths around the 300-byte record, the line-end search and the 64 KiB cut of the whole
+    // line, up to lines longer than a read chunk, each with every kind of line end.
+    const int lengths[] = {0, 1, 299, 300, 301, 511, 512, 513, 1025, 65535, 65536, 65537, 70000, 140001};
     const char *ends[] = {"\n", "\r", "\r\n"};
     test::ScratchDirectory dir;
     std::string bytes;
@@ -116,12 +116,14 @@ void tst_LineFile::longLinesOfEveryLength()
             bytes += line + end;
         }
     dir.write("Long.TXD", bytes);
-    LineFile file([] { return std::string("Long.TXD"); }, nullptr);
+    FixedText<300> record;
+    LineFile file([] { return std::string("Long.TXD"); }, &record);
     QCOMPARE(file.open(AccessMode::SharedReadWrite), 0);
     qint64 total = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         QCOMPARE(file.next(), 0);
-        QCOMPARE(std::string(file.line()), lines[i].substr(0, 300));
+        QCOMPARE(std::string(file.line()), lines[i].substr(0, LineFile::kWholeLineLimit));
+        QCOMPARE(record.text(), clipped(std::string_view(lines[i]).substr(0, 300)));
         QCOMPARE(file.byteCount(), qint64(lines[i].size() + std::strlen(ends[i % 3])));
         total += file.byteCount();
     }

@@ -1,0 +1,124 @@
+// The line stream of the import's first pass must cut a file into exactly the lines the import's
+// line file reads later, from a file and from memory alike: same line ends, same 64 KiB cut,
+// wherever a line or its CRLF falls against the stream's buffer.
+#include "import/line_stream.h"
+#include "store/line_file.h"
+#include "support/test_support.h"
+
+#include <QtTest>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace schemix;
+using namespace schemix::import;
+
+namespace {
+
+constexpr std::size_t kStreamBuffer = 256 * 1024;  // the stream's buffer, for placing line ends
+
+std::vector<std::string> linesOfLineFile(const std::string &path)
+{
+    store::LineFile file([path] { return path; }, nullptr);
+    std::vector<std::string> lines;
+    if (file.open(store::AccessMode::SharedReadWrite) != 0)
+        return {"(open failed)"};
+    while (file.next() == 0)
+        lines.emplace_back(file.line());
+    return lines;
+}
+
+std::vector<std::string> linesOfStream(LineStream &stream)
+{
+    std::vector<std::string> lines;
+    for (std::string_view line; stream.next(line);)
+        lines.emplace_back(line);
+    return lines;
+}
+
+// A line of `length` bytes that tells where it was made, so a shifted line does not compare equal.
+std::string madeLine(std::size_t length, int seed)
+{
+    std::string line(length, ' ');
+    for (std::size_t i = 0; i < length; ++i)
+        line[i] = static_cast<char>('a' + (i * 7 + static_cast<std::size_t>(seed)) % 26);
+    return line;
+}
+
+} // namespace
+
+class tst_LineStream : public QObject {
+    Q_OBJECT
+private slots:
+    void cutsLikeTheLineFile_data();
+    void cutsLikeTheLineFile();
+    void missingFileGivesNoLine();
+};
+
+void tst_LineStream::cutsLikeTheLineFile_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("every kind of line end, empty lines, no end at the end")
+        << QByteArray("one\ntwo\r\nthree\rfour\r\r\n\n\rlast");
+    QTest::newRow("a CR as the last byte") << QByteArray("one\r");
+    QTest::newRow("lines around the 64 KiB cut and longer than the buffer")
+        << QByteArray::fromStdString(madeLine(65535, 1) + "\n" + madeLine(65536, 2) + "\r\n"
+                                     + madeLine(65537, 3) + "\r" + madeLine(300000, 4) + "\r\nend");
+    for (const char *end : {"\r\n", "\r", "\n"}) {
+        for (std::size_t before : {kStreamBuffer - 2, kStreamBuffer - 1, kStreamBuffer}) {
+            // The line end falls on the last bytes of the first read or the first of the second.
+            const std::string line = madeLine(before, int(before));
+            QTest::newRow(qPrintable(QStringLiteral("line end %1 at byte %2")
+                                         .arg(QString::fromLatin1(QByteArray(end).toPercentEncoding()))
+                                         .arg(before)))
+                << QByteArray::fromStdString(line + end + "\nnext" + end);
+        }
+    }
+    // Random mixes of short, long and over-long lines with every line end.
+    std::mt19937 random(8);
+    const std::size_t lengths[] = {0, 1, 299, 300, 301, 4000, 65535, 65536, 65537, 100000};
+    const char *ends[] = {"\n", "\r", "\r\n"};
+    for (int mix = 0; mix < 4; ++mix) {
+        std::string bytes;
+        while (bytes.size() < 3 * kStreamBuffer) {
+            bytes += madeLine(lengths[random() % std::size(lengths)], int(bytes.size()));
+            bytes += ends[random() % 3];
+        }
+        QTest::newRow(qPrintable(QStringLiteral("random mix %1").arg(mix)))
+            << QByteArray::fromStdString(bytes);
+    }
+}
+
+void tst_LineStream::cutsLikeTheLineFile()
+{
+    QFETCH(QByteArray, bytes);
+    test::ScratchDirectory scratch;
+    scratch.write("In.TXD", bytes.toStdString());
+    const std::string path = scratch.file("In.TXD").string();
+    const std::vector<std::string> expected = linesOfLineFile(path);
+
+    LineStream fromFile(path);
+    QVERIFY(fromFile.opened());
+    const std::vector<std::string> read = linesOfStream(fromFile);
+    QCOMPARE(read.size(), expected.size());
+    QVERIFY(read == expected);
+    QCOMPARE(fromFile.readError(), 0);
+
+    LineStream fromMemory(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    QVERIFY(linesOfStream(fromMemory) == expected);
+}
+
+void tst_LineStream::missingFileGivesNoLine()
+{
+    test::ScratchDirectory scratch;
+    LineStream stream(scratch.file("none.TXD").string());
+    QVERIFY(!stream.opened());
+    std::string_view line;
+    QVERIFY(!stream.next(line));
+    QCOMPARE(stream.readError(), ENOENT);
+}
+
+QTEST_GUILESS_MAIN(tst_LineStream)
+#include "tst_line_stream.moc"
