@@ -119,8 +119,12 @@ public:
     Mode m_mode = Mode::Start;
     Place m_place;          // the place reads continue from (Current, ResetAt, Buffer)
     bool m_hasCurrent = false;
+    // Set when the filter equates the key's leading column with a value that no row decides:
+    // reads then keep to the rows of that value (see read()).
+    std::function<FilterValue()> m_bound;
     std::shared_ptr<StoreConnection> m_connection;  // keeps the statements' connection alive
     sqlite::Statement m_statements[static_cast<int>(Query::Count)];
+    sqlite::Statement m_boundStatements[static_cast<int>(Query::Count)];
 
     const std::string &name() const { return m_table.def().storedName; }
 
@@ -137,33 +141,37 @@ public:
         return sql;
     }
 
-    std::string sqlFor(Query query) const
+    // The statement of `query`; `bounded` adds "leading column = ?1" and compares the place on
+    // the remaining order columns only, so that SQLite seeks inside that value's rows.
+    std::string sqlFor(Query query, bool bounded = false) const
     {
         const TableDef &def = m_table.def();
         std::string terms, marks;
-        for (std::size_t i = 0; i < m_order.size(); ++i) {
-            terms += (i ? ", " : "") + schema::keyTerm(def, m_order[i]);
-            marks += i ? ", ?" : "?";
+        for (std::size_t i = bounded ? 1 : 0; i < m_order.size(); ++i) {
+            terms += (terms.empty() ? "" : ", ") + schema::keyTerm(def, m_order[i]);
+            marks += marks.empty() ? "?" : ", ?";
         }
-        const std::string head = "SELECT " + schema::columnList(def) + " FROM " + sqlite::quoted(def.tableName);
+        const std::string head = "SELECT " + schema::columnList(def) + " FROM " + sqlite::quoted(def.tableName)
+            + (bounded ? " WHERE " + schema::keyTerm(def, m_order[0]) + " = ?" : std::string());
+        const std::string where = bounded ? " AND " : " WHERE ";
         const std::string row = "(" + terms + ") ";
         switch (query) {
         case Query::First: return head + " ORDER BY " + orderBy(false);
         case Query::Last: return head + " ORDER BY " + orderBy(true);
-        case Query::After: return head + " WHERE " + row + "> (" + marks + ") ORDER BY " + orderBy(false);
-        case Query::AtOrAfter: return head + " WHERE " + row + ">= (" + marks + ") ORDER BY " + orderBy(false);
-        case Query::Before: return head + " WHERE " + row + "< (" + marks + ") ORDER BY " + orderBy(true);
-        case Query::AtOrBefore: return head + " WHERE " + row + "<= (" + marks + ") ORDER BY " + orderBy(true);
-        case Query::Exact: return head + " WHERE " + row + "= (" + marks + ")";
+        case Query::After: return head + where + row + "> (" + marks + ") ORDER BY " + orderBy(false);
+        case Query::AtOrAfter: return head + where + row + ">= (" + marks + ") ORDER BY " + orderBy(false);
+        case Query::Before: return head + where + row + "< (" + marks + ") ORDER BY " + orderBy(true);
+        case Query::AtOrBefore: return head + where + row + "<= (" + marks + ") ORDER BY " + orderBy(true);
+        case Query::Exact: return head + where + row + "= (" + marks + ")";
         case Query::Count: break;
         }
         return {};
     }
 
-    sqlite::Statement *statement(Query query)
+    sqlite::Statement *statement(Query query, bool bounded = false)
     {
-        sqlite::Statement &s = m_statements[static_cast<int>(query)];
-        if (!s.isPrepared() && !s.prepare(m_table.storage()->db(), sqlFor(query))) {
+        sqlite::Statement &s = (bounded ? m_boundStatements : m_statements)[static_cast<int>(query)];
+        if (!s.isPrepared() && !s.prepare(m_table.storage()->db(), sqlFor(query, bounded))) {
             failWith(s.status(), name());
             return nullptr;
         }
@@ -235,22 +243,48 @@ public:
         return true;
     }
 
+    // The value the leading column must have for the read about to start, when the filter
+    // fixes one: read afresh every time, because it is another table's buffer that the program
+    // changes between reads (the parent list's highlighted record).
+    std::optional<std::int64_t> boundNow() const
+    {
+        if (!m_bound)
+            return std::nullopt;
+        const FilterValue value = m_bound();
+        if (value.isText)
+            return std::nullopt;  // compared as texts: the filter alone decides
+        return value.number;
+    }
+
     // Reads the first row of `query` from `place` that passes the joins and the filter.
     int read(Query query, const Place *place)
     {
         if (!usable())
             return fail(ErrorCode::NotOpen, name());
-        sqlite::Statement *s = statement(query);
+        const std::optional<std::int64_t> bound = query == Query::Exact ? std::nullopt : boundNow();
+        if (bound && place && (*place)[0].number != *bound) {
+            // The place lies outside the bound's rows: reading on from it meets them from their
+            // first (or last) row, or not at all.
+            const bool forward = query == Query::After || query == Query::AtOrAfter;
+            if (forward != ((*place)[0].number < *bound))
+                return fail(ErrorCode::RecordNotAvailable, name());
+            query = forward ? Query::First : Query::Last;
+            place = nullptr;
+        }
+        sqlite::Statement *s = statement(query, bound.has_value());
         if (!s)
             return lastError().code;
         sqlite::StatementScope scope(*s);
+        int parameter = 1;
+        if (bound)
+            s->bind(parameter++, *bound);
         if (place)
-            for (std::size_t i = 0; i < place->size(); ++i) {
+            for (std::size_t i = bound ? 1 : 0; i < place->size(); ++i) {
                 const PlaceValue &v = (*place)[i];
                 if (v.isText)
-                    s->bind(static_cast<int>(i) + 1, std::string_view(v.text));
+                    s->bind(parameter++, std::string_view(v.text));
                 else
-                    s->bind(static_cast<int>(i) + 1, v.number);
+                    s->bind(parameter++, v.number);
             }
         for (;;) {
             switch (s->step()) {
@@ -292,6 +326,7 @@ void View::join(Table &second, const KeyDef &secondKey, std::vector<int> linkCol
 
 int View::setFilter(std::string_view filter)
 {
+    m_impl->m_bound = nullptr;
     if (clipped(filter).empty()) {
         m_impl->m_filter.reset();
         clearLastError(m_impl->name());
@@ -301,7 +336,11 @@ int View::setFilter(std::string_view filter)
     std::unique_ptr<Filter> parsed = Filter::parse(filter, m_impl->tables(), &error);
     if (!parsed)
         return fail(ErrorCode::BadFilter, m_impl->name(), 0, error);
-    m_impl->m_filter = std::move(parsed);
+    Impl &v = *m_impl;
+    const int lead = v.m_order.front();
+    if (v.m_order.size() >= 2 && v.m_table.def().columns[lead].kind != ColumnKind::Text)
+        v.m_bound = parsed->equalityBound(v.m_table, lead, v.tables());
+    v.m_filter = std::move(parsed);
     clearLastError(m_impl->name());
     return ErrorCode::NoError;
 }
@@ -314,6 +353,8 @@ int View::open()
     const auto &connection = v.m_table.storage()->sharedConnection();
     if (connection != v.m_connection) {
         for (sqlite::Statement &s : v.m_statements)
+            s = sqlite::Statement();
+        for (sqlite::Statement &s : v.m_boundStatements)
             s = sqlite::Statement();
         v.m_connection = connection;
     }

@@ -2,6 +2,7 @@
 
 #include "store/fixed_text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <map>
@@ -396,6 +397,36 @@ std::unique_ptr<Filter> Filter::parse(std::string_view text, const std::vector<c
 }
 
 bool Filter::holds() const { return m_root->holds(); }
+
+std::function<FilterValue()> Filter::equalityBound(const Table &table, int column,
+                                                   const std::vector<const Table *> &tables) const
+{
+    const auto isColumn = [&](const Operand &o) {
+        return o.kind == Operand::Kind::Field && o.table == &table && o.column == column;
+    };
+    // A registered function may read any buffer, so only fields and literals are known not to
+    // change from one row of the view to the next.
+    const auto isFixed = [&](const Operand &o) {
+        if (o.kind == Operand::Kind::Literal)
+            return true;
+        return o.kind == Operand::Kind::Field && std::find(tables.begin(), tables.end(), o.table) == tables.end();
+    };
+    std::vector<const Node *> todo{m_root.get()};
+    while (!todo.empty()) {
+        const Node *node = todo.back();
+        todo.pop_back();
+        if (node->kind == Node::Kind::And) {
+            todo.push_back(node->left.get());
+            todo.push_back(node->right.get());
+        } else if (node->kind == Node::Kind::Compare && node->op == Op::Eq) {
+            if (isColumn(node->a) && isFixed(node->b))
+                return [operand = node->b] { return operand.value(); };
+            if (isColumn(node->b) && isFixed(node->a))
+                return [operand = node->a] { return operand.value(); };
+        }
+    }
+    return {};
+}
 
 void registerFilterName(std::string name, std::function<FilterValue()> value)
 {

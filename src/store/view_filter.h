@@ -17,6 +17,7 @@
 #include "store/table.h"
 #include "store/view.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,12 @@ public:
                                          std::string *error = nullptr);
     ~Filter();
     bool holds() const;  // evaluated on the record buffers and registered values of now
+
+    // When the filter can hold only where column `column` of `table` equals a value that no row
+    // of `tables` decides (a field of another table's buffer, or a literal), returns how to read
+    // that value now; empty otherwise. A view then reads that key range alone.
+    std::function<FilterValue()> equalityBound(const Table &table, int column,
+                                               const std::vector<const Table *> &tables) const;
 
 private:
     explicit Filter(std::unique_ptr<Node> root);

@@ -82,6 +82,10 @@ private slots:
     void joinFillsTheSecondBuffer();
     void filters_data();
     void filters();
+    void filterOnTheLeadingColumnReadsOneParentsRows_data();
+    void filterOnTheLeadingColumnReadsOneParentsRows();
+    void filterNamesAreCounted();
+    void unknownNameIsReported();
 
 private:
     std::unique_ptr<test::ScratchDirectory> m_dir;
@@ -285,6 +289,86 @@ void tst_View::filters()
     unregisterFilterName("FIE:FileID");
     unregisterFilterName("FIL:SysID");
     QCOMPARE(Files().recordCount(), 0);  // still there: no filter text reaches SQL
+}
+
+void tst_View::filterOnTheLeadingColumnReadsOneParentsRows_data()
+{
+    QTest::addColumn<QByteArray>("filter");
+    QTest::addColumn<bool>("backward");
+    QTest::addColumn<int>("rowsLookedAt");  // rows the filter saw: those of file 2 only, when bound
+
+    QTest::newRow("names bound to fields, forward") << QByteArray("Seen AND FIE:FileID = FIL:SysID") << false << 3;
+    QTest::newRow("names bound to fields, backward") << QByteArray("Seen AND FIE:FileID = FIL:SysID") << true << 3;
+    QTest::newRow("the sides swapped") << QByteArray("Seen AND FIL:SysID = FIE:FileID") << false << 3;
+    QTest::newRow("a literal") << QByteArray("Seen AND FIE:FILEID = 2") << false << 3;
+    QTest::newRow("under OR: no bound, every row is looked at")
+        << QByteArray("Seen AND (FIE:FileID = FIL:SysID OR FIE:SYSID = 0)") << false << 56;
+}
+
+void tst_View::filterOnTheLeadingColumnReadsOneParentsRows()
+{
+    int sysid = 1;
+    for (int file : {1, 3, 2})
+        for (int i = 0; i < (file == 3 ? 50 : 3); ++i)
+            addField(static_cast<std::int16_t>(sysid++), static_cast<std::int16_t>(file), "n" + std::to_string(i));
+    int seen = 0;
+    FilterNameRegistration counter("Seen", [&] {
+        ++seen;
+        return FilterValue{false, 1, {}};
+    });
+    FilterNameRegistration child("FIE:FileID", Fields(), "FIE:FILEID");
+    FilterNameRegistration parent("FIL:SysID", Files(), "FIL:SYSID");
+    QFETCH(QByteArray, filter);
+    QFETCH(bool, backward);
+    QFETCH(int, rowsLookedAt);
+
+    View view(Fields(), key(Fields(), "FIE:FILEFOREIGNKEY"));
+    QCOMPARE(view.setFilter(filter.toStdString()), 0);
+    QCOMPARE(view.open(), 0);
+    FIL.SYSID = 2;
+    const QList<int> ids = backward ? readBackward(view, FIE.SYSID) : readForward(view, FIE.SYSID);
+    QCOMPARE(ids, backward ? (QList<int>{56, 55, 54}) : (QList<int>{54, 55, 56}));
+    QCOMPARE(seen, rowsLookedAt);
+
+    // The bound is read at each read: another parent in the buffer, and reading goes on there.
+    if (filter.contains("FIL:SysID") && rowsLookedAt == 3 && !backward) {
+        view.setToStart();
+        QCOMPARE(view.next(), 0);
+        QCOMPARE(FIE.SYSID, std::int16_t(54));
+        FIL.SYSID = 1;
+        QCOMPARE(view.next(), int(ErrorCode::RecordNotAvailable));  // past file 1's rows already
+        QCOMPARE(view.previous(), 0);
+        QCOMPARE(FIE.SYSID, std::int16_t(3));
+        FIL.SYSID = 3;
+        QCOMPARE(view.next(), 0);  // from file 1's last row forward: file 3's first
+        QCOMPARE(FIE.FILEID, std::int16_t(3));
+        QCOMPARE(FIE.FIELDNAME.str(), std::string("n0"));
+    }
+}
+
+void tst_View::filterNamesAreCounted()
+{
+    const std::string name = "KFi:KeyID";
+    {
+        FilterNameRegistration first(name, KeyFields(), "KFI:KEYID");
+        {
+            FilterNameRegistration second(name, KeyFields(), "KFI:KEYID");  // a second window of the kind
+            QVERIFY(isFilterNameRegistered("KFI:KEYID"));
+        }
+        QVERIFY(isFilterNameRegistered(name));  // the first window still filters by it
+        FilterNameRegistration moved(std::move(first));
+        QVERIFY(isFilterNameRegistered(name));
+    }
+    QVERIFY(!isFilterNameRegistered(name));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, FilterNameRegistration("X", Files(), "FIL:NOSUCH"));
+    QVERIFY(!isFilterNameRegistered("X"));
+}
+
+void tst_View::unknownNameIsReported()
+{
+    View view(Fields(), key(Fields(), "FIE:FILEFOREIGNKEY"));
+    QCOMPARE(view.setFilter("FIE:FileID = KEY:SysID"), int(ErrorCode::BadFilter));
+    QCOMPARE(lastError().driverText, std::string("unknown name KEY:SysID"));
 }
 
 QTEST_APPLESS_MAIN(tst_View)
