@@ -123,6 +123,7 @@ class tst_BrowseFrame : public QObject {
 private slots:
     void init()
     {
+        schemix::test::failOnUnexpectedWarnings();
         initialiseGlobals();
         m_dir = std::make_unique<test::ScratchDirectory>();
         m_prompts = std::make_unique<test::ScriptedPrompts>();

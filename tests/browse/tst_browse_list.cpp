@@ -147,6 +147,7 @@ class tst_BrowseList : public QObject {
 private slots:
     void init()
     {
+        schemix::test::failOnUnexpectedWarnings();
         initialiseGlobals();
         m_dir = std::make_unique<test::ScratchDirectory>();
         QVERIFY(test::createEveryTable());

@@ -110,6 +110,7 @@ class tst_Cli : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
     void importThenExportJsonl();
     void csvQuotesCommasAndQuotes();
     void failuresExplainThemselves_data();

@@ -11,7 +11,9 @@
 #include "shell/progress_window.h"
 #include "shell/status_zones.h"
 #include "store/globals.h"
+#include "support/scripted_file_dialogs.h"
 #include "support/test_support.h"
+#include "support/txd_text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,36 +31,9 @@
 using namespace schemix;
 using shell::ImportWindow;
 using shell::ProgressWindow;
+using test::ScriptedFileDialogs;
 
 namespace {
-
-// Answers the open-file dialog from a script.
-class ScriptedFileDialogs : public runtime::FileDialogs {
-public:
-    ScriptedFileDialogs() { runtime::setFileDialogs(this); }
-    ~ScriptedFileDialogs() override { runtime::setFileDialogs(nullptr); }
-    std::optional<QString> openFile(QWidget *, const QString &title, const QString &qtFilter,
-                                    const QString &proposed) override
-    {
-        asked << title << qtFilter << proposed;
-        return choice;
-    }
-    std::optional<QString> choice;
-    QStringList asked;
-};
-
-// A classic dictionary of one file with `fields` fields, each followed by its (empty) attribute
-// line: about 36 bytes a field.
-std::string manyFields(int fields)
-{
-    std::string text = "Members FILE,DRIVER('KSAM'),PRE(MEM)\nRecord                   RECORD\n";
-    char line[64];
-    for (int i = 1; i <= fields; ++i) {
-        std::snprintf(line, sizeof line, "MEM:Item%-19dSHORT\n\n", i);
-        text += line;
-    }
-    return text;
-}
 
 ProgressWindow *progressWindow()
 {
@@ -124,6 +99,7 @@ private:
 
 void tst_ImportWindow::init()
 {
+    schemix::test::failOnUnexpectedWarnings();
     initialiseGlobals();
     m_prompts.reset();
     m_scratch.reset();
@@ -317,7 +293,7 @@ void tst_ImportWindow::importFromTheMenuShowsTheNameInTheFrame()
 
 void tst_ImportWindow::cancelInTheMiddleKeepsWhatWasRead()
 {
-    m_scratch->write("Members.TXD", manyFields(30000));
+    m_scratch->write("Members.TXD", test::classicDictionary(30000));
     FixedText<64> name;
     name = "Members.TXD";
     QVERIFY(shell::PROCESSTXD(name));
@@ -343,7 +319,7 @@ void tst_ImportWindow::cancelInTheMiddleKeepsWhatWasRead()
 
 void tst_ImportWindow::secondImportIsRefusedWhileOneRuns()
 {
-    m_scratch->write("Members.TXD", manyFields(3000));
+    m_scratch->write("Members.TXD", test::classicDictionary(3000));
     FixedText<64> first;
     first = "Members.TXD";
     QVERIFY(shell::PROCESSTXD(first));
@@ -408,7 +384,7 @@ void tst_ImportWindow::unreadableFileIsReportedAndTouchesNothing()
 
 void tst_ImportWindow::overflowSaysWhichTable()
 {
-    m_scratch->write("Huge.TXD", manyFields(32768));
+    m_scratch->write("Huge.TXD", test::classicDictionary(32768));
     FixedText<64> name;
     name = "Huge.TXD";
     QVERIFY(shell::PROCESSTXD(name));
@@ -446,7 +422,7 @@ void tst_ImportWindow::screenshot()
     const QString directory = qEnvironmentVariable("SCHEMIX_SCREENSHOTS");
     if (directory.isEmpty())
         QSKIP("SCHEMIX_SCREENSHOTS is not set");
-    m_scratch->write("Members.TXD", manyFields(30000));
+    m_scratch->write("Members.TXD", test::classicDictionary(30000));
     FixedText<64> name;
     name = "Members.TXD";
     QVERIFY(shell::PROCESSTXD(name));

@@ -102,6 +102,7 @@ private:
 
 void tst_MainFrame::init()
 {
+    schemix::test::failOnUnexpectedWarnings();
     initialiseGlobals();
     m_clock = std::make_unique<runtime::FixedClock>(kSaturdayEvening);
     runtime::setClock(m_clock.get());

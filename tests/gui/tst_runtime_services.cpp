@@ -5,6 +5,7 @@
 #include "platform/qt/dialog_units.h"
 #include "platform/qt/open_file_dialog.h"
 #include "platform/qt/qt_prompts.h"
+#include "support/scripted_file_dialogs.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -15,31 +16,12 @@
 #include <QtTest>
 
 using namespace schemix;
-
-namespace {
-
-// Answers the open-file dialog with a scripted choice and records what it was asked.
-class ScriptedFileDialogs : public runtime::FileDialogs {
-public:
-    ScriptedFileDialogs() { runtime::setFileDialogs(this); }
-    ~ScriptedFileDialogs() override { runtime::setFileDialogs(nullptr); }
-    std::optional<QString> openFile(QWidget *, const QString &title, const QString &qtFilter,
-                                    const QString &proposed) override
-    {
-        askedTitle = title;
-        askedFilter = qtFilter;
-        askedProposed = proposed;
-        return choice;
-    }
-    std::optional<QString> choice;
-    QString askedTitle, askedFilter, askedProposed;
-};
-
-} // namespace
+using test::ScriptedFileDialogs;
 
 class tst_RuntimeServices : public QObject {
     Q_OBJECT
 private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
     void datePictures_data();
     void datePictures();
     void dateNumbersAgreeWithTheCalendar();
@@ -146,9 +128,9 @@ void tst_RuntimeServices::choosingAFileMakesItsDirectoryCurrent()
     QString fileName = QStringLiteral("Test.TXD");
     QVERIFY(runtime::chooseOpenFile(nullptr, QStringLiteral("Choose a File"),
                                     QStringLiteral("TXD Files|*.TXD"), fileName));
-    QCOMPARE(dialogs.askedTitle, QStringLiteral("Choose a File"));
-    QCOMPARE(dialogs.askedFilter, QStringLiteral("TXD Files (*.TXD *.txd)"));
-    QCOMPARE(dialogs.askedProposed, QStringLiteral("Test.TXD"));
+    QCOMPARE(dialogs.asked, QStringList({QStringLiteral("Choose a File"),
+                                         QStringLiteral("TXD Files (*.TXD *.txd)"),
+                                         QStringLiteral("Test.TXD")}));
     QCOMPARE(fileName, chosen);
     QCOMPARE(QDir::current().canonicalPath(),
              QDir(QString::fromStdString((scratch.path() / "dictionaries").string())).canonicalPath());

@@ -5,6 +5,8 @@
 #include "import/classic_reader.h"
 #include "store/table_def.h"
 #include "support/memory_sink.h"
+#include "support/test_support.h"
+#include "support/txd_text.h"
 
 #include <QtTest>
 
@@ -16,24 +18,9 @@ using namespace schemix::import;
 
 namespace {
 
+using test::at;
+using test::field;
 using test::MemorySink;
-
-// A line with each text starting at the given 1-based column, blanks elsewhere.
-std::string at(std::initializer_list<std::pair<int, std::string>> pieces)
-{
-    std::string line;
-    for (const auto &[column, text] : pieces) {
-        if (line.size() < static_cast<std::size_t>(column - 1))
-            line.resize(static_cast<std::size_t>(column - 1), ' ');
-        line.replace(static_cast<std::size_t>(column - 1), text.size(), text);
-    }
-    return line;
-}
-
-std::string field(const std::string &label, const std::string &type)
-{
-    return at({{1, label}, {28, type}});
-}
 
 const std::string kRecord = "Record                   RECORD";
 const std::string kEnd = "      END";
@@ -56,6 +43,7 @@ QString fileWithOneField(const std::string &attributeLine)
 class tst_ClassicReader : public QObject {
     Q_OBJECT
 private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
     void readsLines_data();
     void readsLines();
 };

@@ -7,6 +7,7 @@
 #include "import/exporter.h"
 #include "import/import_process.h"
 #include "store/table_def.h"
+#include "support/import_run.h"
 #include "support/memory_sink.h"
 #include "support/test_support.h"
 
@@ -78,17 +79,12 @@ QByteArray inRecord(std::initializer_list<const char *> list)
 
 const QByteArray kOrders = "Files 1: NAME=[Orders] PRE=[ORD] DRIVER=[X]\n";
 
-QByteArray readTextFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
 
 class tst_DeclarationReader : public QObject {
     Q_OBJECT
 private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
     void readsConstructs_data();
     void readsConstructs();
     void importsGoldenFiles_data();
@@ -340,29 +336,16 @@ void tst_DeclarationReader::importsGoldenFiles()
     QFETCH(QString, txd);
     test::ScratchDirectory scratch;
     {
-        ImportProcess process(ImportOptions{txd.toStdString(), Layout::Auto});
-        QVERIFY2(process.start(), process.problem().c_str());
-        QCOMPARE(process.layoutUsed(), Layout::Declarations);
-        QVERIFY(process.readFirstLine());
-        SliceOutcome outcome;
-        while ((outcome = process.runSlice()) == SliceOutcome::Running) {
-        }
-        QCOMPARE(outcome, SliceOutcome::Completed);
-        process.finish();
+        const auto process = test::importWhole(txd.toStdString());
+        QVERIFY2(process->problem().empty(), process->problem().c_str());
+        QCOMPARE(process->layoutUsed(), Layout::Declarations);
+        QVERIFY(process->isCompleted());
     }
-    std::ostringstream out;
-    std::string problem;
-    QVERIFY2(exportJsonl(out, &problem), problem.c_str());
-    const QByteArray actual = QByteArray::fromStdString(out.str());
-
     const QString base = txd.left(txd.size() - 4);
-    const QByteArray expected = readTextFile(base + QStringLiteral(".expected"));
-    if (actual != expected) {
-        QFile file(base + QStringLiteral(".actual"));
-        if (file.open(QIODevice::WriteOnly))
-            file.write(actual);
-    }
-    QCOMPARE(actual, expected);
+    std::string why;
+    QVERIFY2(test::matchesGoldenFile(test::exportedTables(), (base + QStringLiteral(".expected")).toStdString(),
+                                     &why),
+             why.c_str());
 }
 
 // A line is read whole up to 64 KiB, through the real import: what stands before the cut is read,

@@ -3,6 +3,7 @@
 #include "import/exporter.h"
 #include "import/import_process.h"
 #include "store/globals.h"
+#include "support/import_run.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -15,6 +16,7 @@ using namespace schemix::import;
 class tst_Exporter : public QObject {
     Q_OBJECT
 private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
     void initTestCase();
     void cleanupTestCase();
     void writesTables_data();
@@ -41,13 +43,7 @@ void tst_Exporter::initTestCase()
                      "Note FILE(KeyNote)\n"
                      "  Line RELATED_FILE(KeyLine)\n"
                      "      END\n      END\n      END\n");
-    ImportProcess process({"quotes.txd", Layout::Classic});
-    QVERIFY(process.start());
-    QVERIFY(process.readFirstLine());
-    while (process.runSlice() == SliceOutcome::Running) {
-    }
-    process.finish();
-    QCOMPARE(process.result(), 1);
+    QCOMPARE(test::importWhole("quotes.txd", Layout::Classic)->result(), 1);
 }
 
 void tst_Exporter::cleanupTestCase()

@@ -4,8 +4,10 @@
 #include "import/import_process.h"
 #include "store/globals.h"
 #include "store/table.h"
+#include "support/import_run.h"
 #include "support/store_probe.h"
 #include "support/test_support.h"
+#include "support/txd_text.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,47 +19,10 @@
 using namespace schemix;
 using namespace schemix::import;
 using test::everyTableOpens;
+using test::importWhole;
 using test::missingIndexes;
+using test::runSlices;
 using test::sqlOnStore;
-
-namespace {
-
-// A classic dictionary of one file with `fields` fields, each with a key of its own, so that
-// every table but Relations fills.
-std::string generatedDictionary(int fields)
-{
-    std::string text = "Big FILE,DRIVER('KSAM'),PRE(BIG)\n";
-    char line[96];
-    for (int i = 1; i <= fields; ++i) {
-        std::snprintf(line, sizeof line, "Key%-5d KEY(BIG:Field%d),DUP,NOCASE\n\n", i, i);
-        text += line;
-    }
-    text += "Record                   RECORD\n";
-    for (int i = 1; i <= fields; ++i) {
-        std::snprintf(line, sizeof line, "BIG:Field%-18dLONG\n\n", i);
-        text += line;
-    }
-    return text;
-}
-
-// Starts the import and runs `slices` slices of it (all of them when negative).
-void runSlices(ImportProcess &process, int slices)
-{
-    if (!process.start() || !process.readFirstLine())
-        return;
-    for (int i = 0; slices < 0 || i < slices; ++i)
-        if (process.runSlice() != SliceOutcome::Running)
-            break;
-}
-
-void importWhole(const std::string &path)
-{
-    ImportProcess process({path, Layout::Classic});
-    runSlices(process, -1);
-    process.finish();
-}
-
-} // namespace
 
 class tst_ImportKeys : public QObject {
     Q_OBJECT
@@ -77,10 +42,11 @@ private:
 
 void tst_ImportKeys::init()
 {
+    schemix::test::failOnUnexpectedWarnings();
     m_scratch = std::make_unique<test::ScratchDirectory>();
     m_prompts = std::make_unique<test::ScriptedPrompts>();
     initialiseGlobals();
-    m_scratch->write("big.txd", generatedDictionary(300));
+    m_scratch->write("big.txd", test::classicDictionary(300, true));
 }
 
 void tst_ImportKeys::cleanup()
@@ -100,7 +66,7 @@ void tst_ImportKeys::everyKeyAfterTheEndSteps_data()
 void tst_ImportKeys::everyKeyAfterTheEndSteps()
 {
     QFETCH(int, slices);
-    importWhole("big.txd");  // a previous import, whose records are replaced
+    importWhole("big.txd", Layout::Classic);  // a previous import, whose records are replaced
     {
         ImportProcess process({"big.txd", Layout::Classic});
         runSlices(process, slices);
@@ -129,7 +95,7 @@ void tst_ImportKeys::everyKeyAfterAnImportCutShort_data()
 void tst_ImportKeys::everyKeyAfterAnImportCutShort()
 {
     QFETCH(bool, closeStores);
-    importWhole("big.txd");
+    importWhole("big.txd", Layout::Classic);
     const pid_t child = fork();
     if (child == 0) {
         // The import's end steps never run: the child ends from the middle of its slices.

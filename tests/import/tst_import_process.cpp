@@ -4,7 +4,9 @@
 #include "import/exporter.h"
 #include "import/import_process.h"
 #include "store/globals.h"
+#include "support/import_run.h"
 #include "support/test_support.h"
+#include "support/txd_text.h"
 
 #include <QtTest>
 
@@ -18,43 +20,13 @@
 using namespace schemix;
 using namespace schemix::import;
 namespace fs = std::filesystem;
+using test::classicDictionary;
+using test::exportedTables;
+using test::importWhole;
 
 namespace {
 
 const fs::path kClassicData = fs::path(SCHEMIX_TEST_DATA) / "import" / "classic";
-
-std::string exportedTables()
-{
-    std::ostringstream out;
-    std::string problem;
-    if (!exportJsonl(out, &problem))
-        return "export failed: " + problem;
-    return out.str();
-}
-
-// Runs a whole import the way the progress window does and returns the finished process.
-std::unique_ptr<ImportProcess> importFile(const std::string &path)
-{
-    auto process = std::make_unique<ImportProcess>(ImportOptions{path, Layout::Auto});
-    if (process->start() && process->readFirstLine()) {
-        while (process->runSlice() == SliceOutcome::Running) {
-        }
-    }
-    process->finish();
-    return process;
-}
-
-// A classic dictionary with one file and `fields` fields, each followed by a blank attribute line.
-std::string generatedDictionary(int fields)
-{
-    std::string text = "Big FILE,DRIVER('KSAM'),PRE(BIG)\nRecord                   RECORD\n";
-    char line[64];
-    for (int i = 1; i <= fields; ++i) {
-        std::snprintf(line, sizeof line, "BIG:Field%-18dLONG\n\n", i);
-        text += line;
-    }
-    return text;
-}
 
 } // namespace
 
@@ -88,6 +60,7 @@ private:
 
 void tst_ImportProcess::init()
 {
+    schemix::test::failOnUnexpectedWarnings();
     m_scratch = std::make_unique<test::ScratchDirectory>();
     m_prompts = std::make_unique<test::ScriptedPrompts>();
     initialiseGlobals();
@@ -126,20 +99,14 @@ void tst_ImportProcess::goldenDictionaries()
     QFETCH(QString, txd);
     QFETCH(QString, expected);
 
-    const auto process = importFile(txd.toStdString());
+    const auto process = importWhole(txd.toStdString());
     QVERIFY2(process->problem().empty(), process->problem().c_str());
     QCOMPARE(process->layoutUsed(), Layout::Classic);
     QCOMPARE(process->result(), 1);
     QCOMPARE(RESPONSECODE, 1);
 
-    const std::string actual = exportedTables();
-    const fs::path actualPath = fs::path(expected.toStdString()).replace_extension(".actual");
-    if (!fs::exists(expected.toStdString()) || actual != test::readFile(expected.toStdString())) {
-        std::ofstream(actualPath, std::ios::binary) << actual;
-        QFAIL(qPrintable(QStringLiteral("export differs from %1; see %2")
-                             .arg(expected, QString::fromStdString(actualPath.string()))));
-    }
-    fs::remove(actualPath);
+    std::string why;
+    QVERIFY2(test::matchesGoldenFile(exportedTables(), expected.toStdString(), &why), why.c_str());
 }
 
 // 105 + 1200 + 1195 bytes: the first line is 4.2 % of the file, and every later line fills a
@@ -229,7 +196,7 @@ void tst_ImportProcess::autoLayoutChoosesTheReader()
 
 void tst_ImportProcess::emptyFileEmptiesTablesAndEndsCancelled()
 {
-    QCOMPARE(importFile((kClassicData / "one_line.txd").string())->result(), 1);
+    QCOMPARE(importWhole((kClassicData / "one_line.txd").string())->result(), 1);
     QVERIFY(!exportedTables().empty());
 
     m_scratch->write("empty.txd", "");
@@ -245,7 +212,7 @@ void tst_ImportProcess::emptyFileEmptiesTablesAndEndsCancelled()
 
 void tst_ImportProcess::cancelKeepsRecordsSoFar()
 {
-    m_scratch->write("big.txd", generatedDictionary(500));
+    m_scratch->write("big.txd", classicDictionary(500));
     ImportProcess process({"big.txd", Layout::Classic});
     QVERIFY(process.start());
     QVERIFY(process.readFirstLine());
@@ -266,8 +233,8 @@ void tst_ImportProcess::cancelKeepsRecordsSoFar()
 
 void tst_ImportProcess::secondImportReplacesFirst()
 {
-    QCOMPARE(importFile(SCHEMIX_SOURCE_DIR "/samples/Test.TXD")->result(), 1);
-    QCOMPARE(importFile((kClassicData / "one_line.txd").string())->result(), 1);
+    QCOMPARE(importWhole(SCHEMIX_SOURCE_DIR "/samples/Test.TXD")->result(), 1);
+    QCOMPARE(importWhole((kClassicData / "one_line.txd").string())->result(), 1);
     QCOMPARE(exportedTables(),
              std::string("{\"table\":\"Files\",\"FIL:SYSID\":1,\"FIL:NAME\":\"Customer\",\"FIL:PRE\":\"CUS\","
                          "\"FIL:DRIVER\":\"KSAM\",\"FIL:CREATE\":\"C\",\"FIL:RECLAIM\":\"\","
@@ -298,7 +265,7 @@ void tst_ImportProcess::unreadableFileTouchesNothing()
     if (name == QLatin1String("locked.txd") && ::geteuid() == 0)
         QSKIP("the superuser reads every file");
 
-    QCOMPARE(importFile((kClassicData / "one_line.txd").string())->result(), 1);
+    QCOMPARE(importWhole((kClassicData / "one_line.txd").string())->result(), 1);
     const std::string before = exportedTables();
     RESPONSECODE = 7;
 
@@ -346,7 +313,7 @@ void tst_ImportProcess::fileThatIsNoDictionaryTouchesNothing()
     QFETCH(Layout, layout);
     QFETCH(bool, tellsAFileLineAfter);
     m_scratch->write("odd.txd", bytes.toStdString());
-    QCOMPARE(importFile((kClassicData / "one_line.txd").string())->result(), 1);
+    QCOMPARE(importWhole((kClassicData / "one_line.txd").string())->result(), 1);
     const std::string before = exportedTables();
     RESPONSECODE = 7;
 
@@ -363,7 +330,7 @@ void tst_ImportProcess::fileThatIsNoDictionaryTouchesNothing()
     // The same lines with one declaration after them are imported.
     if (tellsAFileLineAfter) {
         m_scratch->write("odd.txd", bytes.toStdString() + "\nOrders  FILE,DRIVER('X')\n");
-        const auto imported = importFile("odd.txd");
+        const auto imported = importWhole("odd.txd");
         QCOMPARE(imported->result(), 1);
         QCOMPARE(imported->count(DictTable::Files), 1);
     }
@@ -393,18 +360,18 @@ void tst_ImportProcess::secondConcurrentImportIsRefused()
 
 void tst_ImportProcess::overflowStopsAtTheLimit()
 {
-    m_scratch->write("full.txd", generatedDictionary(32767));
-    m_scratch->write("over.txd", generatedDictionary(32768));
+    m_scratch->write("full.txd", classicDictionary(32767));
+    m_scratch->write("over.txd", classicDictionary(32768));
 
     QElapsedTimer timer;
     timer.start();
-    const auto full = importFile("full.txd");
+    const auto full = importWhole("full.txd");
     qInfo("import of 32767 fields: %lld ms", static_cast<long long>(timer.elapsed()));
     QCOMPARE(full->result(), 1);
     QCOMPARE(full->count(DictTable::Fields), 32767);
     QVERIFY(!full->overflow());
 
-    const auto over = importFile("over.txd");
+    const auto over = importWhole("over.txd");
     QCOMPARE(over->result(), 2);
     QCOMPARE(RESPONSECODE, 2);
     QCOMPARE(over->overflow(), std::optional<DictTable>(DictTable::Fields));

@@ -4,6 +4,7 @@
 // sample are checked too.
 #include "import/layout_chooser.h"
 #include "support/test_support.h"
+#include "support/txd_text.h"
 
 #include <QDir>
 #include <QtTest>
@@ -15,21 +16,9 @@ using namespace schemix::import;
 
 namespace {
 
-// A line with each text starting at the given 1-based column, blanks elsewhere.
-QByteArray at(std::initializer_list<std::pair<int, const char *>> pieces)
-{
-    QByteArray line;
-    for (const auto &[column, text] : pieces) {
-        if (line.size() < column - 1)
-            line.append(QByteArray(column - 1 - line.size(), ' '));
-        line.append(text);
-    }
-    return line;
-}
-
 QByteArray field(const char *label, const char *type, int column = 28)
 {
-    return at({{1, label}, {column, type}});
+    return QByteArray::fromStdString(schemix::test::field(label, type, column));
 }
 
 QByteArray lines(std::initializer_list<QByteArray> list, const char *lineEnd = "\n")
@@ -58,6 +47,7 @@ QStringList dictionaries(const QString &directory, const QString &pattern)
 class tst_LayoutChooser : public QObject {
     Q_OBJECT
 private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
     void choosesByContent_data();
     void choosesByContent();
     void choosesForKeptDictionaries_data();

@@ -51,6 +51,7 @@ std::string madeLine(std::size_t length, int seed)
 class tst_LineStream : public QObject {
     Q_OBJECT
 private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
     void cutsLikeTheLineFile_data();
     void cutsLikeTheLineFile();
     void missingFileGivesNoLine();

@@ -138,7 +138,7 @@ class tst_EnsureOpen : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { initialiseGlobals(); }
+    void init() { schemix::test::failOnUnexpectedWarnings(); initialiseGlobals(); }
     void cleanup()
     {
         closeEveryTable();

@@ -17,6 +17,7 @@ class tst_LineFile : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
     void readsLines_data();
     void readsLines();
     void longFileAcrossChunks();

@@ -57,7 +57,7 @@ class tst_StreamKeys : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { initialiseGlobals(); }
+    void init() { schemix::test::failOnUnexpectedWarnings(); initialiseGlobals(); }
     void cleanup()
     {
         closeEveryTable();

@@ -28,7 +28,7 @@ class tst_Table : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { initialiseGlobals(); }
+    void init() { schemix::test::failOnUnexpectedWarnings(); initialiseGlobals(); }
     void cleanup()
     {
         closeEveryTable();

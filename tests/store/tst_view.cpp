@@ -59,6 +59,7 @@ class tst_View : public QObject {
 private slots:
     void init()
     {
+        schemix::test::failOnUnexpectedWarnings();
         initialiseGlobals();
         m_dir = std::make_unique<test::ScratchDirectory>();
         QCOMPARE(Files().create(), 0);

@@ -1,5 +1,6 @@
-// Helpers shared by the tests: a scratch directory that becomes the current directory, and
-// prompts that answer message boxes from a script and record them.
+// Helpers shared by the tests: a scratch directory that becomes the current directory, prompts
+// that answer message boxes from a script and record them, golden files, and the one list of the
+// Qt warnings a test may see.
 #pragma once
 
 #include "platform/core/runtime.h"
@@ -41,5 +42,20 @@ public:
 };
 
 std::string readFile(const std::filesystem::path &path);
+
+// Whether `actual` is the text of the golden file `expected`. When it is not, or the golden file
+// is missing, `actual` is written beside it as <name>.actual (to compare, or to become the new
+// golden file) and *why names both files and the first line that differs; an .actual left by an
+// earlier run goes when they match.
+bool matchesGoldenFile(const std::string &actual, const std::filesystem::path &expected,
+                       std::string *why);
+
+// The warnings the offscreen platform gives for what it cannot do (size hints, raising a window,
+// grabbing the keyboard). They say nothing about the program; every other warning is a fault.
+const std::vector<std::string> &expectedPlatformWarnings();
+
+// Makes the running test function fail on every Qt warning but the expected ones. Every test
+// class calls it first thing in its init(), which runs before each test function.
+void failOnUnexpectedWarnings();
 
 } // namespace schemix::test
