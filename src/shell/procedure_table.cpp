@@ -1,5 +1,7 @@
 #include "shell/procedure_table.h"
 
+#include "shell/author_note_window.h"
+#include "shell/change_directory_window.h"
 #include "shell/import_window.h"
 #include "window/procedures.h"
 
@@ -9,6 +11,8 @@ void registerProcedures()
 {
     window::ProcedureRegistry &registry = window::ProcedureRegistry::instance();
     registry.add(window::ProcedureName::ImportTxd, &IMPORTTXD);
+    registry.add(window::ProcedureName::ChangeDirectory, &CHANGEDIRECTORY);
+    registry.add(window::ProcedureName::AuthorNote, &AUTHORNOTE);
 }
 
 } // namespace schemix::shell

@@ -46,6 +46,9 @@ void ProcedureWindow::runModal(ProcedureWindow *window, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(window);
+    // A window declared without a size is never seen; it still opens and runs its events.
+    if (window->size().isEmpty())
+        host.setAttribute(Qt::WA_DontShowOnScreen);
     window->watchHost(&host);
     host.exec();
 }

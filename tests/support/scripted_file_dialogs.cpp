@@ -9,6 +9,8 @@ std::optional<QString> ScriptedFileDialogs::openFile(QWidget *, const QString &t
                                                      const QString &qtFilter, const QString &proposed)
 {
     asked << title << qtFilter << proposed;
+    if (whileOpen)
+        whileOpen();
     return choice;
 }
 
