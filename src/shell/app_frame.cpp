@@ -16,11 +16,16 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPageSetupDialog>
+#include <QDialogButtonBox>
+#include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
+
+#include <vector>
 
 namespace schemix::shell {
 
@@ -124,8 +129,8 @@ void AppFrame::connectStandardActions()
     thenRefresh(m_actions->cut, [this] { editFocusedControl("cut()"); });
     thenRefresh(m_actions->copy, [this] { editFocusedControl("copy()"); });
     thenRefresh(m_actions->paste, [this] { editFocusedControl("paste()"); });
-    thenRefresh(m_actions->tile, [this] { m_documents->tileSubWindows(); });
-    thenRefresh(m_actions->cascade, [this] { m_documents->cascadeSubWindows(); });
+    thenRefresh(m_actions->tile, [this] { arrangeDocuments(&QMdiArea::tileSubWindows); });
+    thenRefresh(m_actions->cascade, [this] { arrangeDocuments(&QMdiArea::cascadeSubWindows); });
     thenRefresh(m_actions->arrangeIcons, [this] { arrangeIcons(); });
 }
 
@@ -213,15 +218,40 @@ void AppFrame::closeEvent(QCloseEvent *event)
         emit closed();
 }
 
+// The standard print dialog, for its choice of printer and its page settings; the program prints
+// nothing itself, so the choice is only kept for the rest of the session. Where no printer is
+// installed the dialog still offers printing to a PDF file.
 void AppFrame::printSetup()
 {
     if (!m_printer)
         m_printer = std::make_unique<QPrinter>();
     callDirectly([this] {
-        QPageSetupDialog dialog(m_printer.get(), this);
+        QPrintDialog dialog(m_printer.get(), this);
+        dialog.setObjectName(QStringLiteral("printSetupDialog"));
         dialog.setWindowTitle(tr("Print Setup"));
+        dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+        // The dialog chooses, it does not print: its confirming button says so.
+        if (auto *buttons = dialog.findChild<QDialogButtonBox *>())
+            if (QPushButton *confirm = buttons->button(QDialogButtonBox::Ok))
+                confirm->setText(tr("OK"));
         dialog.exec();
     });
+}
+
+// Qt's tiling and cascading give every document window a new size. A window whose contents have a
+// fixed size (the import window) keeps its own: stretched, it would only show blank bands.
+void AppFrame::arrangeDocuments(void (QMdiArea::*arrange)())
+{
+    std::vector<std::pair<QPointer<QMdiSubWindow>, QSize>> fixedWindows;
+    for (QMdiSubWindow *window : m_documents->subWindowList()) {
+        const QWidget *contents = window->widget();
+        if (contents && contents->minimumSize() == contents->maximumSize())
+            fixedWindows.emplace_back(window, window->size());
+    }
+    (m_documents->*arrange)();
+    for (const auto &[window, size] : fixedWindows)
+        if (window)
+            window->resize(size);
 }
 
 // Cut, copy and paste act on the control that has the focus, when it is one that edits text.

@@ -61,6 +61,7 @@ private:
     void buildToolbar();
     void connectStandardActions();
     void printSetup();
+    void arrangeDocuments(void (QMdiArea::*arrange)());
     void editFocusedControl(const char *slot);
     void arrangeIcons();
 

@@ -2,32 +2,65 @@
 
 #include "platform/qt/dialog_units.h"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QStatusBar>
 
 namespace schemix::shell {
 
+namespace {
+
+// The row of zones laid over the whole status bar. QStatusBar puts gaps around every widget it
+// manages and keeps a size grip at its right end; zone 1 would lose that width. This row is a
+// plain child that follows the bar's size instead, its zones edge to edge.
+class ZoneRow : public QWidget {
+public:
+    explicit ZoneRow(QStatusBar *bar) : QWidget(bar)
+    {
+        setObjectName(QStringLiteral("statusZones"));
+        bar->setSizeGripEnabled(false);
+        bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
 StatusZones::StatusZones(QStatusBar *bar)
 {
     const runtime::DialogUnits units(bar);
+    auto *row = new ZoneRow(bar);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     for (int i = 0; i < kZoneCount; ++i) {
-        auto *label = new QLabel(bar);
+        auto *label = new QLabel(row);
         label->setObjectName(QStringLiteral("statusZone%1").arg(i + 1));
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setMargin(1);
         label->setIndent(units.x(2));
         label->setTextFormat(Qt::PlainText);
         m_labels[static_cast<std::size_t>(i)] = label;
-        // Zone 1 is an ordinary widget of the bar, so it takes the remaining width; the others are
-        // permanent, so that nothing the bar shows temporarily ever covers them.
-        if (kWidths[static_cast<std::size_t>(i)] == 0) {
-            label->setMinimumWidth(units.x(20));
-            bar->addWidget(label, 1);
+        const int width = kWidths[static_cast<std::size_t>(i)];
+        if (width == 0) {
+            label->setMinimumWidth(0);
+            label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // the rest of the row
+            layout->addWidget(label, 1);
         } else {
-            label->setFixedWidth(units.x(kWidths[static_cast<std::size_t>(i)]));
-            bar->addPermanentWidget(label);
+            label->setFixedWidth(units.x(width));
+            layout->addWidget(label);
         }
     }
+    bar->setMinimumHeight(row->sizeHint().height());
+    row->setGeometry(bar->rect());
 }
 
 QLabel *StatusZones::label(int zone) const { return m_labels.at(static_cast<std::size_t>(zone - 1)); }

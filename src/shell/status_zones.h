@@ -1,6 +1,7 @@
-// The frame's status bar: four zones, left to right. Zone 1 takes the remaining width and shows
-// the help message of the item under the pointer; zones 2, 3 and 4 have fixed widths in dialog
-// units (80, 120, 45) and show the TXD file's name, the date and the time.
+// The frame's status bar: four zones, left to right, edge to edge. Zone 1 takes the remaining width
+// of the bar (no gaps, no size grip) and shows the help message of the item under the pointer;
+// zones 2, 3 and 4 have fixed widths in dialog units (80, 120, 45) and show the TXD file's name,
+// the date and the time.
 #pragma once
 
 #include <QString>

@@ -13,12 +13,17 @@
 #include "window/procedures.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrinterInfo>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -84,6 +89,10 @@ private slots:
     void toolbarButtons_data();
     void toolbarButtons();
     void statusZones();
+    void zoneOneTakesTheRemainingWidth();
+    void arrangingKeepsFixedSizeWindows_data();
+    void arrangingKeepsFixedSizeWindows();
+    void printSetupOffersThePrinterChoice();
     void dayNames_data();
     void dayNames();
     void clockTicksEverySecond();
@@ -248,6 +257,80 @@ void tst_MainFrame::statusZones()
     TXDFILENAME = "C:\\Dict\\Caf\xc3\xa9.TXD";  // UTF-8 bytes are shown decoded
     m_frame->refreshStep();
     QCOMPARE(zones.text(2), QStringLiteral("C:\\Dict\\Caf\u00e9.TXD"));
+}
+
+void tst_MainFrame::zoneOneTakesTheRemainingWidth()
+{
+    const runtime::DialogUnits units(m_frame->statusBar());
+    const shell::StatusZones &zones = m_frame->statusZones();
+    const int fixedZones = units.x(80) + units.x(120) + units.x(45);
+    QCOMPARE(zones.label(1)->width(), m_frame->statusBar()->width() - fixedZones);
+    QCOMPARE(zones.label(4)->geometry().right(), m_frame->statusBar()->width() - 1);
+    // At the frame's declared 322 units that leaves zone 1 about 77: the longest help message fits.
+    QVERIFY(std::abs(zones.label(1)->width() - units.x(77)) <= 2);
+    QLabel *zoneOne = zones.label(1);
+    const int room = zoneOne->contentsRect().width() - zoneOne->indent() - 2 * zoneOne->margin();
+    QVERIFY(zoneOne->fontMetrics().horizontalAdvance(QStringLiteral("Exit this application")) <= room);
+
+    m_frame->resize(m_frame->width() + 100, m_frame->height());
+    QTRY_COMPARE(zones.label(1)->width(), m_frame->statusBar()->width() - fixedZones);
+}
+
+void tst_MainFrame::arrangingKeepsFixedSizeWindows_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("Tile") << "actionTile";
+    QTest::newRow("Cascade") << "actionCascade";
+}
+
+void tst_MainFrame::arrangingKeepsFixedSizeWindows()
+{
+    QFETCH(QString, action);
+    ProcedureRegistry::instance().add(window::ProcedureName::FilesBrowse, &openFakeDocument);
+    m_frame->findChild<QAction *>(QStringLiteral("actionFiles"))->trigger();
+    auto *fixed = new QLabel(QStringLiteral("fixed"));
+    fixed->setFixedSize(120, 60);
+    QMdiSubWindow *fixedWindow = m_frame->documents()->addSubWindow(fixed);
+    fixedWindow->show();
+    const QSize fixedSize = fixedWindow->size();
+    QMdiSubWindow *resizable = m_frame->documents()->subWindowList().first();
+
+    m_frame->findChild<QAction *>(action)->trigger();
+    QCOMPARE(fixedWindow->size(), fixedSize);
+    if (action == QStringLiteral("actionTile")) {
+        QVERIFY(!fixedWindow->geometry().intersects(resizable->geometry()));
+        // The resizable window fills its share of the area.
+        QVERIFY(resizable->width() > fixedSize.width() || resizable->height() > fixedSize.height());
+    }
+    m_frame->resize(m_frame->width() + 80, m_frame->height() + 40);
+    QTest::qWait(50);
+    QCOMPARE(fixedWindow->size(), fixedSize);
+}
+
+void tst_MainFrame::printSetupOffersThePrinterChoice()
+{
+    QString title;
+    bool printerChoice = false, confirmSaysOk = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        title = dialog->windowTitle();
+        // Qt's own dialog lists the printers, and printing to a PDF file even where none is installed.
+        QStringList choices = QPrinterInfo::availablePrinterNames();
+        choices << QStringLiteral("PDF");
+        for (const auto *combo : dialog->findChildren<QComboBox *>())
+            for (const QString &choice : choices)
+                printerChoice = printerChoice || combo->findText(choice, Qt::MatchContains) >= 0;
+        if (auto *buttons = dialog->findChild<QDialogButtonBox *>())
+            confirmSaysOk = buttons->button(QDialogButtonBox::Ok)->text() == QStringLiteral("OK");
+        dialog->reject();
+    });
+    m_frame->findChild<QAction *>(QStringLiteral("actionPrintSetup"))->trigger();
+    QCOMPARE(title, QStringLiteral("Print Setup"));
+    QVERIFY(printerChoice);
+    QVERIFY(confirmSaysOk);
+    QVERIFY(m_frame->isClockRunning());
 }
 
 void tst_MainFrame::dayNames_data()
