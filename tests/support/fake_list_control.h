@@ -34,7 +34,8 @@ public:
     std::function<int()> rowCount = [] { return 0; };
 
     int pageSize() const override { return page; }
-    int highlightedRow() const override { return highlighted; }
+    // A highlight whose row has gone is none, as on a list box whose rows were taken away.
+    int highlightedRow() const override { return highlighted <= rowCount() ? highlighted : 0; }
     void highlightRow(int row) override { highlighted = row >= 1 && row <= rowCount() ? row : 0; }
     double thumb() const override { return thumbValue; }
     void setThumb(double position) override { thumbValue = position; }
