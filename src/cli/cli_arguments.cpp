@@ -1,6 +1,6 @@
 #include "cli/cli_arguments.h"
 
-#include "import/exporter.h"
+#include "store/dict_tables.h"
 
 #include <algorithm>
 #include <set>

@@ -6,7 +6,8 @@ ScriptedFileDialogs::ScriptedFileDialogs() { runtime::setFileDialogs(this); }
 ScriptedFileDialogs::~ScriptedFileDialogs() { runtime::setFileDialogs(nullptr); }
 
 std::optional<QString> ScriptedFileDialogs::openFile(QWidget *, const QString &title,
-                                                     const QString &qtFilter, const QString &proposed)
+                                                     const QString &qtFilter,
+                                                     const QString &proposed)
 {
     asked << title << qtFilter << proposed;
     if (whileOpen)

@@ -94,10 +94,12 @@ bool matchesGoldenFile(const std::string &actual, const std::filesystem::path &e
         return true;
     }
     std::ofstream(actualPath, std::ios::binary) << actual;
-    if (why)
-        *why = (exists ? "differs from " + expected.string() + " at " + firstDifference(golden, actual)
-                       : expected.string() + " is missing")
-               + "; the text is in " + actualPath.string();
+    if (why) {
+        const std::string fault = exists
+            ? "differs from " + expected.string() + " at " + firstDifference(golden, actual)
+            : expected.string() + " is missing";
+        *why = fault + "; the text is in " + actualPath.string();
+    }
     return false;
 }
 
