@@ -5,6 +5,7 @@
 #include "import/txd_survey.h"
 #include "import/store_sink.h"
 #include "store/globals.h"
+#include "store/store_error.h"
 #include "store/text_codec.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@ namespace {
 // One import at a time in this program: two would empty and fill the same tables and meet on
 // each other's serial numbers.
 std::atomic<bool> g_importRunning{false};
+ImportProcess *g_running = nullptr;  // the one started and not finished, if any
 
 
 std::unique_ptr<TxdReader> makeReader(Layout layout, RecordSink &sink)
@@ -46,12 +48,24 @@ ImportProcess::ImportProcess(ImportOptions options) : m_options(std::move(option
 
 ImportProcess::~ImportProcess()
 {
-    finish();
+    abandon();  // an import nobody finished keeps nothing
 }
 
 bool ImportProcess::isAnyRunning()
 {
     return g_importRunning.load();
+}
+
+// An import writes the store: a store or a directory this user may not write is refused here,
+// before the TXD file is read or a table is opened.
+bool ImportProcess::checkWritable()
+{
+    if (store::checkStoreWritable() == store::ErrorCode::NoError)
+        return true;
+    const store::StoreError &error = store::lastError();
+    m_problem = "The dictionary store cannot be written: " + displayText(error.driverText.empty() ? error.text : error.driverText)
+        + ". Nothing was imported; the dictionary is unchanged.";
+    return false;
 }
 
 // Everything that can make the TXD file unreadable is found here, before a table is touched:
@@ -132,21 +146,30 @@ bool ImportProcess::start()
         m_problem = "An import is already running. Wait until it has finished, then try again.";
         return false;
     }
-    if (!checkReadable() || !checkHoldsDictionary()) {
+    if (!checkWritable() || !checkReadable() || !checkHoldsDictionary()) {
         m_txd.reset();
         g_importRunning = false;
         return false;
     }
     m_started = true;  // from here on finish() releases whatever was taken
+    g_running = this;
     m_result = ResponseCode::Cancelled;
     REQUESTCODE = RequestCode::None;
     RESPONSECODE = 0;
 
     openTables();
+    // The empties and every add belong to one transaction: until it commits at the end, the
+    // store file still holds the dictionary from before the import.
+    if (!startStep("starting the import", m_transaction.begin(countedTable(TableOrder::ImportFill[0]).table)))
+        return abandonStart();
     for (DictTable table : TableOrder::ImportFill)
-        countedTable(table).table.empty();
+        if (!startStep("emptying the " + std::string(tableName(table)) + " table",
+                       countedTable(table).table.empty()))
+            return abandonStart();
     for (DictTable table : TableOrder::ImportFill)
-        countedTable(table).table.stream();
+        if (!startStep("writing the " + std::string(tableName(table)) + " table",
+                       countedTable(table).table.stream()))
+            return abandonStart();
 
     m_sink = std::make_unique<StoreSink>();
     m_reader = makeReader(m_layoutUsed, *m_sink);
@@ -181,8 +204,7 @@ bool ImportProcess::readFirstLine()
 {
     if (!m_started || m_finished || m_stopped)
         return false;
-    m_txd->setToStart();
-    if (readNextLine() == Read::End) {
+    if (m_txd->setToStart() != store::ErrorCode::NoError || readNextLine() == Read::End) {
         m_result = ResponseCode::Cancelled;
         m_stopped = true;
         return false;
@@ -200,6 +222,12 @@ SliceOutcome ImportProcess::runSlice()
     const std::int64_t sliceStart = m_bytesRead;
     while (m_bytesRead - sliceStart < kSliceQuota) {
         m_reader->handleLine(m_reader->readsWholeLines() ? m_txd->line() : m_line.view());
+        if (!m_transaction.isHealthy()) {
+            // A full disk or an I/O error: the records cannot all be kept, so none are.
+            fail("writing the records", m_transaction.failure());
+            m_stopped = true;
+            return SliceOutcome::Stopped;
+        }
         if (m_reader->counters().overflow()) {
             m_result = ResponseCode::Cancelled;
             m_stopped = true;
@@ -235,15 +263,94 @@ void ImportProcess::finish()
     if (m_reader)
         m_reader->finish();
     if (m_txd)
-        m_txd->sendDriverCommand("QUICKSCAN=off");
-    for (DictTable table : TableOrder::ImportFill) {
-        if (m_tables.holds(table))
-            countedTable(table).table.flush();
+        m_txd->sendDriverCommand("QUICKSCAN=off");  // a hint; its answer does not matter
+    if (!m_failed && runEndSteps())
+        m_committed = true;
+    else
+        m_result = ResponseCode::Cancelled;
+    release();
+}
+
+// The end steps in their order, each checked; the first that fails makes the import a failure
+// and the transaction is rolled back by release(). A further step that must see the finished
+// tables before they are kept goes between the key rebuild and the commit.
+bool ImportProcess::runEndSteps()
+{
+    if (m_completed && m_bytesRead < m_totalBytes) {
+        m_failed = true;
+        m_problem = "The TXD file \"" + displayText(m_options.txdPath) + "\" shrank while it was read ("
+            + std::to_string(m_bytesRead) + " of its " + std::to_string(m_totalBytes)
+            + " bytes were there). Nothing was imported; the dictionary is unchanged.";
+        return false;
     }
-    for (DictTable table : TableOrder::ImportFill) {
-        if (m_tables.holds(table))
-            countedTable(table).table.build();
+    for (DictTable table : TableOrder::ImportFill)
+        if (!endStep("writing the " + std::string(tableName(table)) + " table",
+                     countedTable(table).table.flush()))
+            return false;
+    for (DictTable table : TableOrder::ImportFill)
+        if (!endStep("rebuilding the keys of the " + std::string(tableName(table)) + " table",
+                     countedTable(table).table.build()))
+            return false;
+    return endStep("committing the import", m_transaction.commit());
+}
+
+bool ImportProcess::endStep(const std::string &what, int rc)
+{
+    if (rc == store::ErrorCode::NoError)
+        return true;
+    fail(what, store::lastError());
+    return false;
+}
+
+bool ImportProcess::startStep(const std::string &what, int rc)
+{
+    if (rc == store::ErrorCode::NoError)
+        return true;
+    fail(what, store::lastError());
+    return false;
+}
+
+bool ImportProcess::abandonStart()
+{
+    finish();
+    return false;
+}
+
+void ImportProcess::fail(const std::string &what, const store::StoreError &error)
+{
+    if (m_failed)
+        return;  // the first failure is the one that counts
+    m_failed = true;
+    m_result = ResponseCode::Cancelled;
+    std::string reason = error.driverText.empty() ? error.text : error.driverText;
+    if (reason.empty())
+        reason = store::errorText(error.code);
+    m_problem = "The import failed while " + what + ": " + displayText(reason) + " ("
+        + std::to_string(error.code) + "). Nothing was imported; the dictionary is unchanged.";
+}
+
+void ImportProcess::abandon()
+{
+    if (!m_started || m_finished)
+        return;
+    if (!m_failed) {
+        m_failed = true;
+        m_problem = "The import was interrupted before it ended. Nothing was imported; the "
+                    "dictionary is unchanged.";
     }
+    finish();
+}
+
+// What start() took, given back whatever happened: the tables leave their streams (a doomed
+// or uncommitted transaction commits nothing), the transaction is rolled back unless it was
+// committed, and the tables and the TXD file are closed through their counts.
+void ImportProcess::release()
+{
+    if (!m_committed)
+        m_transaction.rollback();
+    for (DictTable table : TableOrder::ImportFill)
+        if (m_tables.holds(table))
+            (void)countedTable(table).table.flush();  // ends the stream; the outcome is settled
     m_tables.release();
     if (m_txdCounted) {
         --TXDOPENCOUNT;
@@ -252,11 +359,21 @@ void ImportProcess::finish()
     if (m_txd)
         m_txd->close();
     RESPONSECODE = m_result;
+    if (g_running == this)
+        g_running = nullptr;
     g_importRunning = false;
+}
+
+void ImportProcess::abandonRunning()
+{
+    if (g_running)
+        g_running->abandon();
 }
 
 std::string ImportProcess::percentageText() const
 {
+    if (m_failed && (m_completed || m_finished))
+        return "Import Failed";
     if (m_completed)
         return "Process Completed";
     if (!m_anyLineRead)

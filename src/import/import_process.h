@@ -4,8 +4,14 @@
 // show the numbers and texts it computes.
 //
 // Order of use: start(); readFirstLine(); runSlice() until it returns Completed or Stopped (or the
-// user cancels: cancel(), then no further slice); finish(). finish() also runs from the
-// destructor, so an abandoned import still releases its tables and the one-import-at-a-time lock.
+// user cancels: cancel(), then no further slice); finish(). An import destroyed before finish()
+// is abandoned: it keeps nothing, and still releases its tables and the one-import-at-a-time lock.
+//
+// The whole import is one transaction of the store file: emptying the tables, every add and the
+// end steps. Only a commit at the end of finish() keeps the new dictionary; until then the file
+// holds the old one, so a kill, a crash, a full disk, a failed step or a file that shrank while
+// it was read leaves the dictionary as it was. Cancel and the stop at 32767 records commit what
+// was read.
 //
 // Everything runs on the thread that owns the store's globals; between two slices other windows
 // may read the same tables, and the records the import is still assembling stay inside it.
@@ -15,6 +21,8 @@
 #include "import/record_sink.h"
 #include "store/dict_tables.h"
 #include "store/line_file.h"
+#include "store/store_error.h"
+#include "store/store_transaction.h"
 
 #include <array>
 #include <cstdint>
@@ -75,17 +83,31 @@ public:
     // Cancel: result 2; records added so far stay. The next runSlice() returns Stopped at once.
     void cancel();
 
-    // The end steps, whatever the reason: QUICKSCAN off, flush (commit), rebuild the keys, close
-    // what start() counted, RESPONSECODE := result(). Safe to call more than once.
+    // The end steps, whatever the reason: QUICKSCAN off; the whole file was read (for an import
+    // that reached its end: a file that shrank fails here); flush the five tables; rebuild their
+    // keys; commit. Each is checked, and the first that fails makes the result 2, keeps its
+    // failure as problem() and rolls everything back. Then, always, close what start() counted
+    // and RESPONSECODE := result(). Safe to call more than once.
     void finish();
+    // Ends the import without keeping anything (the program ends in the middle of it): result 2,
+    // rolled back, problem() says so.
+    void abandon();
+    // abandon() for the import of this program that is started and not finished, if any.
+    static void abandonRunning();
 
     bool isStarted() const { return m_started; }
     bool isFinished() const { return m_finished; }
-    bool isCompleted() const { return m_completed; }
+    bool isCompleted() const { return m_completed; }  // the end of the file was reached
+    // The import failed (a step, a write, a shrunk file, abandoned): problem() says how, and the
+    // store holds the dictionary from before the import.
+    bool hasFailed() const { return m_failed; }
+    // finish() committed: the tables hold what was read (all of it when isCompleted()).
+    bool isCommitted() const { return m_committed; }
 
     // Progress: the percentage of the bytes read, to one decimal, at most 100. Its text is
     // "0.0% Completed" before the first line, then five positions ("  4.2% Completed",
-    // " 42.0% Completed", "100.0% Completed"), and "Process Completed" once the end was reached.
+    // " 42.0% Completed", "100.0% Completed"), "Process Completed" once the end was reached, and
+    // "Import Failed" once an import that reached its end (or finished) has failed.
     double percentage() const { return m_percentTenths / 10.0; }
     std::string percentageText() const;
 
@@ -103,16 +125,24 @@ public:
 
 private:
     enum class Read { Line, End };
+    bool checkWritable();
     bool checkReadable();
     bool checkHoldsDictionary();
     void openTables();
     Read readNextLine();
+    bool startStep(const std::string &what, int rc);
+    bool abandonStart();  // a start step failed: finish() and false
+    bool runEndSteps();
+    bool endStep(const std::string &what, int rc);
+    void fail(const std::string &what, const store::StoreError &error);
+    void release();
 
     ImportOptions m_options;
     std::string m_problem;
     std::string m_problemCaption = kProblemCaption;
     Layout m_layoutUsed = Layout::Classic;
     FixedText<300> m_line;  // TXD:REC of this import: the line read and not yet handled
+    store::StoreTransaction m_transaction;
     std::unique_ptr<store::LineFile> m_txd;
     std::unique_ptr<StoreSink> m_sink;
     std::unique_ptr<TxdReader> m_reader;
@@ -126,7 +156,9 @@ private:
     bool m_started = false;
     bool m_finished = false;
     bool m_completed = false;
-    bool m_stopped = false;  // cancelled, overflowed or nothing to read
+    bool m_stopped = false;  // cancelled, overflowed, failed or nothing to read
+    bool m_failed = false;
+    bool m_committed = false;
 };
 
 } // namespace schemix::import

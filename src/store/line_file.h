@@ -30,16 +30,16 @@ public:
     LineFile(std::function<std::string()> name, FixedText<300> *record);
     ~LineFile() override;
 
-    int open(int accessMode) override;  // 2 when missing; 90 (with errno) when it cannot be read
-    int create() override;              // refused: the program never writes a TXD file
-    int build() override;               // no keys: succeeds
+    [[nodiscard]] int open(int accessMode) override;  // 2 when missing; 90 (with errno) when it cannot be read
+    [[nodiscard]] int create() override;              // refused: the program never writes a TXD file
+    [[nodiscard]] int build() override;               // no keys: succeeds
     void close() override;
     bool isOpen() const override;
     std::string displayName() const override;
 
     std::int64_t size() const;          // bytes, as found when the file was opened
-    int setToStart();
-    int next();                         // 33 at the end of the file; 90 on a read error
+    [[nodiscard]] int setToStart();
+    [[nodiscard]] int next();                         // 33 at the end of the file; 90 on a read error
     std::int64_t byteCount() const;     // of the line last read, line end included
     std::string_view line() const;      // the line last read, whole up to kWholeLineLimit
     int sendDriverCommand(std::string_view command, std::string *reply = nullptr);

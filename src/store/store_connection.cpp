@@ -18,23 +18,34 @@ std::map<std::string, std::weak_ptr<StoreConnection>> &registry()
 
 } // namespace
 
-std::shared_ptr<StoreConnection> StoreConnection::acquire(const std::string &absolutePath,
-                                                          bool create,
-                                                          const std::string &nameForMessages)
+std::shared_ptr<StoreConnection> StoreConnection::existing(const std::string &absolutePath)
 {
     auto &connections = registry();
     if (auto found = connections.find(absolutePath); found != connections.end())
-        if (auto existing = found->second.lock())
-            return existing;
+        return found->second.lock();
+    return nullptr;
+}
 
+std::shared_ptr<StoreConnection> StoreConnection::acquire(const std::string &absolutePath, Use use,
+                                                          const std::string &nameForMessages)
+{
+    if (auto connection = existing(absolutePath))
+        return connection;
+
+    auto &connections = registry();
     std::shared_ptr<StoreConnection> connection(new StoreConnection(absolutePath));
-    const auto mode = create ? sqlite::Database::OpenMode::CreateIfMissing
-                             : sqlite::Database::OpenMode::ExistingOnly;
+    const auto mode = use == Use::CreateIfMissing ? sqlite::Database::OpenMode::CreateIfMissing
+        : use == Use::ReadOnly                    ? sqlite::Database::OpenMode::ReadOnly
+                                                  : sqlite::Database::OpenMode::ExistingOnly;
     if (!connection->m_db.open(absolutePath, mode)) {
         failWith(connection->m_db.status(), nameForMessages);
         return nullptr;
     }
     connection->m_db.setBusyTimeout(kBusyTimeoutMs);
+    if (use == Use::ReadOnly) {
+        connections[absolutePath] = connection;
+        return connection;
+    }
     // Deleted records are not overwritten with zeros page by page: every import deletes a whole
     // dictionary only to write the next one over the same pages, and zeroing the freed pages
     // would write (and journal) the whole file once more. FAST still clears deleted cells where

@@ -18,10 +18,16 @@ namespace schemix::store {
 
 class StoreConnection {
 public:
+    enum class Use { Existing, CreateIfMissing, ReadOnly };
     // The connection to the store file at `absolutePath`, opened when no table holds it yet.
-    // With create set a missing file is created. nullptr with the last error set on failure.
-    static std::shared_ptr<StoreConnection> acquire(const std::string &absolutePath, bool create,
+    // CreateIfMissing creates a missing file; ReadOnly opens it only for reading (a connection
+    // this program already holds is shared whatever its use). nullptr with the last error set.
+    static std::shared_ptr<StoreConnection> acquire(const std::string &absolutePath, Use use,
                                                     const std::string &nameForMessages);
+    // The connection this program holds on the file, if any. Whoever needs to look at the file
+    // asks this first: while SQLite holds the file, no other descriptor may be opened and closed
+    // on it, because closing any descriptor of a file drops every POSIX lock the process holds.
+    static std::shared_ptr<StoreConnection> existing(const std::string &absolutePath);
     // Rolls back every stream still running, leaving the connections open.
     static void rollBackAll();
     // Rolls back and closes every connection (the program is ending).
@@ -33,6 +39,7 @@ public:
 
     sqlite::Database &db() { return m_db; }
     const std::string &path() const { return m_path; }
+    bool isReadOnly() const { return m_db.isReadOnly(); }
 
     // Exclusive use: the first holder takes the file's lock (32 when another program has it),
     // the last release gives it back.
@@ -50,6 +57,12 @@ public:
     // Dooms the running stream: the last endStream() rolls it back and reports `status`, so
     // that a table whose indexes could not be re-created is never committed without them.
     void failStream(sqlite::Status status);
+    bool streamDoomed() const { return m_streamFailure.has_value(); }
+    const std::optional<sqlite::Status> &streamFailure() const { return m_streamFailure; }
+    // The stream's transaction is gone although nobody ended it: SQLite rolls a transaction back
+    // by itself after some failures (a full disk, an I/O error).
+    bool streamLost() const { return m_stream != nullptr && !m_db.inTransaction(); }
+    int streamShares() const { return m_streamers; }
 
 private:
     explicit StoreConnection(std::string path) : m_path(std::move(path)) {}

@@ -11,6 +11,9 @@
 #include <fstream>
 #include <set>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace schemix::store {
 
 namespace fs = std::filesystem;
@@ -57,21 +60,60 @@ int checkExistingStoreFile(const std::string &path, const std::string &name)
     return ErrorCode::NoError;
 }
 
-// The connection to the store file of the current directory. For an opening (`creating` false)
-// the file must exist and start like a store; a creation makes a missing file. Null on failure,
-// with lastError() saying why.
-std::shared_ptr<StoreConnection> connectToStore(bool creating, const std::string &name)
+// Whether this user may write `path` (mode W_OK) or create and delete files in the directory
+// `path` (W_OK | X_OK), by the effective ids, as the writes will be checked. 0, or AccessDenied
+// (or FileSystemError) with the system's reason as the driver's text.
+int checkAccess(const fs::path &path, int mode, const std::string &name)
+{
+    if (::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0)
+        return ErrorCode::NoError;
+    const int system = errno;
+    const int code = system == EACCES || system == EPERM || system == EROFS
+        ? ErrorCode::AccessDenied
+        : ErrorCode::FileSystemError;
+    return fail(code, name, system, path.string() + ": " + std::strerror(system));
+}
+
+// A store that is written needs the file and its directory writable: SQLite keeps its journal
+// beside the file, and it would open a file it may not write for reading only and fail later.
+int checkWritable(const std::string &path, bool fileExists, const std::string &name)
+{
+    const fs::path directory = fs::path(path).parent_path();
+    if (fileExists)
+        if (const int rc = checkAccess(path, W_OK, name))
+            return rc;
+    return checkAccess(directory, W_OK | X_OK, name);
+}
+
+enum class Connect { Open, Create, ReadOnly };
+
+// The connection to the store file of the current directory. For an opening the file must exist
+// and start like a store; a creation makes a missing file (in a directory this user may write).
+// Null on failure, with lastError() saying why.
+std::shared_ptr<StoreConnection> connectToStore(Connect how, const std::string &name)
 {
     std::string path;
     if (!absoluteStorePath(path, name))
         return nullptr;
+    // The header is read only before SQLite holds the file (see StoreConnection::existing()).
+    if (auto connection = StoreConnection::existing(path))
+        return connection;
     std::error_code error;
-    if ((!creating || fs::exists(path, error)) && checkExistingStoreFile(path, name) != 0)
+    const bool exists = fs::exists(path, error);
+    if (how == Connect::Create && !exists) {
+        if (checkWritable(path, false, name) != 0)
+            return nullptr;
+    } else if (checkExistingStoreFile(path, name) != 0) {
         return nullptr;
-    return StoreConnection::acquire(path, creating, name);
+    }
+    const auto use = how == Connect::Create ? StoreConnection::Use::CreateIfMissing
+        : how == Connect::ReadOnly          ? StoreConnection::Use::ReadOnly
+                                            : StoreConnection::Use::Existing;
+    return StoreConnection::acquire(path, use, name);
 }
 
 bool isExclusiveMode(int accessMode) { return (accessMode & 0x70) == 0x10; }  // deny all
+bool isReadOnlyMode(int accessMode) { return (accessMode & 0x0F) == 0; }
 
 // clipped() for the texts of a record being added: most of a column is padding, passed over
 // eight bytes at a time.
@@ -95,6 +137,19 @@ std::set<Table *> &openTables()
 } // namespace
 
 std::string storeFileName() { return "Schemix.sqlite"; }
+
+int checkStoreWritable()
+{
+    const std::string name = storeFileName();
+    std::string path;
+    if (!absoluteStorePath(path, name))
+        return lastError().code;
+    std::error_code error;
+    if (const int rc = checkWritable(path, fs::exists(path, error), name))
+        return rc;
+    clearLastError(name);
+    return ErrorCode::NoError;
+}
 
 void closeAllStores()
 {
@@ -168,10 +223,20 @@ int TableStorage::add(const void *record)
         if (!m_insert.prepare(db(), sql + ")"))
             return failWith(m_insert.status(), m_name);
     }
+    // After a failure that rolled the stream's transaction back, an add would commit on its own.
+    if (m_streaming && m_connection->streamLost())
+        return fail(ErrorCode::FileSystemError, m_name, 0,
+                    "the records of this import can no longer be written");
     sqlite::StatementScope scope(m_insert);
     bindRecord(m_insert, 1, record);
-    if (m_insert.step() == sqlite::Step::Error)
-        return failWith(m_insert.status(), m_name);
+    if (m_insert.step() == sqlite::Step::Error) {
+        const int rc = failWith(m_insert.status(), m_name);
+        // A duplicate is passed over; a full disk or an I/O error loses records, so the stream
+        // can no longer be committed whole.
+        if (m_streaming && rc != ErrorCode::DuplicateKey)
+            m_connection->failStream(m_insert.status());
+        return rc;
+    }
     m_keysFresh = false;
     clearLastError(m_name);
     return ErrorCode::NoError;
@@ -296,7 +361,9 @@ int TableStorage::endStream()
     int keys = ErrorCode::NoError;
     bool remade = false;
     // A stream rolled back since the drop (closeAllStores) brought the indexes back with it.
-    if (m_keysDeferred && m_connection->streaming() && m_connection->streamSerial() == m_deferredIn) {
+    // A doomed stream is rolled back at its end: re-making the indexes would be wasted work.
+    if (m_keysDeferred && m_connection->streaming() && !m_connection->streamDoomed()
+        && m_connection->streamSerial() == m_deferredIn) {
         keys = schema::createKeys(db(), m_def, m_name);
         if (keys != ErrorCode::NoError)
             m_connection->failStream(db().status());
@@ -347,13 +414,23 @@ int Table::open(int accessMode)
     const std::string name = displayName();
     if (m_storage)
         return fail(ErrorCode::AlreadyOpen, name);
-    std::shared_ptr<StoreConnection> connection = connectToStore(false, name);
+    const bool readOnly = isReadOnlyMode(accessMode);
+    std::shared_ptr<StoreConnection> connection
+        = connectToStore(readOnly ? Connect::ReadOnly : Connect::Open, name);
     if (!connection)
         return lastError().code;
-    const bool exclusive = isExclusiveMode(accessMode);
-    if (exclusive)
+    const bool exclusive = !readOnly && isExclusiveMode(accessMode);
+    if (exclusive) {
+        // Exclusive use is the import's: it writes, so a store it may not write is refused now,
+        // before anything is read or emptied.
+        if (connection->isReadOnly())
+            return fail(ErrorCode::AccessDenied, name, EACCES,
+                        connection->path() + ": " + std::strerror(EACCES));
+        if (const int rc = checkWritable(connection->path(), true, name))
+            return rc;
         if (const int rc = connection->holdExclusive(name))
             return rc;
+    }
     // From here the storage owns the exclusive hold and gives it back if the checks fail.
     auto storage = std::make_unique<TableStorage>(m_def, connection, exclusive, name);
     if (const int rc = schema::verify(connection->db(), m_def, name))
@@ -367,7 +444,7 @@ int Table::open(int accessMode)
 int Table::create()
 {
     const std::string name = displayName();
-    std::shared_ptr<StoreConnection> connection = connectToStore(true, name);
+    std::shared_ptr<StoreConnection> connection = connectToStore(Connect::Create, name);
     if (!connection)
         return lastError().code;
     if (const int rc = schema::createTable(connection->db(), m_def, name))
@@ -381,7 +458,7 @@ int Table::build()
     const std::string name = displayName();
     if (m_storage)
         return m_storage->build();
-    std::shared_ptr<StoreConnection> connection = connectToStore(false, name);
+    std::shared_ptr<StoreConnection> connection = connectToStore(Connect::Open, name);
     if (!connection)
         return lastError().code;
     if (const int rc = schema::rebuildKeys(connection->db(), m_def, name))

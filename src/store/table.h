@@ -34,23 +34,26 @@ public:
     // StoreFile. open: 2 when the store file or the table is missing, 46 when a key (index) is
     // missing or damaged, 47 when the stored columns differ from the declaration, 52 when this
     // table is already open, 32 when another program holds the store, 36 when the file is no
-    // store, 90 for any other file-system or SQLite failure.
-    int open(int accessMode) override;
-    int create() override;
-    int build() override;
+    // store, 5 when exclusive (writing) use meets a store or directory this user may not write,
+    // 90 for any other file-system or SQLite failure. AccessMode::ReadOnly opens the store only
+    // for reading: nothing is created, repaired or changed.
+    [[nodiscard]] int open(int accessMode) override;
+    [[nodiscard]] int create() override;
+    [[nodiscard]] int build() override;
     void close() override;
     bool isOpen() const override;
     std::string displayName() const override { return m_def.storedName; }
 
-    int empty();                         // deletes every record
-    int stream();                        // bulk-write mode on: one transaction for the store file
-    int flush();                         // ends stream mode; every added record is then in the table
-    int add();                           // the buffer as a new record; 40 on a duplicate SYSID
-    int add(const void *record);         // the same from another record of this table's layout
-    int fetch(const KeyDef &key);        // the record whose key equals the buffer's values
+    [[nodiscard]] int empty();           // deletes every record
+    [[nodiscard]] int stream();          // bulk-write mode on: one transaction for the store file
+    [[nodiscard]] int flush();           // ends stream mode; every added record is then in the table
+    [[nodiscard]] int add();             // the buffer as a new record; 40 on a duplicate SYSID
+    [[nodiscard]] int add(const void *record);  // the same from another record of this layout
+    [[nodiscard]] int fetch(const KeyDef &key);  // the record whose key equals the buffer's values
     void forgetCurrent();                // the table has no current record after this
-    std::int64_t recordCount();          // -1 on failure
-    // "QUICKSCAN=on" and the like: accepted and answered; the store needs no hint.
+    [[nodiscard]] std::int64_t recordCount();  // -1 on failure
+    // "QUICKSCAN=on" and the like: accepted and answered; the store needs no hint. The caller may
+    // ignore the answer.
     int sendDriverCommand(std::string_view command, std::string *reply = nullptr);
 
     TableStorage *storage() const { return m_storage.get(); }  // for views
@@ -63,6 +66,11 @@ private:
 
 // The store file's name in the current directory.
 std::string storeFileName();  // "Schemix.sqlite"
+
+// Whether the store of the current directory could be written: the file, when there is one, and
+// its directory (which holds the journal, or a new file) writable by this user. 0, or 5 (90 for
+// other failures) with lastError().driverText naming the path and the reason. Opens nothing.
+[[nodiscard]] int checkStoreWritable();
 
 // Closes every store connection this program holds, rolling back what was not flushed. Used when
 // the program ends in the middle of an import, so that the store file is left valid.

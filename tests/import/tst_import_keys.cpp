@@ -112,8 +112,8 @@ void tst_ImportKeys::everyKeyAfterAnImportCutShort()
     QCOMPARE(missingIndexes(), QStringList());
     QCOMPARE(sqlOnStore("PRAGMA integrity_check"), std::string("ok"));
     QVERIFY(everyTableOpens());
-    // The tables were emptied before the stream began; what the stream added was rolled back.
-    QCOMPARE(sqlOnStore("SELECT count(*) FROM Keys"), std::string("0"));
+    // The emptying and the adds were rolled back together: the previous import is there whole.
+    QCOMPARE(sqlOnStore("SELECT count(*) FROM Keys"), std::string("300"));
 }
 
 QTEST_APPLESS_MAIN(tst_ImportKeys)

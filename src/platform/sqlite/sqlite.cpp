@@ -44,7 +44,8 @@ Database::~Database() { close(); }
 bool Database::open(const std::string &path, OpenMode mode)
 {
     close();
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
+        | SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::CreateIfMissing)
         flags |= SQLITE_OPEN_CREATE;
     sqlite3 *db = nullptr;
@@ -91,6 +92,8 @@ bool Database::exec(const std::string &sql)
 }
 
 bool Database::inTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
+
+bool Database::isReadOnly() const { return !m_db || sqlite3_db_readonly(m_db, "main") != 0; }
 
 void Database::setBusyTimeout(int milliseconds)
 {

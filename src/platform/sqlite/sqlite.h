@@ -41,15 +41,16 @@ enum class Step { Row, Done, Error };
 
 class Database {
 public:
-    enum class OpenMode { ExistingOnly, CreateIfMissing };
+    enum class OpenMode { ExistingOnly, CreateIfMissing, ReadOnly };
 
     Database() = default;
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // Opens the file read/write. ExistingOnly never creates a file. false with status() set.
-    bool open(const std::string &path, OpenMode mode);
+    // Opens the file read/write (ReadOnly: only for reading, never creating, recovering or
+    // changing it). ExistingOnly never creates a file. false with status() set.
+    [[nodiscard]] bool open(const std::string &path, OpenMode mode);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     sqlite3 *handle() const { return m_db; }
@@ -57,6 +58,9 @@ public:
     // Runs fixed SQL (one or more statements without values). false with status() set.
     bool exec(const std::string &sql);
     bool inTransaction() const;
+    // True when the connection cannot write the file: opened ReadOnly, or SQLite fell back to
+    // reading because the file may not be written.
+    bool isReadOnly() const;
     void setBusyTimeout(int milliseconds);
     // The declared collation of a column ("BINARY" when none); false when there is no such column.
     bool columnCollation(const std::string &table, const std::string &column, std::string &collation);
@@ -123,7 +127,7 @@ public:
     Transaction &operator=(const Transaction &) = delete;
 
     bool begun() const { return m_active; }
-    bool commit();
+    [[nodiscard]] bool commit();
     void rollback();
     const Status &status() const { return m_status; }
 

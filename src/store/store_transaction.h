@@ -1,0 +1,49 @@
+// The one write transaction of an import. Everything the import does to the tables of one store
+// file (emptying them, streaming the new records in, re-making and checking their keys) happens
+// inside it, so the store holds either the dictionary from before the import or the new one,
+// whole: a kill, a crash, a full disk or a failed step leaves the old one. The tables' own
+// streams join it and end inside it; only commit() makes the import's work durable.
+#pragma once
+
+#include "platform/sqlite/sqlite.h"
+#include "store/store_error.h"
+
+#include <memory>
+#include <string>
+
+namespace schemix::store {
+
+class StoreConnection;
+class Table;
+
+class StoreTransaction {
+public:
+    StoreTransaction() = default;
+    ~StoreTransaction();  // rolls back unless committed
+    StoreTransaction(const StoreTransaction &) = delete;
+    StoreTransaction &operator=(const StoreTransaction &) = delete;
+
+    // Begins the transaction on the store file that `openTable` is open on (every table of one
+    // directory shares that file). 0, or the error code with the last error set.
+    [[nodiscard]] int begin(Table &openTable);
+    bool isActive() const { return m_connection != nullptr; }
+
+    // False once a write inside the transaction has failed in a way that dooms it (SQLite may
+    // already have rolled it back by itself, as after a full disk): nothing more can be kept.
+    [[nodiscard]] bool isHealthy() const;
+    // What doomed it, for the messages (code 0 while it is healthy).
+    StoreError failure() const;
+
+    // Commits, once every table has left its stream. 0, or the error code with the last error set
+    // (the transaction is then rolled back).
+    [[nodiscard]] int commit();
+    // Undoes everything since begin(); the tables' streams that are still running end without
+    // re-making their keys and commit nothing.
+    void rollback();
+
+private:
+    std::shared_ptr<StoreConnection> m_connection;
+    std::string m_name;
+};
+
+} // namespace schemix::store
