@@ -99,6 +99,12 @@ ParseResult parseArguments(const std::vector<std::string_view> &words)
             continue;
         }
         const std::string_view name = optionName(word);
+        if (isImport && word == "--yes") {
+            if (!seen.insert(name).second)
+                return failure("--yes given twice");
+            arguments.yes = true;
+            continue;
+        }
         const bool known = name == "--dir" || (isImport && name == "--layout")
                            || (!isImport && (name == "--format" || name == "--table"));
         if (!known)
@@ -151,19 +157,31 @@ ParseResult parseArguments(const std::vector<std::string_view> &words)
 std::string usageText()
 {
     return "usage: schemix-cli import FILE.TXD [--dir DIR] [--layout auto|classic|declarations]\n"
+           "                         [--yes]\n"
            "       schemix-cli export [--dir DIR] [--format jsonl|csv] [--table NAME]\n"
            "       schemix-cli --help\n"
            "\n"
-           "import  empties the dictionary store Schemix.sqlite in DIR (default: the current\n"
-           "        directory) and fills it from FILE.TXD. Ctrl+C cancels; the records read\n"
-           "        so far are kept. FILE.TXD is named relative to where the command is\n"
-           "        given, not to DIR. Exit status 0 once the whole file was read.\n"
+           "import  replaces the dictionary in the store Schemix.sqlite in DIR (default: the\n"
+           "        current directory) with the one in FILE.TXD, in one transaction: until the\n"
+           "        import has committed, the store keeps the dictionary it had, and a failure\n"
+           "        leaves it unchanged. Ctrl+C cancels; the records read so far are kept.\n"
+           "        FILE.TXD is named relative to where the command is given, not to DIR.\n"
            "        --layout chooses the reader; auto decides from the file.\n"
+           "        A table whose keys are damaged needs a rebuild: on a terminal you are\n"
+           "        asked; otherwise the answer is No (exit status 3) unless --yes is given.\n"
            "export  writes the store in DIR to standard output: JSON Lines of all five tables\n"
            "        (default), or CSV of one table (--format csv --table NAME, NAME one of\n"
-           "        Files, Fields, Keys, KeyFields, Relations, in any case).\n"
+           "        Files, Fields, Keys, KeyFields, Relations, in any case). The store is only\n"
+           "        read: a missing or damaged table is reported (exit status 1), never\n"
+           "        created or repaired.\n"
            "\n"
-           "Exit status: 0 success, 1 failure, 2 bad arguments, 130 import cancelled.\n";
+           "Exit status:\n"
+           "  0    success: the import read the whole file and committed; the export was written\n"
+           "  1    failure, the reason on standard error; a failed import changed nothing\n"
+           "  2    bad arguments\n"
+           "  3    a store warning ended the program (a table that could not be opened or\n"
+           "       repaired, or a key rebuild that was refused); the store is unchanged\n"
+           "  130  the import was cancelled (Ctrl+C or SIGTERM); the records read so far were kept\n";
 }
 
 } // namespace schemix::cli

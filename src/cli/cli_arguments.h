@@ -21,6 +21,7 @@ struct Arguments {
     // import
     std::string txdPath;
     import::Layout layout = import::Layout::Auto;
+    bool yes = false;                      // --yes: agree to rebuild a damaged key
     // export
     ExportFormat format = ExportFormat::Jsonl;
     std::optional<DictTable> table;  // --table; required for csv

@@ -10,6 +10,7 @@ namespace ExitStatus {
 constexpr int Success = 0;
 constexpr int Failure = 1;     // the command ran and did not succeed; the reason is on stderr
 constexpr int BadUsage = 2;
+constexpr int Halted = 3;      // a store warning ended the program (its exit message is on stderr)
 constexpr int Cancelled = 130; // the import was interrupted (128 + SIGINT, as shells report it)
 } // namespace ExitStatus
 

@@ -91,6 +91,10 @@ int runImport(const Arguments &arguments)
     if (!process.readFirstLine()) {
         process.finish();
         progress.end(process.percentage(), process.percentageText());
+        if (process.hasFailed()) {
+            reportProblem(process.problem());
+            return ExitStatus::Failure;
+        }
         reportProblem(arguments.txdPath + " is empty: nothing was imported, the store is now empty");
         return ExitStatus::Failure;
     }
@@ -106,9 +110,15 @@ int runImport(const Arguments &arguments)
         outcome = process.runSlice();
         progress.show(process.percentage(), process.percentageText());
     }
-    process.finish();
+    // The end of the file is shown before the end steps, as the progress window shows it; what
+    // the import achieved is told only once they have run and the commit has succeeded.
     progress.end(process.percentage(), process.percentageText());
+    process.finish();
 
+    if (process.hasFailed()) {
+        reportProblem(process.problem());
+        return ExitStatus::Failure;
+    }
     if (outcome == import::SliceOutcome::Completed) {
         std::printf("%s\n", process.percentageText().c_str());
         printSummary(process);

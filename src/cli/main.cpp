@@ -2,6 +2,7 @@
 // directory and exports that store as text, for scripts, tests and machines without a display.
 #include "cli/cli_arguments.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_prompts.h"
 
 #include "platform/core/runtime.h"
 #include "store/globals.h"
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 int main(int argc, char **argv)
 {
@@ -26,6 +29,8 @@ int main(int argc, char **argv)
     // is rolled back.
     schemix::runtime::setHaltHook(&schemix::store::closeAllStores);
     schemix::initialiseGlobals();
+    CliPrompts prompts(arguments.yes, isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1);
+    schemix::runtime::setPrompts(&prompts);
     switch (arguments.command) {
     case Command::Help:
         std::fputs(usageText().c_str(), stdout);

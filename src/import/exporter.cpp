@@ -1,6 +1,8 @@
 #include "import/exporter.h"
 
 #include "store/dict_tables.h"
+#include "store/ensure_open.h"
+#include "store/globals.h"
 #include "store/fixed_text.h"
 #include "store/text_codec.h"
 #include "store/view.h"
@@ -56,13 +58,25 @@ void writeCsvValue(std::ostream &out, std::string_view value)
     out << '"';
 }
 
-// Calls `write` with the table's buffer for every record in ascending SYSID. The table is opened
-// shared through its open count and closed again; a browse that has it open keeps it open.
+// Calls `write` with the table's buffer for every record in ascending SYSID. A table that no
+// one has open is opened for reading only, and only for this: an export never creates, repairs
+// or changes anything, and a table that cannot be opened so (missing, damaged keys, another
+// program holding the store) is reported with the text of the warning an opening shows. A table
+// a browse has open is read as it is and stays open.
 template <typename Write>
 bool forEachRecord(DictTable which, std::string *problem, Write write)
 {
-    const TableUse use(std::array{which}, TableUse::Access::Shared);
-    store::Table &table = countedTable(which).table;
+    const CountedTable counted = countedTable(which);
+    const bool openedHere = counted.openCount == 0;
+    if (openedHere) {
+        if (counted.table.open(store::AccessMode::ReadOnly) != store::ErrorCode::NoError) {
+            if (problem)
+                *problem = warningText(30, counted.table.displayName());
+            return false;
+        }
+    }
+    ++counted.openCount;
+    store::Table &table = counted.table;
     bool ok = true;
     {
         store::View view(table, table.def().primaryKey());
@@ -73,11 +87,19 @@ bool forEachRecord(DictTable which, std::string *problem, Write write)
                            + " cannot be read: " + store::lastError().text + ".";
         } else {
             view.setToStart();
-            while (view.next() == store::ErrorCode::NoError)
+            int rc = store::ErrorCode::NoError;
+            while ((rc = view.next()) == store::ErrorCode::NoError)
                 write(table.buffer());
+            if (rc != store::ErrorCode::RecordNotAvailable) {
+                ok = false;  // a read failed: the export would be short
+                if (problem)
+                    *problem = "The table " + std::string(tableName(which))
+                               + " could not be read to its end: " + store::lastError().text + ".";
+            }
             view.close();
         }
     }
+    closeCounted(table, counted.openCount);
     return ok;
 }
 

@@ -325,8 +325,8 @@ void ImportProcess::fail(const std::string &what, const store::StoreError &error
     std::string reason = error.driverText.empty() ? error.text : error.driverText;
     if (reason.empty())
         reason = store::errorText(error.code);
-    m_problem = "The import failed while " + what + ": " + displayText(reason) + " ("
-        + std::to_string(error.code) + "). Nothing was imported; the dictionary is unchanged.";
+    m_problem = "The import failed while " + what + ": " + displayText(reason)
+        + ". Nothing was imported; the dictionary is unchanged.";
 }
 
 void ImportProcess::abandon()

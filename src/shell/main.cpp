@@ -1,6 +1,7 @@
 // Start-up of the desktop program: the runtime (Qt and its message boxes), the shared globals,
 // the procedures, then MAIN; when MAIN returns, every window still open ends and the store file
 // is closed.
+#include "import/import_process.h"
 #include "platform/core/runtime.h"
 #include "platform/qt/qt_prompts.h"
 #include "shell/main_procedure.h"
@@ -25,8 +26,10 @@ int main(int argc, char **argv)
 
     schemix::shell::MAIN();
 
-    // Windows outside the frame (an import's progress window) end with the program: closing
-    // them runs their end steps, so an import still running is cancelled and its tables flushed.
+    // An import still running when the frame closes keeps nothing: the program ends in the
+    // middle of it, as a crash would, and the store keeps the dictionary from before. Then the
+    // windows outside the frame (its progress window) end with the program.
+    schemix::import::ImportProcess::abandonRunning();
     QApplication::closeAllWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     schemix::store::closeAllStores();

@@ -2,6 +2,7 @@
 
 #include "import/import_process.h"
 #include "platform/core/runtime.h"
+#include "platform/qt/busy_cursor.h"
 #include "shell/progress_window.h"
 #include "store/globals.h"
 
@@ -28,7 +29,13 @@ bool PROCESSTXD(const FixedText<64> &name)
         return false;
     }
     auto process = std::make_unique<import::ImportProcess>(import::ImportOptions{name.str()});
-    if (!process->start()) {
+    bool started = false;
+    {
+        // start() reads the whole file once to choose its reader before the window opens.
+        const runtime::BusyCursor busy;
+        started = process->start();
+    }
+    if (!started) {
         tell(process->problemCaption(), process->problem());
         return false;
     }

@@ -1,6 +1,7 @@
 #include "shell/progress_window.h"
 
 #include "platform/core/runtime.h"
+#include "platform/qt/busy_cursor.h"
 #include "platform/qt/dialog_units.h"
 #include "store/globals.h"
 #include "store/text_codec.h"
@@ -79,11 +80,9 @@ ProgressWindow::ProgressWindow(std::unique_ptr<import::ImportProcess> process)
     connect(&m_timer, &QTimer::timeout, this, &ProgressWindow::tick);
 }
 
-ProgressWindow::~ProgressWindow()
-{
-    if (!m_process->isFinished())
-        m_process->finish();
-}
+// A window destroyed without being closed takes its import with it: the process abandons an
+// import that did not finish, keeping nothing.
+ProgressWindow::~ProgressWindow() = default;
 
 void ProgressWindow::showEvent(QShowEvent *event)
 {
@@ -127,6 +126,33 @@ void ProgressWindow::tick()
     m_timer.stop();
     if (outcome == import::SliceOutcome::Stopped)
         stopped();
+    endImport();
+}
+
+// The end steps run while the window shows how the reading ended: painted now, not at the next
+// turn of the event loop, which comes only after the steps.
+void ProgressWindow::endImport()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    showProgress();
+    repaint();
+    emit importEnding(m_process->result(), m_caption->text(), m_percent->text());
+    {
+        const runtime::BusyCursor busy;
+        m_process->finish();
+    }
+    if (m_process->hasFailed()) {
+        showProgress();  // "Import Failed"
+        repaint();
+        runtime::MessageBox box;
+        box.caption = "Import Failed";
+        box.icon = runtime::Icon::Exclamation;
+        box.text = m_process->problem();
+        runtime::prompts().message(box);
+    }
+    emit importEnded(m_process->result(), QString::fromStdString(m_process->problem()));
     closeSoon();
 }
 
@@ -163,7 +189,7 @@ void ProgressWindow::cancel()
         return;
     m_timer.stop();
     m_process->cancel();
-    closeSoon();
+    endImport();
 }
 
 void ProgressWindow::reject() { cancel(); }
@@ -176,13 +202,14 @@ void ProgressWindow::closeSoon()
 void ProgressWindow::closeEvent(QCloseEvent *event)
 {
     m_timer.stop();
-    if (!m_ended) {
-        m_ended = true;
-        if (!m_process->isCompleted() && !m_process->isFinished())
+    // Closed by the program rather than by the user (it ends, and has abandoned the import
+    // already, or the window-opened step found nothing to read): nothing more to show.
+    if (!m_ended && !m_process->isFinished()) {
+        if (!m_process->isCompleted())
             m_process->cancel();
-        emit importEnding(m_process->result(), m_caption->text(), m_percent->text());
-        m_process->finish();
+        endImport();
     }
+    m_ended = true;
     // Not QDialog's own handling: it would reject(), which cancels and closes again later.
     event->accept();
 }

@@ -24,8 +24,11 @@ class ProgressWindow : public QDialog {
 public:
     static constexpr int kTickMs = 10;
 
-    // `process` has been started. The window deletes itself when it closes; the import's end
-    // steps (flush, key rebuild, RESPONSECODE) run then, whatever made it close.
+    // `process` has been started. The window deletes itself when it closes. At the end of the
+    // file it paints 100% and "Process Completed" at once, then runs the import's end steps
+    // (flush, key rebuild, commit) under the busy cursor; a failing step turns the text into
+    // "Import Failed" and a message box names the failure. Cancel, Escape and the close box end
+    // the import the same way, keeping what was read.
     explicit ProgressWindow(std::unique_ptr<import::ImportProcess> process);
     ~ProgressWindow() override;
 
@@ -37,6 +40,8 @@ signals:
     // Just before the import's end steps: its result (1 completed, 2 otherwise) and the texts
     // the window showed last.
     void importEnding(int result, const QString &caption, const QString &percentText);
+    // After the end steps: the import's result and, when it failed, its problem.
+    void importEnded(int result, const QString &problem);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -49,6 +54,7 @@ private:
     void cancel();
     void showProgress();
     void stopped();
+    void endImport();
     void closeSoon();
 
     std::unique_ptr<import::ImportProcess> m_process;

@@ -51,43 +51,48 @@ int show(std::string caption, Icon icon, std::string text, int buttons, int defa
 
 } // namespace
 
-int SHOWWARNING(std::int32_t number, std::string_view name, std::string_view, std::string_view,
-                std::string_view)
+std::string warningText(std::int32_t number, std::string_view name)
 {
     const std::string errorText = errorTextOf(store::lastError());
     const std::string shownName = displayText(clipped(name));
     const std::string endText = ".  Press OK to end this application.";
     switch (number) {
+    case 1: return "Error: (" + errorText + ") accessing " + shownName + endText;
+    case 2: return shownName + " key file is invalid.  Do you want to rebuild the key?";
+    case 3: return "Error: (" + errorText + ") repairing key for " + shownName + endText;
+    case 4: return "Error: (" + errorText + ") creating " + shownName + endText;
+    case 5: return "Error: (" + errorText + ") opening created file:" + shownName + endText;
+    case 30: return "File (" + shownName + ") could not be opened.  Error: " + errorText + ".";
+    default: return {};  // the program uses no other warning
+    }
+}
+
+int SHOWWARNING(std::int32_t number, std::string_view name, std::string_view, std::string_view,
+                std::string_view)
+{
+    const std::string text = warningText(number, name);
+    switch (number) {
     case 1:
-        show("Invalid File", Icon::Information,
-             "Error: (" + errorText + ") accessing " + shownName + endText, Button::Ok, Button::Ok);
+        show("Invalid File", Icon::Information, text, Button::Ok, Button::Ok);
         endProgram("Invalid File!");
     case 2: {
-        const int pressed = show("Invalid Key", Icon::Exclamation,
-                                 shownName + " key file is invalid.  Do you want to rebuild the key?",
-                                 Button::Yes | Button::No, Button::Yes);
+        const int pressed = show("Invalid Key", Icon::Exclamation, text, Button::Yes | Button::No,
+                                 Button::Yes);
         if (pressed != Button::Yes)
             endProgram("Invalid Key!");
         return Button::Yes;
     }
     case 3:
-        show("Key Rebuild Error", Icon::Information,
-             "Error: (" + errorText + ") repairing key for " + shownName + endText, Button::Ok,
-             Button::Ok);
+        show("Key Rebuild Error", Icon::Information, text, Button::Ok, Button::Ok);
         endProgram("Error Rebuilding Key!");
     case 4:
-        show("File Creation Error", Icon::Information,
-             "Error: (" + errorText + ") creating " + shownName + endText, Button::Ok, Button::Ok);
+        show("File Creation Error", Icon::Information, text, Button::Ok, Button::Ok);
         endProgram("File Creation Error!");
     case 5:
-        show("File Creation Error", Icon::Information,
-             "Error: (" + errorText + ") opening created file:" + shownName + endText, Button::Ok,
-             Button::Ok);
+        show("File Creation Error", Icon::Information, text, Button::Ok, Button::Ok);
         endProgram("File Creation Error!");
     case 30:
-        return show("File Access Error", Icon::Information,
-                    "File (" + shownName + ") could not be opened.  Error: " + errorText + ".",
-                    Button::Ok, Button::Ok);
+        return show("File Access Error", Icon::Information, text, Button::Ok, Button::Ok);
     default:
         return 0;  // the program uses no other warning
     }

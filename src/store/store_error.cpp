@@ -2,6 +2,7 @@
 
 #include "platform/sqlite/sqlite.h"
 
+#include <cstring>
 #include <utility>
 
 namespace schemix::store {
@@ -67,8 +68,18 @@ StoreError storeErrorOf(const sqlite::Status &status, std::string fileName)
     case Fault::AccessDenied: code = ErrorCode::AccessDenied; break;
     case Fault::Missing: code = ErrorCode::NotFound; break;
     case Fault::Other: code = ErrorCode::FileSystemError; break;
+    case Fault::UnfinishedWrite:
+        return StoreError{ErrorCode::FileSystemError, errorText(ErrorCode::FileSystemError),
+                          status.code,
+                          "the store holds an import that was cut short; opening it for writing "
+                          "(the viewer, or an import) restores the dictionary it had",
+                          std::move(fileName)};
     }
-    return StoreError{code, errorText(code), status.code, status.message, std::move(fileName)};
+    std::string driverText = status.message;
+    // "disk I/O error" says little; the system's reason ("File too large") says what to do.
+    if (code == ErrorCode::FileSystemError && status.systemErrno != 0)
+        driverText += std::string(": ") + std::strerror(status.systemErrno);
+    return StoreError{code, errorText(code), status.code, std::move(driverText), std::move(fileName)};
 }
 
 int failWith(const sqlite::Status &status, std::string fileName)

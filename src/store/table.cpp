@@ -62,8 +62,8 @@ int checkExistingStoreFile(const std::string &path, const std::string &name)
 
 // Whether this user may write `path` (mode W_OK) or create and delete files in the directory
 // `path` (W_OK | X_OK), by the effective ids, as the writes will be checked. 0, or AccessDenied
-// (or FileSystemError) with the system's reason as the driver's text.
-int checkAccess(const fs::path &path, int mode, const std::string &name)
+// (FileSystemError for other reasons) with `what` and the system's reason as the driver's text.
+int checkAccess(const fs::path &path, int mode, const std::string &what, const std::string &name)
 {
     if (::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0)
         return ErrorCode::NoError;
@@ -71,7 +71,7 @@ int checkAccess(const fs::path &path, int mode, const std::string &name)
     const int code = system == EACCES || system == EPERM || system == EROFS
         ? ErrorCode::AccessDenied
         : ErrorCode::FileSystemError;
-    return fail(code, name, system, path.string() + ": " + std::strerror(system));
+    return fail(code, name, system, what + " (" + std::strerror(system) + ")");
 }
 
 // A store that is written needs the file and its directory writable: SQLite keeps its journal
@@ -79,10 +79,15 @@ int checkAccess(const fs::path &path, int mode, const std::string &name)
 int checkWritable(const std::string &path, bool fileExists, const std::string &name)
 {
     const fs::path directory = fs::path(path).parent_path();
-    if (fileExists)
-        if (const int rc = checkAccess(path, W_OK, name))
-            return rc;
-    return checkAccess(directory, W_OK | X_OK, name);
+    if (!fileExists)
+        return checkAccess(directory, W_OK | X_OK,
+                           path + " cannot be created in " + directory.string(), name);
+    if (const int rc = checkAccess(path, W_OK, path + " may not be written", name))
+        return rc;
+    return checkAccess(directory, W_OK | X_OK,
+                       path + " cannot be changed: its directory, which holds the journal of a "
+                              "change, may not be written",
+                       name);
 }
 
 enum class Connect { Open, Create, ReadOnly };
@@ -425,7 +430,7 @@ int Table::open(int accessMode)
         // before anything is read or emptied.
         if (connection->isReadOnly())
             return fail(ErrorCode::AccessDenied, name, EACCES,
-                        connection->path() + ": " + std::strerror(EACCES));
+                        connection->path() + " may not be written (" + std::strerror(EACCES) + ")");
         if (const int rc = checkWritable(connection->path(), true, name))
             return rc;
         if (const int rc = connection->holdExclusive(name))

@@ -27,18 +27,18 @@ public:
     // Limits the rows to those for which the filter holds. The filter is an expression over
     // field names ("FIE:FILEID") and names registered with registerFilterName(), evaluated by the
     // store for each row; it is never pasted into SQL. 800 when it cannot be read.
-    [[nodiscard]] int setFilter(std::string_view filter);
+    int setFilter(std::string_view filter);
 
-    [[nodiscard]] int open();
+    int open();
     void close();
     void setToStart();        // the next read is the first record of the order
     void setToEnd();          // the next previous() is the last record
     void setAtBuffer();       // the next read is the first record at or after the buffer's key value
-    [[nodiscard]] int next();               // 33 past the end
-    [[nodiscard]] int previous();           // 33 before the start
+    int next();               // 33 past the end
+    int previous();           // 33 before the start
     std::string position() const;        // of the current record, <= 255 characters; "" when none
-    [[nodiscard]] int reset(std::string_view position);  // next() returns that record or the nearest following one
-    [[nodiscard]] int reget(std::string_view position);  // re-reads exactly that record; 35 when it is gone
+    int reset(std::string_view position);  // next() returns that record or the nearest following one
+    int reget(std::string_view position);  // re-reads exactly that record; 35 when it is gone
     void forgetCurrent();
 
 private:

@@ -17,6 +17,10 @@ ProcedureWindow::ProcedureWindow(int width, int height, QWidget *parent)
 
 void ProcedureWindow::open(ProcedureWindow *window, const ProcedureContext &context)
 {
+    // In a dialog a button that takes the focus would become the default one ("..." would
+    // answer Enter in the name field); only the button declared default answers Enter.
+    for (QPushButton *button : window->findChildren<QPushButton *>())
+        button->setAutoDefault(false);
     if (context.mode == RunMode::Direct || !context.documents)
         runModal(window, context.frame);
     else
@@ -97,6 +101,11 @@ void ProcedureWindow::showEvent(QShowEvent *event)
 void ProcedureWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Enter on a button presses that button; anywhere else it presses the default one.
+        if (auto *focused = qobject_cast<QPushButton *>(focusWidget()); focused && isAncestorOf(focused)) {
+            focused->click();
+            return;
+        }
         for (QPushButton *button : findChildren<QPushButton *>()) {
             if (button->isDefault() && button->isVisible() && button->isEnabled()) {
                 button->click();

@@ -37,7 +37,8 @@ protected:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    // Enter presses the default button, also where no dialog does it (a document window).
+    // Enter presses the button that has the focus, or else the default button, in a dialog
+    // and in a document window alike.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

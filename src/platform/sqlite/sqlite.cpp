@@ -27,7 +27,8 @@ Fault Status::fault() const
     case SQLITE_PERM:
     case SQLITE_AUTH:
     case SQLITE_READONLY:
-        return Fault::AccessDenied;
+        // A hot journal that a reader may not roll back: a write was cut short.
+        return code == SQLITE_READONLY_ROLLBACK ? Fault::UnfinishedWrite : Fault::AccessDenied;
     case SQLITE_CANTOPEN:
         return systemErrno == ENOENT ? Fault::Missing
             : (systemErrno == EACCES || systemErrno == EPERM) ? Fault::AccessDenied

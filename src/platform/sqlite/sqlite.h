@@ -24,6 +24,7 @@ enum class Fault {
     DuplicateKey,  // a primary key or unique constraint refused a row
     AccessDenied,  // permission, authorisation or a read-only file
     Missing,       // the file to open does not exist
+    UnfinishedWrite,  // a write was cut short and only a writer may roll it back (hot journal)
     Other,         // anything else: the code and the message tell more
 };
 

@@ -1,0 +1,52 @@
+#include "cli/cli_prompts.h"
+
+#include "cli/cli_commands.h"
+
+#include <cstdlib>
+
+namespace schemix::cli {
+
+namespace {
+
+bool asksYesOrNo(const runtime::MessageBox &box)
+{
+    return (box.buttons & runtime::Button::Yes) && (box.buttons & runtime::Button::No);
+}
+
+} // namespace
+
+CliPrompts::CliPrompts(bool answerYes, bool interactive, std::FILE *in, std::FILE *out)
+    : m_answerYes(answerYes), m_interactive(interactive), m_in(in), m_out(out)
+{
+}
+
+int CliPrompts::message(const runtime::MessageBox &box)
+{
+    std::fprintf(m_out, "%s: %s\n", box.caption.c_str(), box.text.c_str());
+    if (!asksYesOrNo(box))
+        return box.defaultButton;
+    if (m_answerYes) {
+        std::fputs("Yes (--yes)\n", m_out);
+        return runtime::Button::Yes;
+    }
+    if (!m_interactive) {
+        std::fputs("No: nobody is there to answer (give --yes to agree)\n", m_out);
+        return runtime::Button::No;
+    }
+    std::fputs("[y/N] ", m_out);
+    std::fflush(m_out);
+    char answer[16] = {};
+    if (!std::fgets(answer, sizeof answer, m_in))
+        return runtime::Button::No;
+    return answer[0] == 'y' || answer[0] == 'Y' ? runtime::Button::Yes : runtime::Button::No;
+}
+
+void CliPrompts::haltProgram(const std::string &exitMessage)
+{
+    std::fprintf(m_out, "%s\n", exitMessage.c_str());
+    runtime::runHaltHook();  // closes the stores, rolling back what was not committed
+    std::fflush(stdout);
+    std::_Exit(ExitStatus::Halted);
+}
+
+} // namespace schemix::cli
