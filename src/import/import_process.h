@@ -56,15 +56,18 @@ public:
     ImportProcess(const ImportProcess &) = delete;
     ImportProcess &operator=(const ImportProcess &) = delete;
 
-    // Checks first that the TXD file can be read: a blank name, a missing file, a directory or an
-    // unreadable file returns false with problem() naming the file and the reason, and then
-    // nothing has been touched (no table emptied, no file created); so does a file with lines of
-    // which the reader makes no record (problemCaption() "Import TXD"). Also false, with "An import
-    // is already running ...", while another ImportProcess of this program is started and not
-    // finished. On success: the five tables are open (through the open counts: exclusive unless a
-    // browse has them open already), emptied and in one stream transaction; the counters and the
-    // reading state are zero; the TXD file is open (shared, counted) with its size taken; the
-    // percentage is 0; QUICKSCAN is on.
+    // Checks first that the store can be written (the file, when there is one, and its
+    // directory) and that the TXD file can be read: a store or directory this user may not
+    // write, a blank name, a missing file, a directory or an unreadable file returns false with
+    // problem() naming the file and the reason, and then nothing has been touched (no table
+    // emptied, no file created); so does a file with lines of which the reader makes no record
+    // (problemCaption() "Import TXD"). Also false, with "An import is already running ...",
+    // while another ImportProcess of this program is started and not finished, and (with
+    // problem() set, everything rolled back) when the transaction cannot begin or a table cannot
+    // be emptied. On success: the five tables are open (through the open counts: exclusive unless
+    // a browse has them open already), emptied and streaming inside the import's transaction;
+    // the counters and the reading state are zero; the TXD file is open (shared, counted) with
+    // its size taken; the percentage is 0; QUICKSCAN is on.
     bool start();
     const std::string &problem() const { return m_problem; }
     const std::string &problemCaption() const { return m_problemCaption; }  // for its message box

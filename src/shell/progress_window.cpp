@@ -138,9 +138,9 @@ void ProgressWindow::endImport()
     m_ended = true;
     showProgress();
     repaint();
-    emit importEnding(m_process->result(), m_caption->text(), m_percent->text());
     {
         const runtime::BusyCursor busy;
+        emit importEnding(m_process->result(), m_caption->text(), m_percent->text());
         m_process->finish();
     }
     if (m_process->hasFailed()) {

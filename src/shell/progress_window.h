@@ -37,8 +37,8 @@ public:
 signals:
     // After every tick, once the bar and the percentage show the new numbers.
     void progressShown(double percentage);
-    // Just before the import's end steps: its result (1 completed, 2 otherwise) and the texts
-    // the window showed last.
+    // Just before the import's end steps, under the busy cursor: its result (1 completed, 2
+    // otherwise) and the texts the window has painted.
     void importEnding(int result, const QString &caption, const QString &percentText);
     // After the end steps: the import's result and, when it failed, its problem.
     void importEnded(int result, const QString &problem);

@@ -51,10 +51,13 @@ std::int64_t recordsIn(store::Table &table, std::int32_t &openCount)
     return records;
 }
 
-// What a progress window showed when its import ended.
+// What a progress window showed when its import ended, and after its end steps.
 struct Ending {
     int result = 0;
     QString caption, percentText;
+    bool busyDuringEndSteps = false;
+    int endedResult = 0;
+    QString problem, percentTextAfter;
     void watch(ProgressWindow *window)
     {
         QObject::connect(window, &ProgressWindow::importEnding, window,
@@ -62,6 +65,14 @@ struct Ending {
                              result = r;
                              caption = c;
                              percentText = p;
+                             const QCursor *cursor = QGuiApplication::overrideCursor();
+                             busyDuringEndSteps = cursor && cursor->shape() == Qt::WaitCursor;
+                         });
+        QObject::connect(window, &ProgressWindow::importEnded, window,
+                         [this, window](int r, const QString &p) {
+                             endedResult = r;
+                             problem = p;
+                             percentTextAfter = window->findChild<QLabel *>(QStringLiteral("percentText"))->text();
                          });
     }
 };
@@ -82,6 +93,9 @@ private slots:
     void chooseFile();
     void progressWindowRunsTheImportToTheEnd();
     void importFromTheMenuShowsTheNameInTheFrame();
+    void enterPressesTheFocusedButtonOrOk_data();
+    void enterPressesTheFocusedButtonOrOk();
+    void failingEndStepSaysImportFailed();
     void cancelInTheMiddleKeepsWhatWasRead();
     void secondImportIsRefusedWhileOneRuns();
     void unreadableFileIsReportedAndTouchesNothing_data();
@@ -257,6 +271,10 @@ void tst_ImportWindow::progressWindowRunsTheImportToTheEnd()
     QTRY_VERIFY(window.isNull());
     QCOMPARE(ending.result, 1);
     QCOMPARE(ending.percentText, QStringLiteral("Process Completed"));
+    QVERIFY(ending.busyDuringEndSteps);
+    QCOMPARE(ending.endedResult, 1);
+    QCOMPARE(ending.percentTextAfter, QStringLiteral("Process Completed"));
+    QVERIFY(!QGuiApplication::overrideCursor());
     QCOMPARE(fullBarWidth, units.rect(21, 18, 100, 6).width());
     QCOMPARE(RESPONSECODE, 1);
     QVERIFY(recordsIn(Files(), FILESOPENCOUNT) > 0);
@@ -289,6 +307,84 @@ void tst_ImportWindow::importFromTheMenuShowsTheNameInTheFrame()
     QCOMPARE(ending.result, 1);
     QCOMPARE(ending.percentText, QStringLiteral("Process Completed"));
     QVERIFY(m_prompts->shown.empty());
+}
+
+void tst_ImportWindow::enterPressesTheFocusedButtonOrOk_data()
+{
+    QTest::addColumn<QString>("action");  // how the window is opened
+    QTest::addColumn<QString>("focus");   // where Enter is pressed
+    QTest::addColumn<bool>("imports");    // true: OK was pressed; false: "..." was
+    QTest::newRow("menu: Enter in the name presses OK") << "actionImport" << "fileNameEntry" << true;
+    QTest::newRow("toolbar: Enter in the name presses OK") << "toolImport" << "fileNameEntry" << true;
+    QTest::newRow("menu: Enter on ... opens the dialog") << "actionImport" << "chooseFileButton" << false;
+    QTest::newRow("toolbar: Enter on ... opens the dialog, not the import")
+        << "toolImport" << "chooseFileButton" << false;
+}
+
+void tst_ImportWindow::enterPressesTheFocusedButtonOrOk()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, focus);
+    QFETCH(bool, imports);
+    ScriptedFileDialogs dialogs;  // cancels
+    bool okStaysDefault = false;
+    // Driven from inside the window's loop: from the menu it is modal. Once it has opened, the
+    // focus has been on "..."; then the focus moves where Enter is pressed.
+    auto pressEnter = [&] {
+        auto *window = m_frame->findChild<ImportWindow *>();
+        if (!window)
+            return;
+        auto *target = window->findChild<QWidget *>(focus);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        okStaysDefault = window->findChild<QPushButton *>(QStringLiteral("okButton"))->isDefault()
+            && !window->findChild<QPushButton *>(QStringLiteral("chooseFileButton"))->isDefault();
+        if (m_frame->findChild<ImportWindow *>() == window)
+            window->closeWindow();
+    };
+    QTimer::singleShot(50, this, pressEnter);
+    m_frame->findChild<QAction *>(action)->trigger();
+    QTRY_VERIFY(!m_frame->findChild<ImportWindow *>());
+    QTRY_VERIFY(!progressWindow());
+    QCOMPARE(TXDFILENAME.str(), std::string(imports ? "Test.TXD" : ""));
+    QCOMPARE(dialogs.asked.isEmpty(), imports);
+    if (imports)
+        QVERIFY(okStaysDefault);
+}
+
+// A file that shrinks while it is read ends the reading early; the end steps find it out.
+void tst_ImportWindow::failingEndStepSaysImportFailed()
+{
+    FixedText<64> name;
+    name = "Test.TXD";
+    QVERIFY(shell::PROCESSTXD(name));
+    QTRY_VERIFY(!progressWindow());
+    const std::int64_t before = recordsIn(Fields(), FIELDSOPENCOUNT);
+    QVERIFY(before > 0);
+
+    m_scratch->write("Members.TXD", manyFields(30000));
+    name = "Members.TXD";
+    QVERIFY(shell::PROCESSTXD(name));
+    QPointer<ProgressWindow> window = progressWindow();
+    Ending ending;
+    ending.watch(window);
+    bool shrunk = false;
+    connect(window.data(), &ProgressWindow::progressShown, this, [&](double percentage) {
+        if (!shrunk && percentage < 50) {
+            std::filesystem::resize_file(m_scratch->file("Members.TXD"), 300000);
+            shrunk = true;
+        }
+    });
+    QTRY_VERIFY(window.isNull());
+    QVERIFY(shrunk);
+    QCOMPARE(ending.percentText, QStringLiteral("Process Completed"));  // the end of the file
+    QCOMPARE(ending.percentTextAfter, QStringLiteral("Import Failed"));
+    QCOMPARE(ending.endedResult, 2);
+    QCOMPARE(RESPONSECODE, 2);
+    QCOMPARE(m_prompts->shown.size(), std::size_t(1));
+    QCOMPARE(m_prompts->shown[0].caption, std::string("Import Failed"));
+    QVERIFY(m_prompts->shown[0].text.find("shrank") != std::string::npos);
+    QCOMPARE(recordsIn(Fields(), FIELDSOPENCOUNT), before);
 }
 
 void tst_ImportWindow::cancelInTheMiddleKeepsWhatWasRead()

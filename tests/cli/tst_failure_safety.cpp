@@ -1,0 +1,385 @@
+// Faults and bad luck during an import and an export, as a user meets them: the program killed at
+// any moment, a store that cannot grow, a store this user may not write, a TXD file that shrinks
+// while it is read, another program writing during an import, and an export of a damaged store.
+// Each case checks what the user is told and that the store still holds a whole dictionary:
+// the one from before, unless the import committed.
+#include "import/import_process.h"
+#include "store/globals.h"
+#include "store/table.h"
+#include "support/store_probe.h"
+#include "support/test_support.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+
+#include <filesystem>
+#include <random>
+
+#include <sqlite3.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace schemix;
+using namespace schemix::import;
+using schemix::test::ScratchDirectory;
+using schemix::test::sqlOnStore;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kCli = QStringLiteral(SCHEMIX_BINARY_DIR "/schemix-cli");
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+Run finished(QProcess &process)
+{
+    Run run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+Run runProgram(const QString &program, const QStringList &arguments, const fs::path &directory)
+{
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(directory.string()));
+    process.start(program, arguments);
+    return finished(process);
+}
+
+// A classic dictionary of one file `name` with `fields` fields.
+std::string dictionary(const char *name, int fields)
+{
+    std::string text = std::string(name) + " FILE,DRIVER('KSAM'),PRE(DIC)\nRecord                   RECORD\n";
+    char line[64];
+    for (int i = 1; i <= fields; ++i) {
+        std::snprintf(line, sizeof line, "DIC:Field%-18dLONG\n\n", i);
+        text += line;
+    }
+    return text;
+}
+
+constexpr int kOldFields = 12;
+constexpr int kNewFields = 30000;
+const std::string kOldDictionary = "Old:" + std::to_string(kOldFields);
+const std::string kNewDictionary = "New:" + std::to_string(kNewFields);
+
+// The dictionary the store of the current directory holds, as "<file names>:<fields>". Opening
+// it for writing first rolls back what a killed import left in its journal, as any writer does.
+std::string storedDictionary()
+{
+    return sqlOnStore("SELECT coalesce((SELECT group_concat(NAME) FROM Files), '') || ':' "
+                      "|| (SELECT count(*) FROM Fields)");
+}
+
+std::string storeBytes() { return test::readFile(store::storeFileName()); }
+
+bool importedInProcess(const std::string &txd)
+{
+    ImportProcess process({txd, Layout::Classic});
+    if (!process.start() || !process.readFirstLine())
+        return false;
+    while (process.runSlice() == SliceOutcome::Running) {
+    }
+    process.finish();
+    return process.isCommitted();
+}
+
+} // namespace
+
+class tst_FailureSafety : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void killAtAnyMomentKeepsOneWholeDictionary();
+    void storeThatCannotGrowKeepsTheOldDictionary();
+    void storeThisUserMayNotWriteIsRefused_data();
+    void storeThisUserMayNotWriteIsRefused();
+    void fileThatShrinksIsRolledBack();
+    void otherWritersAreShutOutBetweenSlices();
+    void exportOnlyReads_data();
+    void exportOnlyReads();
+    void rebuildQuestionWithoutATerminal_data();
+    void rebuildQuestionWithoutATerminal();
+
+private:
+    std::unique_ptr<ScratchDirectory> m_scratch;
+    std::unique_ptr<test::ScriptedPrompts> m_prompts;
+};
+
+void tst_FailureSafety::init()
+{
+    initialiseGlobals();
+    m_scratch = std::make_unique<ScratchDirectory>();
+    m_prompts = std::make_unique<test::ScriptedPrompts>();
+    m_scratch->write("old.TXD", dictionary("Old", kOldFields));
+    m_scratch->write("new.TXD", dictionary("New", kNewFields));
+    QVERIFY(importedInProcess("old.TXD"));
+    store::closeAllStores();
+    QCOMPARE(storedDictionary(), kOldDictionary);
+}
+
+void tst_FailureSafety::cleanup()
+{
+    store::closeAllStores();
+    m_prompts.reset();
+    m_scratch.reset();
+}
+
+void tst_FailureSafety::killAtAnyMomentKeepsOneWholeDictionary()
+{
+    const std::string oldStore = storeBytes();
+    QElapsedTimer clock;  // only to spread the kills over a whole import
+    clock.start();
+    QCOMPARE(runProgram(kCli, {QStringLiteral("import"), QStringLiteral("new.TXD")}, m_scratch->path()).exitCode, 0);
+    const int wholeImportMs = std::max<int>(20, static_cast<int>(clock.elapsed()));
+
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> moment(0, wholeImportMs + wholeImportMs / 5);
+    int oldKept = 0, newKept = 0;
+    for (int kill = 0; kill < 10; ++kill) {
+        fs::remove(m_scratch->file(store::storeFileName() + "-journal"));
+        m_scratch->write(store::storeFileName(), oldStore);
+        QProcess cli;
+        cli.setWorkingDirectory(QString::fromStdString(m_scratch->path().string()));
+        cli.start(kCli, {QStringLiteral("import"), QStringLiteral("new.TXD")});
+        QVERIFY(cli.waitForStarted());
+        const int after = moment(random);
+        QThread::msleep(static_cast<unsigned long>(after));
+        if (cli.state() == QProcess::Running)
+            ::kill(static_cast<pid_t>(cli.processId()), SIGKILL);
+        cli.waitForFinished();
+
+        const std::string held = storedDictionary();
+        const QByteArray where = QByteArray("seed ") + QByteArray::number(seed) + " kill after "
+            + QByteArray::number(after) + " ms: " + QByteArray::fromStdString(held);
+        QVERIFY2(held == kOldDictionary || held == kNewDictionary, where.constData());
+        QVERIFY2(sqlOnStore("PRAGMA integrity_check") == "ok", where.constData());
+        QVERIFY2(test::missingIndexes().isEmpty(), where.constData());
+        ++(held == kOldDictionary ? oldKept : newKept);
+    }
+    qInfo("old dictionary kept %d times, new one %d times", oldKept, newKept);
+}
+
+void tst_FailureSafety::storeThatCannotGrowKeepsTheOldDictionary()
+{
+    const std::string before = storeBytes();
+    const rlim_t limit = before.size() + 64 * 1024;  // far too little for the new dictionary
+    QProcess cli;
+    cli.setWorkingDirectory(QString::fromStdString(m_scratch->path().string()));
+    cli.setChildProcessModifier([limit] {
+        // The write past the limit fails with EFBIG instead of ending the process.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit fileSize{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &fileSize);
+    });
+    cli.start(kCli, {QStringLiteral("import"), QStringLiteral("new.TXD")});
+    const Run run = finished(cli);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("The import failed while") && run.err.contains("File too large"),
+             run.err.constData());
+    QVERIFY(run.err.contains("the dictionary is unchanged"));
+    QVERIFY(!run.out.contains("Process Completed"));
+    QCOMPARE(storedDictionary(), kOldDictionary);
+}
+
+void tst_FailureSafety::storeThisUserMayNotWriteIsRefused_data()
+{
+    QTest::addColumn<bool>("storeThere");
+    QTest::addColumn<bool>("storeWritable");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("store file not writable") << true << false << QByteArray("may not be written");
+    QTest::newRow("directory not writable: no journal")
+        << true << true << QByteArray("holds the journal");
+    QTest::newRow("directory not writable: no store can be created")
+        << false << false << QByteArray("cannot be created in");
+}
+
+// The tests run as root, who may write anything: the import runs as an ordinary user.
+void tst_FailureSafety::storeThisUserMayNotWriteIsRefused()
+{
+    QFETCH(bool, storeThere);
+    QFETCH(bool, storeWritable);
+    QFETCH(QByteArray, reason);
+    QString program = kCli;
+    QStringList arguments = {QStringLiteral("import"), QStringLiteral("old.TXD")};
+    if (::geteuid() == 0) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("setpriv (util-linux) is needed to run the import as an ordinary user");
+        arguments.prepend(kCli);
+        arguments = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                QStringLiteral("--clear-groups")}
+            + arguments;
+        program = setpriv;
+    }
+    using fs::perms;
+    // Everyone may read the directory and the TXD file, nobody but the owner may write there.
+    fs::permissions(m_scratch->path(), perms::owner_all | perms::group_read | perms::group_exec
+                                           | perms::others_read | perms::others_exec);
+    if (!storeThere)
+        fs::remove(m_scratch->file(store::storeFileName()));
+    else
+        fs::permissions(m_scratch->file(store::storeFileName()),
+                        storeWritable ? perms::all & ~(perms::owner_exec | perms::group_exec | perms::others_exec)
+                                      : perms::owner_read | perms::owner_write | perms::group_read
+                                            | perms::others_read);
+    const std::string before = storeThere ? storeBytes() : std::string();
+
+    const Run run = runProgram(program, arguments, m_scratch->path());
+    QCOMPARE(run.exitCode, 1);
+    const QByteArray storePath = QByteArray::fromStdString(m_scratch->file(store::storeFileName()).string());
+    QVERIFY2(run.err.contains(storePath) && run.err.contains(reason)
+                 && run.err.contains("Permission denied"),
+             run.err.constData());
+    QVERIFY(!run.out.contains("Process Completed"));
+    if (storeThere)
+        QVERIFY(storeBytes() == before);
+    else
+        QVERIFY(!fs::exists(m_scratch->file(store::storeFileName())));
+    QVERIFY(!fs::exists(m_scratch->file(store::storeFileName() + "-journal")));
+}
+
+void tst_FailureSafety::fileThatShrinksIsRolledBack()
+{
+    ImportProcess process({"new.TXD", Layout::Classic});
+    QVERIFY(process.start());
+    QVERIFY(process.readFirstLine());
+    for (int slice = 0; slice < 5; ++slice)
+        QCOMPARE(process.runSlice(), SliceOutcome::Running);
+    fs::resize_file(m_scratch->file("new.TXD"), fs::file_size(m_scratch->file("new.TXD")) / 3);
+    SliceOutcome outcome;
+    while ((outcome = process.runSlice()) == SliceOutcome::Running) {
+    }
+    QCOMPARE(outcome, SliceOutcome::Completed);  // the reading ends where the file now ends
+    process.finish();
+    QVERIFY(process.hasFailed());
+    QVERIFY(!process.isCommitted());
+    QCOMPARE(process.result(), 2);
+    QCOMPARE(RESPONSECODE, 2);
+    QCOMPARE(process.percentageText(), std::string("Import Failed"));
+    QVERIFY2(process.problem().find("shrank while it was read") != std::string::npos,
+             process.problem().c_str());
+    store::closeAllStores();
+    QCOMPARE(storedDictionary(), kOldDictionary);
+}
+
+void tst_FailureSafety::otherWritersAreShutOutBetweenSlices()
+{
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    ImportProcess process({"new.TXD", Layout::Classic});
+    QVERIFY(process.start());
+    QVERIFY(process.readFirstLine());
+    for (int slice = 0; slice < 5; ++slice)
+        QCOMPARE(process.runSlice(), SliceOutcome::Running);
+
+    // Paused between two slices, as the progress window is between two ticks.
+    if (!sqlite3.isEmpty()) {
+        const Run outside = runProgram(
+            sqlite3, {QString::fromStdString(store::storeFileName()),
+                      QStringLiteral("INSERT INTO Files (SYSID, NAME) VALUES (32000, 'Outside')")},
+            m_scratch->path());
+        QVERIFY(outside.exitCode != 0);
+        QVERIFY2(outside.err.contains("locked"), outside.err.constData());
+    }
+    const Run second = runProgram(kCli, {QStringLiteral("import"), QStringLiteral("old.TXD")},
+                                  m_scratch->path());
+    QCOMPARE(second.exitCode, 3);
+    QVERIFY2(second.err.contains("could not be opened") && second.err.contains("File Is Locked")
+                 && second.err.contains("Disk Error"),
+             second.err.constData());
+    const Run exported = runProgram(kCli, {QStringLiteral("export")}, m_scratch->path());
+    QCOMPARE(exported.exitCode, 1);
+    QVERIFY(exported.err.contains("could not be opened"));
+
+    // The running import goes on unharmed.
+    while (process.runSlice() == SliceOutcome::Running) {
+    }
+    process.finish();
+    QVERIFY2(process.isCommitted(), process.problem().c_str());
+    QCOMPARE(process.count(DictTable::Fields), kNewFields);
+    store::closeAllStores();
+    QCOMPARE(storedDictionary(), kNewDictionary);
+    QCOMPARE(sqlOnStore("SELECT count(*) FROM Files WHERE NAME = 'Outside'"), std::string("0"));
+}
+
+void tst_FailureSafety::exportOnlyReads_data()
+{
+    QTest::addColumn<QByteArray>("damage");  // SQL run on the store after the import
+    QTest::addColumn<bool>("foreignFile");   // a database of another program instead of the store
+    QTest::newRow("dropped index is not rebuilt") << QByteArray("DROP INDEX Keys_KEYNAMEKEY") << false;
+    QTest::newRow("missing table is not created") << QByteArray("DROP TABLE Relations") << false;
+    QTest::newRow("other columns are not changed")
+        << QByteArray("ALTER TABLE Files ADD COLUMN extra TEXT") << false;
+    QTest::newRow("a foreign database gets no tables")
+        << QByteArray("CREATE TABLE Notes (line TEXT)") << true;
+}
+
+void tst_FailureSafety::exportOnlyReads()
+{
+    QFETCH(QByteArray, damage);
+    QFETCH(bool, foreignFile);
+    if (foreignFile) {
+        fs::remove(m_scratch->file(store::storeFileName()));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(store::storeFileName().c_str(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, damage.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    } else {
+        sqlOnStore(damage.toStdString());
+    }
+    const std::string before = storeBytes();
+
+    const Run run = runProgram(kCli, {QStringLiteral("export")}, m_scratch->path());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("could not be opened.  Error: "), run.err.constData());
+    QVERIFY(storeBytes() == before);
+    // Nothing beside the store either: no journal, no second file.
+    QCOMPARE(std::distance(fs::directory_iterator(m_scratch->path()), fs::directory_iterator()), 3);
+}
+
+void tst_FailureSafety::rebuildQuestionWithoutATerminal_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("answered No, nothing changes") << false;
+    QTest::newRow("--yes agrees to the rebuild") << true;
+}
+
+void tst_FailureSafety::rebuildQuestionWithoutATerminal()
+{
+    QFETCH(bool, yes);
+    sqlOnStore("DROP INDEX Fields_FIELDNAMEKEY");
+    const std::string before = storeBytes();
+    QStringList arguments = {QStringLiteral("import"), QStringLiteral("new.TXD")};
+    if (yes)
+        arguments << QStringLiteral("--yes");
+    const Run run = runProgram(kCli, arguments, m_scratch->path());  // standard input is a pipe
+    QVERIFY2(run.err.contains("key file is invalid.  Do you want to rebuild the key?"), run.err.constData());
+    if (yes) {
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.contains("Process Completed"));
+        QCOMPARE(storedDictionary(), kNewDictionary);
+        QCOMPARE(test::missingIndexes(), QStringList());
+    } else {
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY(run.err.contains("Invalid Key!"));
+        QVERIFY(storeBytes() == before);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_FailureSafety)
+#include "tst_failure_safety.moc"
