@@ -6,8 +6,10 @@
 #include "import/import_process.h"
 #include "store/globals.h"
 #include "store/table.h"
+#include "support/import_run.h"
 #include "support/store_probe.h"
 #include "support/test_support.h"
+#include "support/txd_text.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -58,22 +60,10 @@ Run runProgram(const QString &program, const QStringList &arguments, const fs::p
     return finished(process);
 }
 
-// A classic dictionary of one file `name` with `fields` fields.
-std::string dictionary(const char *name, int fields)
-{
-    std::string text = std::string(name) + " FILE,DRIVER('KSAM'),PRE(DIC)\nRecord                   RECORD\n";
-    char line[64];
-    for (int i = 1; i <= fields; ++i) {
-        std::snprintf(line, sizeof line, "DIC:Field%-18dLONG\n\n", i);
-        text += line;
-    }
-    return text;
-}
-
 constexpr int kOldFields = 12;
 constexpr int kNewFields = 30000;
-const std::string kOldDictionary = "Old:" + std::to_string(kOldFields);
-const std::string kNewDictionary = "New:" + std::to_string(kNewFields);
+const std::string kOldDictionary = "Big:" + std::to_string(kOldFields);
+const std::string kNewDictionary = "Big:" + std::to_string(kNewFields);
 
 // The dictionary the store of the current directory holds, as "<file names>:<fields>". Opening
 // it for writing first rolls back what a killed import left in its journal, as any writer does.
@@ -84,17 +74,6 @@ std::string storedDictionary()
 }
 
 std::string storeBytes() { return test::readFile(store::storeFileName()); }
-
-bool importedInProcess(const std::string &txd)
-{
-    ImportProcess process({txd, Layout::Classic});
-    if (!process.start() || !process.readFirstLine())
-        return false;
-    while (process.runSlice() == SliceOutcome::Running) {
-    }
-    process.finish();
-    return process.isCommitted();
-}
 
 } // namespace
 
@@ -122,12 +101,13 @@ private:
 
 void tst_FailureSafety::init()
 {
+    test::failOnUnexpectedWarnings();
     initialiseGlobals();
     m_scratch = std::make_unique<ScratchDirectory>();
     m_prompts = std::make_unique<test::ScriptedPrompts>();
-    m_scratch->write("old.TXD", dictionary("Old", kOldFields));
-    m_scratch->write("new.TXD", dictionary("New", kNewFields));
-    QVERIFY(importedInProcess("old.TXD"));
+    m_scratch->write("old.TXD", test::classicDictionary(kOldFields));
+    m_scratch->write("new.TXD", test::classicDictionary(kNewFields));
+    QVERIFY(test::importWhole("old.TXD")->isCommitted());
     store::closeAllStores();
     QCOMPARE(storedDictionary(), kOldDictionary);
 }

@@ -362,7 +362,7 @@ void tst_ImportWindow::failingEndStepSaysImportFailed()
     const std::int64_t before = recordsIn(Fields(), FIELDSOPENCOUNT);
     QVERIFY(before > 0);
 
-    m_scratch->write("Members.TXD", manyFields(30000));
+    m_scratch->write("Members.TXD", test::classicDictionary(30000));
     name = "Members.TXD";
     QVERIFY(shell::PROCESSTXD(name));
     QPointer<ProgressWindow> window = progressWindow();
