@@ -1,0 +1,474 @@
+#include "browse/gui/qt_list_control.h"
+
+#include "browse/gui/row_queue_model.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStatusTipEvent>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace schemix::browse {
+
+namespace {
+
+// The scroll bar runs from 0 to 100 in tenths, so a thumb read back is a real number.
+constexpr int kThumbScale = 10;
+constexpr int kWheelNotch = 120;  // eighths of a degree
+
+// Draws the right rule of the columns that have one, and offers a clipped cell's whole text as a
+// tip in the columns marked with `?`.
+class ColumnDelegate : public QStyledItemDelegate {
+public:
+    ColumnDelegate(const std::vector<ColumnFormat> &columns, QObject *parent)
+        : QStyledItemDelegate(parent), m_columns(columns)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!column(index).rightRule)
+            return;
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip || !index.isValid() || !column(index).tipWhenClipped)
+            return false;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const int room = option.rect.width() - 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) - 2;
+        if (text.isEmpty() || option.fontMetrics.horizontalAdvance(text) <= room)
+            return false;  // the list's own tip then shows
+        QToolTip::showText(event->globalPos(), text, view);
+        return true;
+    }
+
+private:
+    const ColumnFormat &column(const QModelIndex &index) const
+    {
+        return m_columns[static_cast<std::size_t>(index.column())];
+    }
+    std::vector<ColumnFormat> m_columns;
+};
+
+// Answers the heading width a section needs, which QHeaderView keeps to itself.
+class ColumnHeader : public QHeaderView {
+public:
+    explicit ColumnHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+    int widthForHeading(int section) const { return sectionSizeFromContents(section).width(); }
+};
+
+} // namespace
+
+// The table view: rows and columns from the model, no vertical scrolling of its own. Keys, wheel
+// and double-clicks go to the control, which turns them into list events.
+class PageView : public QTableView {
+public:
+    PageView(QtListControl &control, QWidget *parent) : QTableView(parent), m_control(control) {}
+
+    void scrollTo(const QModelIndex &index, ScrollHint hint) override
+    {
+        // Sideways only: the page never moves under its rows.
+        QTableView::scrollTo(index, hint);
+        verticalScrollBar()->setValue(0);
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!m_control.handleKey(event))
+            QTableView::keyPressEvent(event);
+    }
+    void wheelEvent(QWheelEvent *event) override
+    {
+        if (event->angleDelta().y() == 0 || (event->modifiers() & Qt::ShiftModifier)) {
+            QTableView::wheelEvent(event);  // sideways
+            return;
+        }
+        m_control.handleWheel(event);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        QTableView::mousePressEvent(event);
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (index.isValid())
+            m_control.handleClickedRow(index.row() + 1);
+    }
+    void mouseDoubleClickEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_control.handleDoubleClick(indexAt(event->position().toPoint()).row() + 1);
+        else
+            QTableView::mouseDoubleClickEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent *) override {}  // no drag-selecting past the page
+
+private:
+    QtListControl &m_control;
+};
+
+QtListControl::QtListControl(std::vector<ColumnFormat> columns, const runtime::DialogUnits &units,
+                             QWidget *parent)
+    : QFrame(parent),
+      m_model(new RowQueueModel(columns, this)),
+      m_view(new PageView(*this, this)),
+      m_scrollBar(new QScrollBar(Qt::Vertical, this))
+{
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(frameWidth(), frameWidth(), frameWidth(), frameWidth());
+    layout->setSpacing(0);
+    layout->addWidget(m_view);
+    layout->addWidget(m_scrollBar);
+
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setHorizontalHeader(new ColumnHeader(m_view));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new ColumnDelegate(columns, m_view));
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setAutoScroll(false);
+    m_view->setShowGrid(false);
+    m_view->setWordWrap(false);
+    m_view->setTabKeyNavigation(false);
+    m_view->setCornerButtonEnabled(false);
+    m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setMinimumSectionSize(1);
+    // A list box's rows: the text and a little air, not the style's roomier table rows.
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 4);
+    m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this);
+    setFocusProxy(m_view);
+
+    auto *header = static_cast<ColumnHeader *>(m_view->horizontalHeader());
+    header->setHighlightSections(false);
+    header->setSectionsClickable(false);
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(1);
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        const ColumnFormat &column = columns[static_cast<std::size_t>(i)];
+        int width = units.x(column.width);
+        if (column.hasHeading && !column.heading.empty()) {
+            const int needed = header->widthForHeading(i);
+            if (needed > width) {
+                width = needed;
+                m_widened << m_model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+            }
+        }
+        m_baseWidths.push_back(width);
+        header->setSectionResizeMode(i, column.resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+        header->resizeSection(i, width);
+    }
+
+    m_scrollBar->setRange(0, 100 * kThumbScale);
+    m_scrollBar->setSingleStep(kThumbScale);
+    m_scrollBar->setPageStep(10 * kThumbScale);
+    m_scrollBar->setTracking(false);
+    m_scrollBar->setFocusPolicy(Qt::NoFocus);
+    m_scrollBar->installEventFilter(this);
+    connect(m_scrollBar, &QScrollBar::actionTriggered, this, &QtListControl::scrollBarAction);
+    connect(m_scrollBar, &QScrollBar::sliderReleased, this, [this] { postEvent(ListEvent::ThumbDragged); });
+}
+
+QtListControl::~QtListControl()
+{
+    while (m_busy > 0)
+        setBusy(false);
+}
+
+void QtListControl::setRows(const RowQueue *rows)
+{
+    m_rows = rows;
+    m_model->setRows(rows);
+    rowsChanged();
+}
+
+void QtListControl::setTip(const QString &tip)
+{
+    setToolTip(tip);
+    m_view->setToolTip(tip);
+}
+
+QTableView *QtListControl::view() const { return m_view; }
+
+int QtListControl::pageSize() const
+{
+    const int rowHeight = std::max(1, m_view->verticalHeader()->defaultSectionSize());
+    return std::max(1, m_view->viewport()->height() / rowHeight);
+}
+
+int QtListControl::highlightedRow() const
+{
+    const int rows = m_rows ? static_cast<int>(m_rows->size()) : 0;
+    return m_highlighted <= rows ? m_highlighted : 0;
+}
+
+void QtListControl::highlightRow(int row)
+{
+    const int rows = m_rows ? static_cast<int>(m_rows->size()) : 0;
+    // One past the last row (or any number that is no row) leaves no row highlighted.
+    m_highlighted = row >= 1 && row <= rows ? row : 0;
+    showHighlight();
+}
+
+void QtListControl::showHighlight()
+{
+    m_settingHighlight = true;
+    if (m_highlighted >= 1 && m_highlighted <= m_model->rowCount()) {
+        const QModelIndex index = m_model->index(m_highlighted - 1, 0);
+        const int horizontal = m_view->horizontalScrollBar()->value();
+        m_view->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_view->horizontalScrollBar()->setValue(horizontal);  // the highlight keeps the columns
+    } else {
+        m_view->selectionModel()->clearSelection();
+        m_view->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+    }
+    m_settingHighlight = false;
+}
+
+double QtListControl::thumb() const
+{
+    return static_cast<double>(m_scrollBar->sliderPosition()) / kThumbScale;
+}
+
+void QtListControl::setThumb(double position)
+{
+    const int value = static_cast<int>(std::lround(std::clamp(position, 0.0, 100.0) * kThumbScale));
+    m_scrollBar->setValue(value);
+    m_scrollBar->setSliderPosition(value);
+}
+
+void QtListControl::postEvent(ListEvent event)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, event] {
+            if (m_sink)
+                m_sink(event);
+        },
+        Qt::QueuedConnection);
+}
+
+void QtListControl::setEnabled(bool enabled)
+{
+    QFrame::setEnabled(enabled);
+}
+
+void QtListControl::rowsChanged()
+{
+    m_model->reload();
+    showHighlight();
+    fitLastColumn();
+}
+
+void QtListControl::setBusy(bool busy)
+{
+    if (busy) {
+        if (m_busy++ == 0)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (m_busy > 0 && --m_busy == 0) {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+bool QtListControl::handleKey(QKeyEvent *event)
+{
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const int rows = m_model->rowCount();
+    switch (event->key()) {
+    case Qt::Key_Up:
+        if (m_highlighted > 1 && m_highlighted <= rows) {
+            handleClickedRow(m_highlighted - 1);
+        } else {
+            postEvent(ListEvent::ScrollUp);
+        }
+        return true;
+    case Qt::Key_Down:
+        if (m_highlighted >= 1 && m_highlighted < rows) {
+            handleClickedRow(m_highlighted + 1);
+        } else {
+            postEvent(ListEvent::ScrollDown);
+        }
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        m_view->horizontalScrollBar()->triggerAction(event->key() == Qt::Key_Left
+                                                         ? QAbstractSlider::SliderSingleStepSub
+                                                         : QAbstractSlider::SliderSingleStepAdd);
+        return true;
+    case Qt::Key_PageUp: postEvent(ListEvent::PageUp); return true;
+    case Qt::Key_PageDown: postEvent(ListEvent::PageDown); return true;
+    case Qt::Key_Home:
+        if (ctrl)
+            postEvent(ListEvent::ScrollTop);
+        else if (rows > 0)
+            handleClickedRow(1);
+        return true;
+    case Qt::Key_End:
+        if (ctrl)
+            postEvent(ListEvent::ScrollBottom);
+        else if (rows > 0)
+            handleClickedRow(rows);
+        return true;
+    case Qt::Key_Insert:
+        if (!m_alerted.insert)
+            return false;
+        reportAlertedKey(AlertedKey::Insert);
+        return true;
+    case Qt::Key_Delete:
+        if (!m_alerted.remove)
+            return false;
+        reportAlertedKey(AlertedKey::Delete);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!ctrl || !m_alerted.ctrlEnter)
+            return false;  // Enter goes on to the window
+        reportAlertedKey(AlertedKey::CtrlEnter);
+        return true;
+    default: return false;
+    }
+}
+
+void QtListControl::handleWheel(QWheelEvent *event)
+{
+    event->accept();
+    m_wheelRemainder += event->angleDelta().y();
+    const int notches = m_wheelRemainder / kWheelNotch;
+    m_wheelRemainder -= notches * kWheelNotch;
+    const int rows = std::abs(notches) * QApplication::wheelScrollLines();
+    for (int i = 0; i < rows; ++i)
+        postEvent(notches > 0 ? ListEvent::ScrollUp : ListEvent::ScrollDown);
+}
+
+void QtListControl::handleDoubleClick(int row)
+{
+    if (row >= 1 && row != m_highlighted)
+        handleClickedRow(row);  // the press before it has normally done this
+    if (m_alerted.doubleClick)
+        reportAlertedKey(AlertedKey::DoubleClick);
+}
+
+void QtListControl::handleClickedRow(int row)
+{
+    if (m_settingHighlight)
+        return;
+    m_highlighted = row;
+    showHighlight();
+    postEvent(ListEvent::NewSelection);
+}
+
+void QtListControl::reportAlertedKey(AlertedKey key)
+{
+    // The key travels with its event, so two keys pressed before the first is handled each reach
+    // the engine as themselves.
+    QMetaObject::invokeMethod(
+        this,
+        [this, key] {
+            m_lastAlertedKey = key;
+            if (m_sink)
+                m_sink(ListEvent::AlertedKey);
+        },
+        Qt::QueuedConnection);
+}
+
+void QtListControl::scrollBarAction(int action)
+{
+    ListEvent event;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: event = ListEvent::ScrollDown; break;
+    case QAbstractSlider::SliderSingleStepSub: event = ListEvent::ScrollUp; break;
+    case QAbstractSlider::SliderPageStepAdd: event = ListEvent::PageDown; break;
+    case QAbstractSlider::SliderPageStepSub: event = ListEvent::PageUp; break;
+    case QAbstractSlider::SliderToMinimum: event = ListEvent::ScrollTop; break;
+    case QAbstractSlider::SliderToMaximum: event = ListEvent::ScrollBottom; break;
+    default: return;  // the thumb follows a drag; its release is reported
+    }
+    // The thumb stays where the engine put it; the engine moves it at its next display refresh.
+    m_scrollBar->setSliderPosition(m_scrollBar->value());
+    postEvent(event);
+}
+
+bool QtListControl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scrollBar && event->type() == QEvent::Wheel) {
+        handleWheel(static_cast<QWheelEvent *>(event));
+        return true;
+    }
+    if (watched == m_view) {
+        if (event->type() == QEvent::FocusIn)
+            sendHelpMessage(m_help);
+        else if (event->type() == QEvent::FocusOut && !m_help.isEmpty())
+            sendHelpMessage(QString());
+    }
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        fitLastColumn();
+    return QFrame::eventFilter(watched, event);
+}
+
+void QtListControl::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    fitLastColumn();
+}
+
+// When the columns are narrower than the box, the last visible column takes the rest, so the
+// rows end at the box's right edge instead of before an empty strip.
+void QtListControl::fitLastColumn()
+{
+    const std::vector<ColumnFormat> &columns = m_model->columns();
+    int last = static_cast<int>(columns.size()) - 1;
+    while (last >= 0 && columns[static_cast<std::size_t>(last)].picture.showsNothing())
+        --last;
+    if (last < 0)
+        return;
+    QHeaderView *header = m_view->horizontalHeader();
+    int others = 0;
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i)
+        if (i != last)
+            others += header->sectionSize(i);
+    const int base = m_baseWidths[static_cast<std::size_t>(last)];
+    // A width the user dragged the column to is kept; one this function set is set again.
+    const int current = header->sectionSize(last);
+    const int own = current == m_fittedWidth ? base : std::max(base, current);
+    m_fittedWidth = std::max(own, m_view->viewport()->width() - others);
+    header->resizeSection(last, m_fittedWidth);
+}
+
+void QtListControl::sendHelpMessage(const QString &text)
+{
+    // Status tips stop at a window's edge; a list in a dialog still speaks to the frame.
+    for (QWidget *widget = parentWidget(); widget; widget = widget->parentWidget()) {
+        if (auto *frame = qobject_cast<QMainWindow *>(widget)) {
+            QStatusTipEvent tip(text);
+            QCoreApplication::sendEvent(frame, &tip);
+            return;
+        }
+    }
+}
+
+} // namespace schemix::browse

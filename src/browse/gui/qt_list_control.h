@@ -1,0 +1,115 @@
+// The list box of a browse window: a table view over one list's row queue and a vertical scroll
+// bar of its own on a scale of 0 to 100. The view shows exactly the rows of the queue and never
+// scrolls vertically; every vertical scroll action it sees comes back to the list engine as a
+// ListEvent:
+//
+//   Up / Down on the first / last row, scroll bar arrows, wheel  ScrollUp / ScrollDown
+//   Page Up / Page Down, a click into the scroll bar's trough   PageUp / PageDown
+//   Ctrl+Home / Ctrl+End, scroll bar to its top / bottom        ScrollTop / ScrollBottom
+//   the thumb released after a drag                              ThumbDragged (read thumb())
+//   Up / Down within the page, Home / End, a click on a row      NewSelection
+//   double-click, Insert, Delete, Ctrl+Enter (when alerted)      AlertedKey
+//
+// One notch of the wheel gives QApplication::wheelScrollLines() one-row events. Every event,
+// those the user makes and those the engine posts, is delivered through the event queue after
+// the event being handled now, so an engine handler never runs inside a view's own handler.
+// Columns come from the list's format string; a column whose heading does not fit its declared
+// width at the list's font is widened to fit it. Columns wider than the box scroll sideways.
+#pragma once
+
+#include "browse/core/browse_list.h"
+#include "browse/core/column_format.h"
+#include "browse/core/list_control.h"
+#include "platform/qt/dialog_units.h"
+
+#include <QFrame>
+
+#include <functional>
+#include <vector>
+
+class QScrollBar;
+class QTableView;
+
+namespace schemix::browse {
+
+class RowQueueModel;
+class PageView;
+
+// Which alerted keys a list reports; the others it ignores.
+struct AlertedKeys {
+    bool doubleClick = false;
+    bool insert = false;
+    bool remove = false;  // Delete
+    bool ctrlEnter = false;
+    static AlertedKeys all() { return {true, true, true, true}; }
+    static AlertedKeys doubleClickOnly() { return {true, false, false, false}; }
+};
+
+class QtListControl : public QFrame, public ListControl {
+    Q_OBJECT
+public:
+    // `units`: the window's dialog units, for the column widths.
+    QtListControl(std::vector<ColumnFormat> columns, const runtime::DialogUnits &units,
+                  QWidget *parent = nullptr);
+    ~QtListControl() override;
+
+    void setRows(const RowQueue *rows);
+    void setEventSink(std::function<void(ListEvent)> sink) { m_sink = std::move(sink); }
+    void setAlertedKeys(AlertedKeys keys) { m_alerted = keys; }
+    void setTip(const QString &tip);
+    // Shown in the frame's status zone 1 while the list has the focus.
+    void setHelpMessage(const QString &help) { m_help = help; }
+
+    QTableView *view() const;
+    QScrollBar *scrollBar() const { return m_scrollBar; }
+    const RowQueueModel &model() const { return *m_model; }
+    // Headings of the columns widened to fit their heading, for the record of what was mended.
+    const QStringList &widenedColumns() const { return m_widened; }
+
+    // ListControl.
+    int pageSize() const override;
+    int highlightedRow() const override;
+    void highlightRow(int row) override;
+    double thumb() const override;
+    void setThumb(double position) override;
+    AlertedKey lastAlertedKey() const override { return m_lastAlertedKey; }
+    void postEvent(ListEvent event) override;
+    void setEnabled(bool enabled) override;
+    bool isEnabled() const override { return QFrame::isEnabled(); }
+    void rowsChanged() override;
+    void setBusy(bool busy) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    friend class PageView;
+    bool handleKey(QKeyEvent *event);
+    void handleWheel(QWheelEvent *event);
+    void handleDoubleClick(int row);  // 1-based; 0 below the rows
+    void handleClickedRow(int row);  // 1-based
+    void scrollBarAction(int action);
+    void reportAlertedKey(AlertedKey key);
+    void showHighlight();
+    void fitLastColumn();
+    void sendHelpMessage(const QString &text);
+
+    RowQueueModel *m_model;
+    PageView *m_view;
+    QScrollBar *m_scrollBar;
+    const RowQueue *m_rows = nullptr;
+    std::function<void(ListEvent)> m_sink;
+    AlertedKeys m_alerted;
+    AlertedKey m_lastAlertedKey = AlertedKey::None;
+    QString m_help;
+    QStringList m_widened;
+    std::vector<int> m_baseWidths;  // pixels per column, after widening
+    int m_fittedWidth = -1;         // the last column's width as fitLastColumn() left it
+    int m_highlighted = 0;
+    int m_wheelRemainder = 0;       // eighths of a degree not yet turned into rows
+    int m_busy = 0;
+    bool m_settingHighlight = false;
+};
+
+} // namespace schemix::browse
