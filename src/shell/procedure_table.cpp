@@ -1,11 +1,28 @@
 #include "shell/procedure_table.h"
 
+#include "browse/gui/browse_window.h"
+#include "browse/gui/browse_windows.h"
 #include "shell/author_note_window.h"
 #include "shell/change_directory_window.h"
+#include "shell/icons.h"
 #include "shell/import_window.h"
 #include "window/procedures.h"
 
 namespace schemix::shell {
+
+namespace {
+
+// A browse procedure: its window declared afresh for every run, with the frame's pictures.
+window::Procedure browse(browse::BrowseDefinition (*declare)())
+{
+    return [declare](const window::ProcedureContext &context) {
+        browse::BrowseDefinition definition = declare();
+        const QIcon icon = pictureIcon(definition.picture);
+        browse::BrowseWindow::run(std::move(definition), icon, context);
+    };
+}
+
+} // namespace
 
 void registerProcedures()
 {
@@ -13,6 +30,9 @@ void registerProcedures()
     registry.add(window::ProcedureName::ImportTxd, &IMPORTTXD);
     registry.add(window::ProcedureName::ChangeDirectory, &CHANGEDIRECTORY);
     registry.add(window::ProcedureName::AuthorNote, &AUTHORNOTE);
+    registry.add(window::ProcedureName::FilesBrowse, browse(&browse::filesBrowse));
+    registry.add(window::ProcedureName::FieldsBrowse, browse(&browse::fieldsBrowse));
+    registry.add(window::ProcedureName::Relationships, browse(&browse::relationshipsBrowse));
 }
 
 } // namespace schemix::shell

@@ -1,6 +1,8 @@
 #include "window/procedure_window.h"
 
 #include <QDialog>
+#include <QEventLoop>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -33,28 +35,64 @@ QMdiSubWindow *ProcedureWindow::openAsDocument(ProcedureWindow *window, QMdiArea
     host->setAttribute(Qt::WA_DeleteOnClose);
     host->setWindowTitle(window->windowTitle());
     host->setWindowIcon(window->windowIcon());
-    // The window has a fixed size: no maximise button and no resizing frame.
-    host->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // A window of fixed size has no maximise button and no resizing frame.
+    Qt::WindowFlags flags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    if (window->isResizable())
+        flags |= Qt::WindowMaximizeButtonHint;
+    host->setWindowFlags(flags);
     window->watchHost(host);
     host->show();
     return host;
 }
 
-void ProcedureWindow::runModal(ProcedureWindow *window, QWidget *parent)
+void ProcedureWindow::dressDialog(QDialog &host, ProcedureWindow *window)
 {
-    QDialog host(parent);
     host.setWindowTitle(window->windowTitle());
     host.setWindowIcon(window->windowIcon());
     auto *layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->setSizeConstraint(window->isResizable() ? QLayout::SetMinimumSize : QLayout::SetFixedSize);
     layout->addWidget(window);
     // A window declared without a size is never seen; it still opens and runs its events.
     if (window->size().isEmpty())
         host.setAttribute(Qt::WA_DontShowOnScreen);
     window->watchHost(&host);
+}
+
+void ProcedureWindow::runModal(ProcedureWindow *window, QWidget *parent)
+{
+    QDialog host(parent);
+    dressDialog(host, window);
     host.exec();
+}
+
+QDialog *ProcedureWindow::showModal(ProcedureWindow *window, QWidget *parent)
+{
+    auto *host = new QDialog(parent);
+    dressDialog(*host, window);
+    host->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(host, &QDialog::finished, host, &QObject::deleteLater);
+    host->show();
+    return host;
+}
+
+void ProcedureWindow::waitUntilClosed(QDialog *host)
+{
+    QPointer<QDialog> guard(host);
+    if (!guard || !guard->isVisible())
+        return;
+    QEventLoop loop;
+    QObject::connect(host, &QDialog::finished, &loop, &QEventLoop::quit);
+    QObject::connect(host, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::DialogExec);
+}
+
+void ProcedureWindow::setResizable()
+{
+    m_resizable = true;
+    setMinimumSize(size());
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 void ProcedureWindow::closeWindow()

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 
+class QDialog;
 class QMdiArea;
 class QMdiSubWindow;
 
@@ -25,13 +26,23 @@ public:
     static void open(ProcedureWindow *window, const ProcedureContext &context);
     static QMdiSubWindow *openAsDocument(ProcedureWindow *window, QMdiArea *documents);
     static void runModal(ProcedureWindow *window, QWidget *parent);
+    // The modal host of runModal(), shown but not waited for: for a window that must finish its
+    // opening steps after it has appeared. The dialog deletes itself (and `window`) when it
+    // closes; waitUntilClosed() then returns.
+    static QDialog *showModal(ProcedureWindow *window, QWidget *parent);
+    static void waitUntilClosed(QDialog *host);
 
     // The return step: closes the host window (document window or dialog).
     void closeWindow();
 
     const runtime::DialogUnits &units() const { return m_units; }
+    bool isResizable() const { return m_resizable; }
 
 protected:
+    // The user may make the window larger than its declared size (not smaller); its host gets
+    // a resizing frame. Call from the constructor.
+    void setResizable();
+
     virtual void windowOpened() {}       // once, after the window first appeared
     virtual void windowGainedFocus() {}  // every time its host becomes the active window
 
@@ -43,8 +54,10 @@ protected:
 
 private:
     void watchHost(QWidget *host);
+    static void dressDialog(QDialog &host, ProcedureWindow *window);
     runtime::DialogUnits m_units;
     bool m_opened = false;
+    bool m_resizable = false;
 };
 
 } // namespace schemix::window

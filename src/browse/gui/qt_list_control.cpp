@@ -26,6 +26,7 @@ namespace {
 // The scroll bar runs from 0 to 100 in tenths, so a thumb read back is a real number.
 constexpr int kThumbScale = 10;
 constexpr int kWheelNotch = 120;  // eighths of a degree
+constexpr int kCellMargin = 2;    // pixels between a cell's text and its edges
 
 // Draws the right rule of the columns that have one, and offers a clipped cell's whole text as a
 // tip in the columns marked with `?`.
@@ -36,15 +37,33 @@ public:
     {
     }
 
+    // The style draws the row's background and highlight; the text goes in with a margin of
+    // two pixels and is cut at the column's edge, as a list box cuts it, not shortened with an
+    // ellipsis: narrow columns keep every character that fits.
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (!column(index).rightRule)
-            return;
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        const QWidget *widget = item.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+
         painter->save();
-        painter->setPen(option.palette.color(QPalette::Mid));
-        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->setClipRect(item.rect);
+        const QPalette::ColorGroup group = !(item.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (item.state & QStyle::State_Active)                               ? QPalette::Active
+                                                                                 : QPalette::Inactive;
+        painter->setPen(item.palette.color(group, (item.state & QStyle::State_Selected)
+                                                      ? QPalette::HighlightedText
+                                                      : QPalette::Text));
+        painter->drawText(item.rect.adjusted(kCellMargin, 0, -kCellMargin, 0), item.displayAlignment, text);
+        if (column(index).rightRule) {
+            painter->setPen(item.palette.color(QPalette::Mid));
+            painter->drawLine(item.rect.topRight(), item.rect.bottomRight());
+        }
         painter->restore();
     }
 
@@ -54,7 +73,7 @@ public:
         if (event->type() != QEvent::ToolTip || !index.isValid() || !column(index).tipWhenClipped)
             return false;
         const QString text = index.data(Qt::DisplayRole).toString();
-        const int room = option.rect.width() - 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) - 2;
+        const int room = option.rect.width() - 2 * kCellMargin;
         if (text.isEmpty() || option.fontMetrics.horizontalAdvance(text) <= room)
             return false;  // the list's own tip then shows
         QToolTip::showText(event->globalPos(), text, view);

@@ -1,0 +1,237 @@
+#include "browse/gui/browse_window.h"
+
+#include "store/text_codec.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+#include <stdexcept>
+
+namespace schemix::browse {
+
+BrowseWindow::BrowseWindow(BrowseDefinition definition, const QIcon &icon, QWidget *parent)
+    : ProcedureWindow(definition.width, definition.height, parent),
+      m_definition(std::move(definition)),
+      m_frame(std::make_unique<BrowseFrame>(*this, m_definition.frame))
+{
+    setResizable();
+    setObjectName(QString::fromLatin1(m_definition.objectName));
+    setWindowTitle(QString::fromLatin1(m_definition.title));
+    setWindowIcon(icon);
+    m_declaredSize = size();
+
+    buildLine();
+    buildLists();
+    const ButtonPlaces &buttons = m_definition.buttons;
+    addButton("insertButton", QStringLiteral("&Insert"), buttons.insert, FrameButton::Insert, false);
+    m_change = addButton("changeButton", QStringLiteral("&Change"), buttons.change, FrameButton::Change, false);
+    m_delete = addButton("deleteButton", QStringLiteral("&Delete"), buttons.remove, FrameButton::Delete, false);
+    addButton("selectButton", QStringLiteral("&Select"), buttons.select, FrameButton::Select, false);
+    addButton("closeButton", QStringLiteral("Close"), buttons.close, FrameButton::Close, true);
+    layOut();
+}
+
+BrowseWindow::~BrowseWindow()
+{
+    closing();
+}
+
+void BrowseWindow::run(BrowseDefinition definition, const QIcon &icon, const window::ProcedureContext &context)
+{
+    auto *window = new BrowseWindow(std::move(definition), icon);
+    window->m_context = context;
+    try {
+        window->m_frame->open();
+    } catch (...) {
+        // The program is ending (a table could not be opened); a window never shown has no host
+        // to delete it.
+        if (!window->parentWidget())
+            delete window;
+        throw;
+    }
+    if (window->m_modalHost)
+        waitUntilClosed(window->m_modalHost);
+}
+
+void BrowseWindow::buildLists()
+{
+    for (ListDeclaration &declaration : m_definition.lists) {
+        const ColumnFormatResult format = parseColumnFormat(declaration.format);
+        if (!format.ok())
+            throw std::logic_error(std::string("the column format of ") + declaration.objectName
+                                   + " cannot be read: " + format.error);
+        auto *control = new QtListControl(format.columns, units(), this);
+        control->setObjectName(QString::fromLatin1(declaration.objectName));
+        control->setTip(QString::fromUtf8(declaration.tip));
+        control->setHelpMessage(QString::fromUtf8(declaration.help));
+        const bool child = declaration.parent >= 0;
+        control->setAlertedKeys(child ? AlertedKeys::doubleClickOnly() : AlertedKeys::all());
+
+        BrowseList &list = m_frame->addList(std::move(declaration.setup), *control);
+        if (child)
+            m_frame->linkChild(*m_lists.at(static_cast<std::size_t>(declaration.parent)), list,
+                               std::move(declaration.link));
+        if (declaration.thumbRule)
+            list.setThumbRule(declaration.thumbRule());
+        control->setRows(&list.rows());
+        control->setEventSink([this, &list](ListEvent event) {
+            if (!m_closed)
+                m_frame->listEvent(list, event);
+        });
+        const UnitRect &at = declaration.place;
+        place(control, units().rect(at.left, at.top, at.width, at.height), declaration.follow);
+        m_controls.push_back(control);
+        m_lists.push_back(&list);
+    }
+}
+
+void BrowseWindow::buildLine()
+{
+    if (!m_definition.line)
+        return;
+    const BoundLine &line = *m_definition.line;
+    m_linePrompt = new QLabel(QString::fromUtf8(line.prompt), this);
+    m_linePrompt->setObjectName(QStringLiteral("linePrompt"));
+    const QSize promptSize = m_linePrompt->sizeHint();
+    place(m_linePrompt, QRect(QPoint(units().x(line.promptLeft), units().y(line.promptTop)), promptSize),
+          line.follow);
+
+    m_lineValue = new QLabel(this);
+    m_lineValue->setObjectName(QStringLiteral("lineValue"));
+    m_lineValue->setTextFormat(Qt::PlainText);
+    m_lineValue->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // A string control of @sN is N characters wide, a character being four units; its text is
+    // centred on the prompt's line.
+    const int top = units().y(line.valueTop);
+    const int height = 2 * (units().y(line.promptTop) - top) + promptSize.height();
+    place(m_lineValue, QRect(units().x(line.valueLeft), top, units().x(4 * line.characters), height),
+          line.follow);
+}
+
+QPushButton *BrowseWindow::addButton(const char *objectName, const QString &text, const UnitRect &at,
+                                     FrameButton button, bool shown)
+{
+    auto *widget = new QPushButton(text, this);
+    widget->setObjectName(QLatin1String(objectName));
+    widget->setAutoDefault(false);
+    widget->setVisible(shown);
+    connect(widget, &QPushButton::clicked, this, [this, button] {
+        if (!m_closed)
+            m_frame->buttonAccepted(button);
+    });
+    place(widget, units().rect(at.left, at.top, at.width, at.height), Follow::bottomRight());
+    return widget;
+}
+
+void BrowseWindow::place(QWidget *widget, const QRect &declared, const Follow &follow)
+{
+    m_placed.push_back({widget, declared, follow});
+}
+
+void BrowseWindow::layOut()
+{
+    const int extraWidth = std::max(0, width() - m_declaredSize.width());
+    const int extraHeight = std::max(0, height() - m_declaredSize.height());
+    for (const Placed &placed : m_placed) {
+        QRect rect = placed.declared;
+        rect.translate(static_cast<int>(placed.follow.moveX * extraWidth),
+                       static_cast<int>(placed.follow.moveY * extraHeight));
+        rect.setWidth(rect.width() + static_cast<int>(placed.follow.growX * extraWidth));
+        rect.setHeight(rect.height() + static_cast<int>(placed.follow.growY * extraHeight));
+        placed.widget->setGeometry(rect);
+    }
+}
+
+void BrowseWindow::resizeEvent(QResizeEvent *event)
+{
+    ProcedureWindow::resizeEvent(event);
+    layOut();
+}
+
+void BrowseWindow::show()
+{
+    if (m_context.mode == window::RunMode::Direct || !m_context.documents) {
+        m_modalHost = showModal(this, m_context.frame);
+        connect(m_modalHost, &QDialog::finished, this, [this] { closing(); });
+    } else {
+        openAsDocument(this, m_context.documents);
+    }
+}
+
+void BrowseWindow::redraw()
+{
+    if (m_lineValue && m_definition.line) {
+        const QString text = QString::fromStdString(displayText(clipped(m_definition.line->value())));
+        m_lineValue->setText(text.left(m_definition.line->characters));
+    }
+    update();
+}
+
+void BrowseWindow::focusFirstControl()
+{
+    // In every browse the first control that takes input is the first list (in the Fields
+    // browse the prompt before it hands the focus on).
+    m_controls.front()->setFocus(Qt::OtherFocusReason);
+}
+
+void BrowseWindow::focusMainList() { m_controls.front()->setFocus(Qt::OtherFocusReason); }
+
+void BrowseWindow::postAccepted(FrameButton button)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, button] {
+            if (!m_closed)
+                m_frame->buttonAccepted(button);
+        },
+        Qt::QueuedConnection);
+}
+
+void BrowseWindow::setChangeAndDeleteEnabled(bool enabled)
+{
+    m_change->setEnabled(enabled);
+    m_delete->setEnabled(enabled);
+}
+
+void BrowseWindow::requestClose()
+{
+    // The host closes; its close reaches closing() (closeEvent, or the dialog's finished()).
+    ProcedureWindow::closeWindow();
+}
+
+void BrowseWindow::closeWindow()
+{
+    // The frame's closing order runs only once the host is already closing or the window is
+    // being destroyed: there is nothing left to close.
+}
+
+void BrowseWindow::windowOpened()
+{
+    m_opened = true;
+    m_frame->windowOpened();
+}
+
+void BrowseWindow::windowGainedFocus()
+{
+    // The first activation comes with the opening, before the lists are loaded.
+    if (m_opened && !m_closed)
+        m_frame->regainedFocus();
+}
+
+void BrowseWindow::closeEvent(QCloseEvent *event)
+{
+    closing();
+    event->accept();
+}
+
+void BrowseWindow::closing()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_frame->closing();
+}
+
+} // namespace schemix::browse

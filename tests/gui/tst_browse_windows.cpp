@@ -1,0 +1,349 @@
+// The Files, Fields and Relationships browses as the user meets them: imported from a TXD
+// fixture, opened from their menu item or toolbar button, their rows and order on screen, and
+// scrolled by keys, wheel and scroll bar.
+#include "browse_fixture.h"
+
+#include "shell/status_zones.h"
+#include "support/store_probe.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace schemix;
+using namespace schemix::test;
+using browse::BrowseWindow;
+using browse::QtListControl;
+
+namespace {
+
+std::string numbered(const char *stem, int n)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%02d", stem, n);
+    return text;
+}
+
+// 40 files File01 ... File40, added in reverse order, so name order is not import order. File07
+// has no attribute letters; the last file's name holds a Windows-1252 byte.
+std::string manyFiles()
+{
+    TxdBuilder txd;
+    for (int n = 40; n >= 1; --n) {
+        const std::string attributes = n == 7 ? "" : ",CREATE,RECLAIM,THREAD";
+        txd.file(numbered("File", n), numbered("F", n), {{"No"}}, {}, attributes);
+    }
+    txd.file("Zo\xe9", "ZOE", {{"No"}});
+    return txd.text();
+}
+
+QStringList fileNames(int first, int last)
+{
+    QStringList names;
+    for (int n = first; n <= last; ++n)
+        names << QString::fromStdString(numbered("File", n));
+    return names;
+}
+
+void press(QtListControl &list, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(list.view(), key, modifiers);
+    settle();
+}
+
+void turnWheel(QtListControl &list, int notches)
+{
+    QWidget *viewport = list.view()->viewport();
+    QWheelEvent wheel(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), QPoint(),
+                      QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    settle();
+}
+
+void scrollBar(QtListControl &list, QAbstractSlider::SliderAction action)
+{
+    list.scrollBar()->triggerAction(action);
+    settle();
+}
+
+void dragThumb(QtListControl &list, double position)
+{
+    QScrollBar *bar = list.scrollBar();
+    bar->setSliderDown(true);
+    bar->setSliderPosition(static_cast<int>(position * 10));
+    bar->setSliderDown(false);
+    settle();
+}
+
+} // namespace
+
+class tst_BrowseWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void filesBrowse();
+    void twoFilesBrowsesShareOneOpen();
+    void firstBrowseWithoutStoreCreatesItQuietly();
+    void damagedKeyIsRebuiltOnYes();
+    void fieldsBrowse();
+    void relationshipsFromTheMenuAndTheToolbar();
+
+private:
+    std::unique_ptr<ScratchDirectory> m_scratch;
+    std::unique_ptr<ScriptedPrompts> m_prompts;
+    std::unique_ptr<BrowseHarness> m_harness;
+};
+
+void tst_BrowseWindows::init()
+{
+    m_scratch = std::make_unique<ScratchDirectory>();
+    m_prompts = std::make_unique<ScriptedPrompts>();
+    m_harness = std::make_unique<BrowseHarness>();
+}
+
+void tst_BrowseWindows::cleanup()
+{
+    if (QTest::currentTestFailed())
+        saveShot(m_harness->frame.get(), QStringLiteral("failed-") + QLatin1String(QTest::currentTestFunction()));
+    m_harness.reset();
+    m_prompts.reset();
+    m_scratch.reset();
+}
+
+void tst_BrowseWindows::filesBrowse()
+{
+    QVERIFY(importTxd(*m_scratch, manyFiles()));
+    BrowseWindow *window = m_harness->open("actionFiles");
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Files"));
+    QCOMPARE(window->parentWidget()->windowTitle(), QStringLiteral("Files"));
+    QVERIFY(!window->parentWidget()->windowIcon().isNull());
+    QtListControl &list = window->listControl(0);
+    const int page = list.pageSize();
+    QVERIFY2(page >= 10 && page < 40, qPrintable(QString::number(page)));
+
+    // The first page in name order, row 1 highlighted, the attribute columns in their order.
+    QCOMPARE(shownColumn(list, 0), fileNames(1, page));
+    QCOMPARE(list.highlightedRow(), 1);
+    QCOMPARE(list.model().headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Create"));
+    QCOMPARE(list.model().cellText(0, 3), QStringLiteral("C"));  // Create
+    QCOMPARE(list.model().cellText(0, 4), QStringLiteral("T"));  // Thread
+    QCOMPARE(list.model().cellText(0, 5), QString());            // Bind
+    QCOMPARE(list.model().cellText(0, 6), QStringLiteral("R"));  // Reclaim
+    for (int column = 3; column <= 7; ++column)
+        QCOMPARE(list.model().cellText(6, column), QString());  // File07: none of the five
+    QCOMPARE(list.model().cellText(0, 8), QStringLiteral("'File01.dat'"));  // as written
+    QCOMPARE(m_harness->frame->statusZones().text(1), QStringLiteral("Files"));  // the list's help
+    saveShot(window->parentWidget(), QStringLiteral("files"));
+
+    // Down to the last row of the page, then once more: the page moves by one record.
+    for (int i = 1; i < page; ++i)
+        press(list, Qt::Key_Down);
+    QCOMPARE(list.highlightedRow(), page);
+    press(list, Qt::Key_Down);
+    QCOMPARE(shownColumn(list, 0), fileNames(2, page + 1));
+    QCOMPARE(highlightedText(list, 0), QString::fromStdString(numbered("File", page + 1)));
+    QCOMPARE(FIL.NAME.str(), numbered("File", page + 1));  // the new selection reached the buffer
+
+    // The wheel: one notch up is the desktop's lines, one row each.
+    const int lines = QApplication::wheelScrollLines();
+    turnWheel(list, 1);
+    QCOMPARE(list.highlightedRow(), page - lines);
+    turnWheel(list, -1);
+    QCOMPARE(list.highlightedRow(), page);
+
+    // Page down keeps the row number; the end of the table stops the last page at the last file.
+    press(list, Qt::Key_PageDown);
+    QCOMPARE(shownColumn(list, 0).first(), QString::fromStdString(numbered("File", page + 2)));
+    press(list, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(shownColumn(list, 0).last(), QString::fromUtf8("Zo\xc3\xa9"));  // decoded as Windows-1252
+    QCOMPARE(list.highlightedRow(), page);
+    QCOMPARE(list.thumb(), 100.0);
+    press(list, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(shownColumn(list, 0), fileNames(1, page));
+    QCOMPARE(list.highlightedRow(), 1);
+    QCOMPARE(list.thumb(), 0.0);
+
+    // The scroll bar: a click below the thumb pages down, the thumb dragged to 100 shows the end.
+    scrollBar(list, QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(shownColumn(list, 0).first(), QString::fromStdString(numbered("File", page + 1)));
+    QCOMPARE(list.thumb(), 50.0);
+    dragThumb(list, 37);  // between: nothing moves
+    QCOMPARE(shownColumn(list, 0).first(), QString::fromStdString(numbered("File", page + 1)));
+    dragThumb(list, 100);
+    QCOMPARE(shownColumn(list, 0).last(), QString::fromUtf8("Zo\xc3\xa9"));
+    scrollBar(list, QAbstractSlider::SliderSingleStepSub);
+    QCOMPARE(list.highlightedRow(), page - 1);
+
+    // A larger window shows more rows at the next move, and Close keeps the bottom right corner.
+    auto *close = window->findChild<QPushButton *>(QStringLiteral("closeButton"));
+    const QPoint fromCorner = QPoint(window->width(), window->height()) - close->geometry().bottomRight();
+    window->parentWidget()->resize(window->parentWidget()->size() + QSize(120, 90));
+    settle();
+    QVERIFY(list.pageSize() > page);
+    QCOMPARE(QPoint(window->width(), window->height()) - close->geometry().bottomRight(), fromCorner);
+    press(list, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(shownColumn(list, 0).size(), list.pageSize());
+    saveShot(window->parentWidget(), QStringLiteral("files-larger"));
+
+    close->click();
+    settle();
+    QCOMPARE(FILESOPENCOUNT, 0);
+    QCOMPARE(RESPONSECODE, ResponseCode::Cancelled);
+}
+
+void tst_BrowseWindows::twoFilesBrowsesShareOneOpen()
+{
+    QVERIFY(importTxd(*m_scratch, manyFiles()));
+    BrowseWindow *first = m_harness->open("actionFiles");
+    BrowseWindow *second = m_harness->open("toolFiles");
+    QVERIFY(first && second);
+    QCOMPARE(FILESOPENCOUNT, 2);
+    press(first->listControl(0), Qt::Key_PageDown);
+    QCOMPARE(shownColumn(second->listControl(0), 0).first(), QStringLiteral("File01"));  // its own page
+
+    // After a second import with other names, returning to the window rebuilds it around the
+    // name that was highlighted.
+    const QString highlighted = highlightedText(first->listControl(0), 0);
+    QVERIFY(importTxd(*m_scratch, TxdBuilder().file("Alpha", "ALP", {{"No"}}).file(highlighted.toStdString(), "HIG", {{"No"}}).file("Omega", "OME", {{"No"}}).text(), "Second.TXD"));
+    m_harness->frame->documents()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(first->parentWidget()));
+    settle();
+    QCOMPARE(shownColumn(first->listControl(0), 0), (QStringList{QStringLiteral("Alpha"), highlighted, QStringLiteral("Omega")}));
+    QCOMPARE(highlightedText(first->listControl(0), 0), highlighted);
+
+    qobject_cast<QMdiSubWindow *>(first->parentWidget())->close();
+    settle();
+    QCOMPARE(FILESOPENCOUNT, 1);
+    QVERIFY(Files().isOpen());
+    qobject_cast<QMdiSubWindow *>(second->parentWidget())->close();
+    settle();
+    QCOMPARE(FILESOPENCOUNT, 0);
+    QVERIFY(!Files().isOpen());
+}
+
+void tst_BrowseWindows::firstBrowseWithoutStoreCreatesItQuietly()
+{
+    BrowseWindow *window = m_harness->open("toolFields");
+    QVERIFY(window);
+    QVERIFY(m_prompts->shown.empty());
+    QVERIFY(std::filesystem::exists(m_scratch->file(store::storeFileName())));
+    QtListControl &list = window->listControl(0);
+    QCOMPARE(list.model().rowCount(), 0);
+    QVERIFY(!list.isEnabled());
+    press(list, Qt::Key_PageDown);  // does nothing on an empty list
+    QCOMPARE(list.model().rowCount(), 0);
+    QCOMPARE(window->boundValue()->text(), QString());
+}
+
+void tst_BrowseWindows::damagedKeyIsRebuiltOnYes()
+{
+    QVERIFY(importTxd(*m_scratch, manyFiles()));
+    store::closeAllStores();
+    sqlOnStore("DROP INDEX Files_FILENAMEKEY");
+    QCOMPARE(missingIndexes(), QStringList{QStringLiteral("Files_FILENAMEKEY")});
+    m_prompts->answers = {2};  // Yes
+    BrowseWindow *window = m_harness->open("actionFiles");
+    QVERIFY(window);
+    QCOMPARE(m_prompts->shown.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(m_prompts->shown[0].caption), QStringLiteral("Invalid Key"));
+    QCOMPARE(shownColumn(window->listControl(0), 0).first(), QStringLiteral("File01"));
+    QVERIFY(missingIndexes().isEmpty());
+}
+
+void tst_BrowseWindows::fieldsBrowse()
+{
+    // "ORD:Code" in two files that share a prefix (Archive is file 2), a field whose file is
+    // gone, and enough fields for several pages.
+    TxdBuilder txd;
+    std::vector<TxdBuilder::Field> many;
+    for (int n = 1; n <= 30; ++n)
+        many.push_back({numbered("Item", n), "STRING(20)", "Item message", "ITEMHELP"});
+    many.push_back({"Code", "SHORT", "Code of the order", ""});
+    txd.file("Orders", "ORD", many);
+    txd.file("Archive", "ORD", {{"Code", "LONG", "Code of an old order", "OLDCODE"}});
+    txd.file("Gone", "GON", {{"Loose"}});
+    QVERIFY(importTxd(*m_scratch, txd.text()));
+    store::closeAllStores();
+    sqlOnStore("DELETE FROM Files WHERE NAME = 'Gone'");
+
+    BrowseWindow *window = m_harness->open("actionFields");
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Fields"));
+    QtListControl &list = window->listControl(0);
+    QLabel *file = window->boundValue();
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("linePrompt"))->text(), QStringLiteral("File:"));
+
+    // Name order; the field of no file first, with a blank prefix and a blank "File:".
+    QCOMPARE(shownColumn(list, 1).mid(0, 4), (QStringList{QStringLiteral("GON:Loose"), QStringLiteral("ORD:Code"),
+                                                         QStringLiteral("ORD:Code"), QStringLiteral("ORD:Item01")}));
+    QCOMPARE(shownColumn(list, 0).mid(0, 2), (QStringList{QString(), QStringLiteral("ORD")}));
+    QCOMPARE(file->text(), QString());
+    QCOMPARE(list.model().cellText(1, 4), QStringLiteral("Code of the order"));
+
+    // The two Codes in the order of their files' serial numbers, each showing its own file.
+    press(list, Qt::Key_Down);
+    QCOMPARE(file->text(), QStringLiteral("Orders"));
+    press(list, Qt::Key_Down);
+    QCOMPARE(highlightedText(list, 4), QStringLiteral("Code of an old order"));
+    QCOMPARE(file->text(), QStringLiteral("Archive"));
+    saveShot(window->parentWidget(), QStringLiteral("fields"));
+
+    // A page down changes the highlighted field; the "File:" line follows at its new selection.
+    press(list, Qt::Key_PageDown);
+    QCOMPARE(highlightedText(list, 1).left(8), QStringLiteral("ORD:Item"));
+    QCOMPARE(file->text(), QStringLiteral("Orders"));
+    turnWheel(list, 4);
+    QCOMPARE(list.highlightedRow(), 1);
+    scrollBar(list, QAbstractSlider::SliderToMinimum);
+    QCOMPARE(highlightedText(list, 1), QStringLiteral("GON:Loose"));
+    QCOMPARE(file->text(), QString());
+}
+
+void tst_BrowseWindows::relationshipsFromTheMenuAndTheToolbar()
+{
+    TxdBuilder txd;
+    for (const char *name : {"Orders", "Customers", "Lines", "Invoices"})
+        txd.file(name, std::string(name).substr(0, 3), {{"No"}}, {std::string("Key") + name});
+    txd.relation("Orders", "KeyOrders", "Lines", "KeyLines", "CASCADE", "RESTRICT")
+        .relation("Customers", "KeyCustomersByNumberAndName", "Orders", "KeyOrdersOfTheCustomerByDateAndNumber", "CASCADE", "CASCADE")
+        .relation("Customers", "KeyCustomers", "Invoices", "KeyInvoices", "", "");
+    QVERIFY(importTxd(*m_scratch, txd.text()));
+
+    // From the menu on the frame's thread: the frame waits until the window has closed.
+    QStringList parents, children, updates, childKeys;
+    bool frameHeld = false;
+    QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(QApplication::activeModalWidget());
+        auto *window = QApplication::activeModalWidget()->findChild<BrowseWindow *>();
+        QVERIFY(window);
+        QTRY_COMPARE(window->list(0).sortOrder(), 1);
+        frameHeld = m_harness->frame->isInDirectCall();
+        parents = shownColumn(window->listControl(0), 0);
+        children = shownColumn(window->listControl(0), 1);
+        updates = shownColumn(window->listControl(0), 2);
+        childKeys = shownColumn(window->listControl(0), 5);
+        saveShot(window->window(), QStringLiteral("relationships"));
+        window->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+    });
+    m_harness->frame->findChild<QAction *>(QStringLiteral("actionRelationships"))->trigger();
+    QVERIFY(frameHeld);
+    QCOMPARE(parents, (QStringList{QStringLiteral("Customers"), QStringLiteral("Customers"), QStringLiteral("Orders")}));
+    QCOMPARE(children, (QStringList{QStringLiteral("Invoices"), QStringLiteral("Orders"), QStringLiteral("Lines")}));
+    QCOMPARE(updates, (QStringList{QString(), QStringLiteral("C"), QStringLiteral("C")}));
+    QCOMPARE(RELATIONSOPENCOUNT, 0);
+    QCOMPARE(RESPONSECODE, ResponseCode::Cancelled);
+
+    // From the toolbar as a document window; the Parent Key column shows 20 of its characters.
+    BrowseWindow *window = m_harness->open("toolRelationships");
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Parent-Child Files"));
+    QCOMPARE(shownColumn(window->listControl(0), 4)[1], QStringLiteral("KeyCustomersByNumber"));
+    QCOMPARE(shownColumn(window->listControl(0), 5)[1], QStringLiteral("KeyOrdersOfTheCustomerByDateAndNumber"));
+    QCOMPARE(RELATIONSOPENCOUNT, 1);
+}
+
+QTEST_MAIN(tst_BrowseWindows)
+#include "tst_browse_windows.moc"
