@@ -108,12 +108,13 @@ int runImport(const Arguments &arguments)
             break;
         }
         outcome = process.runSlice();
-        progress.show(process.percentage(), process.percentageText());
+        if (outcome == import::SliceOutcome::Running)
+            progress.show(process.percentage(), process.percentageText());
     }
-    // The end of the file is shown before the end steps, as the progress window shows it; what
-    // the import achieved is told only once they have run and the commit has succeeded.
-    progress.end(process.percentage(), process.percentageText());
+    // How the import ended ("Process Completed" or "Import Failed") is shown only once the end
+    // steps have run and the commit has succeeded or failed.
     process.finish();
+    progress.end(process.percentage(), process.percentageText());
 
     if (process.hasFailed()) {
         reportProblem(process.problem());

@@ -160,14 +160,15 @@ bool ImportProcess::start()
     openTables();
     // The empties and every add belong to one transaction: until it commits at the end, the
     // store file still holds the dictionary from before the import.
-    if (!startStep("starting the import", m_transaction.begin(countedTable(TableOrder::ImportFill[0]).table)))
+    if (!stepSucceeded("starting the import",
+                       m_transaction.begin(countedTable(TableOrder::ImportFill[0]).table)))
         return abandonStart();
     for (DictTable table : TableOrder::ImportFill)
-        if (!startStep("emptying the " + std::string(tableName(table)) + " table",
+        if (!stepSucceeded("emptying the " + std::string(tableName(table)) + " table",
                        countedTable(table).table.empty()))
             return abandonStart();
     for (DictTable table : TableOrder::ImportFill)
-        if (!startStep("writing the " + std::string(tableName(table)) + " table",
+        if (!stepSucceeded("writing the " + std::string(tableName(table)) + " table",
                        countedTable(table).table.stream()))
             return abandonStart();
 
@@ -284,25 +285,17 @@ bool ImportProcess::runEndSteps()
         return false;
     }
     for (DictTable table : TableOrder::ImportFill)
-        if (!endStep("writing the " + std::string(tableName(table)) + " table",
+        if (!stepSucceeded("writing the " + std::string(tableName(table)) + " table",
                      countedTable(table).table.flush()))
             return false;
     for (DictTable table : TableOrder::ImportFill)
-        if (!endStep("rebuilding the keys of the " + std::string(tableName(table)) + " table",
+        if (!stepSucceeded("rebuilding the keys of the " + std::string(tableName(table)) + " table",
                      countedTable(table).table.build()))
             return false;
-    return endStep("committing the import", m_transaction.commit());
+    return stepSucceeded("committing the import", m_transaction.commit());
 }
 
-bool ImportProcess::endStep(const std::string &what, int rc)
-{
-    if (rc == store::ErrorCode::NoError)
-        return true;
-    fail(what, store::lastError());
-    return false;
-}
-
-bool ImportProcess::startStep(const std::string &what, int rc)
+bool ImportProcess::stepSucceeded(const std::string &what, int rc)
 {
     if (rc == store::ErrorCode::NoError)
         return true;

@@ -133,10 +133,10 @@ private:
     bool checkHoldsDictionary();
     void openTables();
     Read readNextLine();
-    bool startStep(const std::string &what, int rc);
+    // true when `rc` is 0; otherwise the failure of `what` becomes the import's problem.
+    bool stepSucceeded(const std::string &what, int rc);
     bool abandonStart();  // a start step failed: finish() and false
     bool runEndSteps();
-    bool endStep(const std::string &what, int rc);
     void fail(const std::string &what, const store::StoreError &error);
     void release();
 

@@ -88,6 +88,8 @@ private slots:
     void storeThisUserMayNotWriteIsRefused_data();
     void storeThisUserMayNotWriteIsRefused();
     void fileThatShrinksIsRolledBack();
+    void importEndedEarly_data();
+    void importEndedEarly();
     void otherWritersAreShutOutBetweenSlices();
     void exportOnlyReads_data();
     void exportOnlyReads();
@@ -256,6 +258,40 @@ void tst_FailureSafety::fileThatShrinksIsRolledBack()
              process.problem().c_str());
     store::closeAllStores();
     QCOMPARE(storedDictionary(), kOldDictionary);
+}
+
+void tst_FailureSafety::importEndedEarly_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel commits what was read") << "cancel";
+    QTest::newRow("the program ends (frame closed): nothing kept") << "program ends";
+    QTest::newRow("an import nobody finishes keeps nothing") << "destroyed";
+}
+
+void tst_FailureSafety::importEndedEarly()
+{
+    QFETCH(QString, how);
+    std::int32_t read = 0;
+    {
+        ImportProcess process({"new.TXD", Layout::Classic});
+        QCOMPARE(test::runSlices(process, 5), SliceOutcome::Running);
+        read = process.count(DictTable::Fields);
+        if (how == QLatin1String("cancel")) {
+            process.cancel();
+            process.finish();
+            QVERIFY(process.isCommitted());
+        } else if (how == QLatin1String("program ends")) {
+            ImportProcess::abandonRunning();
+            QVERIFY(process.isFinished() && process.hasFailed());
+            QVERIFY(process.problem().find("the dictionary is unchanged") != std::string::npos);
+        }
+        QCOMPARE(process.result(), 2);
+    }
+    QVERIFY(!ImportProcess::isAnyRunning());
+    store::closeAllStores();
+    QVERIFY(read > 0 && read < kNewFields);
+    QCOMPARE(storedDictionary(), how == QLatin1String("cancel") ? "Big:" + std::to_string(read)
+                                                               : kOldDictionary);
 }
 
 void tst_FailureSafety::otherWritersAreShutOutBetweenSlices()
