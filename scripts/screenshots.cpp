@@ -1,21 +1,17 @@
-// Takes the README's pictures: starts the program as main.cpp does, in a scratch directory that
-// holds a copy of the bundled sample, imports it through the import window, then opens every
-// window the menu and the toolbar offer and saves each one with QWidget::grab(). The browses
-// are found by procedure name: a browse that is not registered yet is left out, and the run says
-// so. Run through scripts/screenshots, on the offscreen platform; the clock is pinned, so that a
-// picture changes only when the window does.
+// Takes the README's pictures: starts the program as main.cpp does (ProgramRun), in a scratch
+// directory that holds a copy of the bundled sample, imports it through the import window, then
+// opens every window the menu and the toolbar offer and saves each one with QWidget::grab(). The
+// browses are found by procedure name: a browse that is not registered yet is left out, and the
+// run says so. Run through scripts/screenshots, on the offscreen platform; the clock is pinned,
+// so that a picture changes only when the window does.
 //
 // Usage: schemix-screenshots SAMPLE.TXD OUTPUT-DIRECTORY
-#include "platform/core/runtime.h"
 #include "platform/qt/clock.h"
-#include "platform/qt/qt_prompts.h"
 #include "shell/app_frame.h"
 #include "shell/author_note_window.h"
 #include "shell/import_window.h"
-#include "shell/procedure_table.h"
+#include "shell/program_run.h"
 #include "shell/progress_window.h"
-#include "store/globals.h"
-#include "store/table.h"
 #include "window/procedures.h"
 
 #include <QAction>
@@ -226,8 +222,6 @@ void frameWithBrowses(shell::AppFrame &frame)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Schemix"));
-    QApplication::setQuitOnLastWindowClosed(false);
     if (argc != 3) {
         say(QStringLiteral("usage: schemix-screenshots SAMPLE.TXD OUTPUT-DIRECTORY"));
         return 2;
@@ -242,14 +236,10 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    runtime::QtPrompts prompts;
-    runtime::setPrompts(&prompts);
-    runtime::setHaltHook(&store::closeAllStores);
     runtime::FixedClock clock(QDateTime(QDate(2026, 12, 21), QTime(17, 30)));
     runtime::setClock(&clock);
-    initialiseGlobals();
-    shell::registerProcedures();
     {
+        shell::ProgramRun run;
         shell::AppFrame frame;
         frame.show();
         settle();
@@ -260,11 +250,6 @@ int main(int argc, char **argv)
         authorNote(frame);
         frame.close();
     }
-    QApplication::closeAllWindows();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    store::closeAllStores();
     runtime::setClock(nullptr);
-    runtime::setHaltHook({});
-    runtime::setPrompts(nullptr);
     return failures == 0 ? 0 : 1;
 }
