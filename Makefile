@@ -29,6 +29,7 @@ test-sanitized: setup
 
 bench: build
 	./bench/run-import-bench $(BUILD)
+	./bench/run-browse-bench $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

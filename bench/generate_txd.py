@@ -11,7 +11,8 @@ bytes on every machine, so benchmark runs compare like with like. Two layouts:
                 "!!>" attribute lines, screen-control sections, no blank line between files.
 
 Files hold 4 to 40 fields, one to four keys (a primary key, duplicate keys, an index, now and
-then a dynamic index), in the later layout sometimes a memo; every file after the first is the
+then a dynamic index; --keys sets the total instead, adding one-component keys to the files in
+turn), in the later layout sometimes a memo; every file after the first is the
 child of an earlier one in the relations section. On standard output the generator prints the records an import
 should yield, one "Table: count" per line.
 """
@@ -141,6 +142,28 @@ class Dictionary:
             keys.append({"name": "DynSearch", "kind": "DYNAMIC", "components": [], "flags": [],
                          "auto": False})
         return keys
+
+    def set_key_count(self, total, rng):
+        """Adds one-component keys to the files in turn, or takes the last keys off, until the
+        dictionary has `total` keys; each file keeps its primary key."""
+        count = sum(len(f["keys"]) for f in self.files)
+        while count > total and any(len(f["keys"]) > 1 for f in self.files):
+            for file in reversed(self.files):
+                if count > total and len(file["keys"]) > 1:
+                    file["keys"].pop()
+                    count -= 1
+        turn = 0
+        while count < total:
+            file = self.files[turn % len(self.files)]
+            turn += 1
+            field = rng.choice(file["fields"])["name"]
+            name = f"By{field}{len(file['keys'])}"[:30]
+            if any(k["name"] == name for k in file["keys"]):
+                continue
+            file["keys"].append({"name": name, "kind": "KEY",
+                                 "components": [f"{file['prefix']}:{field}"],
+                                 "flags": ["DUP", "NOCASE"], "auto": False})
+            count += 1
 
     def counts(self):
         fields = sum(len(f["fields"]) + (1 if f["memo"] else 0) for f in self.files)
@@ -276,6 +299,8 @@ def main():
                         help=f"number of fields, 1 to {SERIAL_LIMIT}")
     parser.add_argument("--layout", choices=["classic", "declarations"], default="classic")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--keys", type=int,
+                        help="number of keys (default: one to four a file, as they come)")
     parser.add_argument("--output", "-o", required=True, help="the TXD file to write")
     options = parser.parse_args()
     if not 1 <= options.fields <= SERIAL_LIMIT:
@@ -283,6 +308,10 @@ def main():
 
     rng = random.Random(options.seed)
     dictionary = Dictionary(options.fields, rng, options.layout)
+    if options.keys is not None:
+        if not 1 <= options.keys <= SERIAL_LIMIT:
+            parser.error(f"--keys must be between 1 and {SERIAL_LIMIT}")
+        dictionary.set_key_count(options.keys, random.Random(options.seed + 1))
     write = classic_lines if options.layout == "classic" else declaration_lines
     lines = write(dictionary, rng)
     with open(options.output, "w", encoding="ascii", newline="\r\n") as out:
