@@ -48,6 +48,8 @@ int StoreTransaction::commit()
     if (!m_connection)
         return fail(ErrorCode::NotOpen, m_name, 0, "no transaction runs");
     std::shared_ptr<StoreConnection> connection = std::move(m_connection);
+    if (!connection->streaming())  // rolled back from outside (every store closed)
+        return fail(ErrorCode::FileSystemError, m_name, 0, "the transaction was rolled back");
     if (connection->streamShares() != 1) {
         // A table still streams: committing now would keep only a part of the import.
         connection->failStream(sqlite::Status{1, 0, "a table was still being written"});
