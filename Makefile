@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build run test test-sanitized bench clean
+.PHONY: setup build run test test-sanitized fuzz bench clean
 
 setup:
 	./scripts/setup
@@ -26,6 +26,10 @@ test-sanitized: setup
 	cmake --build build-sanitized -j $(JOBS)
 	cd build-sanitized && QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
+
+# The fuzz targets, about a minute each under the sanitizers (FUZZ_SECONDS); see scripts/fuzz.
+fuzz: setup
+	./scripts/fuzz
 
 bench: build
 	./bench/run-import-bench $(BUILD)

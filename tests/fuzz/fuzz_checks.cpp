@@ -1,0 +1,218 @@
+#include "fuzz_checks.h"
+
+#include "import/declaration_reader.h"
+#include "import/import_process.h"
+#include "import/layout_chooser.h"
+#include "import/line_stream.h"
+#include "import/txd_survey.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace schemix::fuzz {
+
+namespace {
+
+using schemix::DictTable;
+using import::Layout;
+
+constexpr std::size_t kTables = 5;
+constexpr std::int64_t kMaxClassicComponents = 100;  // the component work text is 100 bytes
+constexpr std::int64_t kMaxDeclarationComponents = 255;
+
+std::int64_t lineCount(std::string_view bytes)
+{
+    import::LineStream lines(bytes);
+    std::int64_t count = 0;
+    for (std::string_view line; lines.next(line);)
+        ++count;
+    return count;
+}
+
+// The most records a table can get from `lines` lines: one a line, a relation needs three END
+// lines under the column rules, components come many to a key line.
+std::string nameOf(std::size_t table)
+{
+    return std::string(tableName(static_cast<DictTable>(table)));
+}
+
+std::string checkBounds(const std::array<std::int64_t, 5> &counts, std::int64_t lines,
+                        std::int64_t componentsPerLine, std::int64_t linesPerRelation)
+{
+    const std::array<std::int64_t, 5> most = {lines, lines, lines, lines * componentsPerLine,
+                                              lines / linesPerRelation};
+    for (std::size_t table = 0; table < counts.size(); ++table)
+        if (counts[table] > most[table])
+            return std::string(nameOf(table)) + ": " + std::to_string(counts[table])
+                   + " records from " + std::to_string(lines) + " lines";
+    return {};
+}
+
+std::string checkChooser(std::string_view bytes, const std::string *path)
+{
+    const Layout first = import::chooseLayoutOfText(bytes);
+    if (import::chooseLayoutOfText(bytes) != first)
+        return "the chooser chose otherwise on a second pass";
+    if (path && import::chooseLayout(*path) != first)
+        return "the chooser chose otherwise reading the file";
+    return {};
+}
+
+// Checks each record as the declaration reader hands it over.
+class CheckingSink final : public import::RecordSink {
+public:
+    void addFile(const FilesRecord &r) override { next(DictTable::Files, r.SYSID); }
+    void addField(const FieldsRecord &r) override { next(DictTable::Fields, r.SYSID); }
+    void addKey(const KeysRecord &r) override { next(DictTable::Keys, r.SYSID); }
+    void addKeyField(const KeyFieldsRecord &r) override
+    {
+        next(DictTable::KeyFields, r.SYSID);
+        if (r.ORDER == 0 && problem.empty())
+            problem = "a KeyFields record with ORDER 0";
+    }
+    void addRelation(const RelationsRecord &r) override { next(DictTable::Relations, r.SYSID); }
+
+    std::array<std::int64_t, 5> counts{};
+    std::string problem;
+
+private:
+    void next(DictTable table, std::int16_t sysid)
+    {
+        auto &count = counts[static_cast<int>(table)];
+        ++count;
+        if (sysid != count && problem.empty())
+            problem = std::string(tableName(table)) + " record "
+                      + std::to_string(count) + " has SYSID " + std::to_string(sysid);
+    }
+};
+
+// Per table: records, distinct SYSIDs, smallest and largest SYSID; and KeyFields with ORDER 0.
+struct StoreFigures {
+    std::array<std::int64_t, 5> count{}, distinct{}, smallest{}, largest{};
+    std::int64_t zeroOrders = 0;
+    bool operator==(const StoreFigures &) const = default;
+};
+
+std::int64_t firstNumber(sqlite3 *db, const std::string &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    std::int64_t value = -1;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+// Read from outside the program, as another tool would; all zero while there is no store file.
+StoreFigures storeFigures()
+{
+    StoreFigures figures;
+    if (!std::filesystem::exists("Schemix.sqlite"))
+        return figures;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2("Schemix.sqlite", &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        for (std::size_t table = 0; table < kTables; ++table) {
+            const std::string from = std::string(" FROM ") + nameOf(table);
+            figures.count[table] = firstNumber(db, "SELECT count(*)" + from);
+            figures.distinct[table] = firstNumber(db, "SELECT count(DISTINCT SYSID)" + from);
+            figures.smallest[table] = firstNumber(db, "SELECT coalesce(min(SYSID), 1)" + from);
+            figures.largest[table] = firstNumber(db, "SELECT coalesce(max(SYSID), 1)" + from);
+        }
+        figures.zeroOrders = firstNumber(db, "SELECT count(*) FROM KeyFields WHERE \"ORDER\" = 0");
+    }
+    sqlite3_close(db);
+    return figures;
+}
+
+} // namespace
+
+std::string checkDeclarationReader(std::string_view bytes)
+{
+    if (std::string problem = checkChooser(bytes, nullptr); !problem.empty())
+        return problem;
+    CheckingSink sink;
+    import::DeclarationReader reader(sink);
+    import::LineStream lines(bytes);
+    std::int64_t lineTotal = 0;
+    for (std::string_view line; lines.next(line); ++lineTotal)
+        reader.handleLine(line);
+    reader.finish();
+    if (!sink.problem.empty())
+        return sink.problem;
+    if (std::string problem = checkBounds(sink.counts, lineTotal, kMaxDeclarationComponents, 1);
+        !problem.empty())
+        return problem;
+    std::int64_t total = 0;
+    for (std::int64_t count : sink.counts)
+        total += count;
+    if (import::surveyTxdText(bytes, Layout::Declarations).declarationRecords != (total > 0))
+        return "the first pass and the declaration reader disagree on whether there is a record";
+    return {};
+}
+
+std::string checkClassicImport(std::string_view bytes)
+{
+    const std::string path = "Fuzz.TXD";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out)
+            return "could not write the input file";
+    }
+    if (std::string problem = checkChooser(bytes, &path); !problem.empty())
+        return problem;
+    const import::TxdSurvey survey = import::surveyTxdFile(path, Layout::Classic);
+    const std::int64_t lines = lineCount(bytes);
+    if (survey.anyLine != (lines > 0))
+        return "the first pass saw lines where there were none, or none where there were";
+
+    const StoreFigures before = storeFigures();
+    import::ImportProcess process({path, Layout::Classic});
+    if (!process.start()) {
+        if (!survey.holdsNoDeclarations())
+            return "the import was refused: " + process.problem();
+        if (storeFigures() != before)
+            return "a refused import changed the store";
+        return {};
+    }
+    if (survey.holdsNoDeclarations())
+        return "an import started on a file the first pass found no record in";
+    if (process.readFirstLine()) {
+        while (process.runSlice() == import::SliceOutcome::Running) {
+        }
+    }
+    process.finish();
+    if (lines > 0 && process.result() != 1 && !process.overflow())
+        return "an import of " + std::to_string(lines) + " lines did not complete";
+
+    const StoreFigures after = storeFigures();
+    std::int64_t total = 0;
+    for (std::size_t table = 0; table < kTables; ++table) {
+        const std::string name = nameOf(table);
+        if (after.count[table] != process.count(static_cast<DictTable>(table)))
+            return name + ": the store holds " + std::to_string(after.count[table])
+                   + " records, the import counted "
+                   + std::to_string(process.count(static_cast<DictTable>(table)));
+        if (after.distinct[table] != after.count[table])
+            return name + ": SYSIDs are not unique";
+        if (after.smallest[table] < 1 || after.largest[table] > 32767)
+            return name + ": a SYSID outside 1..32767";
+        total += after.count[table];
+    }
+    if (after.zeroOrders != 0)
+        return "KeyFields with ORDER 0";
+    if (std::string problem = checkBounds(after.count, lines, kMaxClassicComponents, 3);
+        !problem.empty())
+        return problem;
+    if (survey.classicRecords != (total > 0))
+        return "the first pass and the import disagree on whether there is a record";
+    return {};
+}
+
+} // namespace schemix::fuzz
