@@ -3,6 +3,7 @@
 // never has go to the declaration reader. Every dictionary kept under tests/data and the bundled
 // sample are checked too.
 #include "import/layout_chooser.h"
+#include "import/txd_survey.h"
 #include "support/test_support.h"
 #include "support/txd_text.h"
 
@@ -185,6 +186,9 @@ void tst_LayoutChooser::choosesByContent()
     test::ScratchDirectory scratch;
     scratch.write("In.TXD", text.toStdString());
     QCOMPARE(chooseLayout(scratch.file("In.TXD").string()), expected);
+    // The import's first pass, which also runs the readers until each has made a record, chooses
+    // the same.
+    QCOMPARE(surveyTxdFile(scratch.file("In.TXD").string()).layout, expected);
 }
 
 void tst_LayoutChooser::choosesForKeptDictionaries_data()

@@ -54,7 +54,7 @@ private slots:
     void init() { schemix::test::failOnUnexpectedWarnings(); }
     void cutsLikeTheLineFile_data();
     void cutsLikeTheLineFile();
-    void missingFileGivesNoLine();
+    void unreadableFileGivesNoLine();
 };
 
 void tst_LineStream::cutsLikeTheLineFile_data()
@@ -111,14 +111,20 @@ void tst_LineStream::cutsLikeTheLineFile()
     QVERIFY(linesOfStream(fromMemory) == expected);
 }
 
-void tst_LineStream::missingFileGivesNoLine()
+void tst_LineStream::unreadableFileGivesNoLine()
 {
     test::ScratchDirectory scratch;
-    LineStream stream(scratch.file("none.TXD").string());
-    QVERIFY(!stream.opened());
     std::string_view line;
-    QVERIFY(!stream.next(line));
-    QCOMPARE(stream.readError(), ENOENT);
+    LineStream missing(scratch.file("none.TXD").string());
+    QVERIFY(!missing.opened());
+    QVERIFY(!missing.next(line));
+    QCOMPARE(missing.readError(), ENOENT);
+
+    // A folder opens, and its first read fails.
+    LineStream folder(scratch.path().string());
+    QVERIFY(!folder.next(line));
+    QCOMPARE(folder.readError(), EISDIR);
+    QVERIFY(!folder.next(line));
 }
 
 QTEST_GUILESS_MAIN(tst_LineStream)
