@@ -12,8 +12,9 @@ namespace schemix::import {
 class TxdReader {
 public:
     virtual ~TxdReader() = default;
-    // Handles one line: TXD:REC, exactly 300 bytes, blank-padded. After a line that made a
-    // serial counter overflow, the import stops (counters().overflow() tells which table).
+    // Handles one line: TXD:REC, exactly 300 bytes, blank-padded, or the line whole when
+    // readsWholeLines(). After a line that made a serial counter overflow, the import stops
+    // (counters().overflow() tells which table).
     virtual void handleLine(std::string_view record) = 0;
     // Whether handleLine() wants the line whole (up to the line file's 64 KiB) instead of TXD:REC.
     virtual bool readsWholeLines() const { return false; }
