@@ -163,6 +163,7 @@ private slots:
     void moves();
     void rebuildsAroundTheKeptRecord_data();
     void rebuildsAroundTheKeptRecord();
+    void rebuildAfterTheTailWentKeepsTheRecordsBeforeIt();
     void locatesOnTheBuffer_data();
     void locatesOnTheBuffer();
     void emptyTableStaysEmptyAndDisabled();
@@ -290,6 +291,23 @@ void tst_BrowseList::rebuildsAroundTheKeptRecord()
     QCOMPARE(f.control.highlighted, highlighted);
     QCOMPARE(FIL.NAME.str(), expected.at(highlighted - 1).toStdString());
     QCOMPARE(f.control.busyDepth, 0);
+}
+
+void tst_BrowseList::rebuildAfterTheTailWentKeepsTheRecordsBeforeIt()
+{
+    fillFiles(20);
+    FilesList f(5);
+    f.display();
+    f.script(QStringLiteral("pgdn pgdn down*2"));  // F11..F15, F13 highlighted
+    QCOMPARE(f.page(), names(11, 15));
+    test::sqlOnStore("DELETE FROM Files WHERE NAME >= 'F11'");
+    f.list.applySortOrder(true);
+    // Nothing is left at or after the page: it is rebuilt upward from where the highlighted
+    // record was, and the record before it (F10) is on the page, not skipped.
+    QCOMPARE(f.page(), names(6, 10));
+    QCOMPARE(f.control.highlightedRow(), 0);  // the kept record is on no row
+    QCOMPARE(FIL.NAME.str(), std::string("F10"));
+    QVERIFY(f.control.enabled);
 }
 
 void tst_BrowseList::locatesOnTheBuffer_data()
