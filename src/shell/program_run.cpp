@@ -1,5 +1,6 @@
 #include "shell/program_run.h"
 
+#include "import/import_process.h"
 #include "shell/procedure_table.h"
 #include "store/globals.h"
 #include "store/table.h"
@@ -21,8 +22,10 @@ ProgramRun::ProgramRun(runtime::Prompts *prompts)
 
 ProgramRun::~ProgramRun()
 {
-    // Windows outside the frame (an import's progress window) end with the program: closing
-    // them runs their end steps, so an import still running is cancelled and its tables flushed.
+    // An import still running when the frame closes keeps nothing: the program ends in the
+    // middle of it, as a crash would, and the store keeps the dictionary from before. Then the
+    // windows outside the frame (its progress window) end with the program.
+    import::ImportProcess::abandonRunning();
     QApplication::closeAllWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     store::closeAllStores();

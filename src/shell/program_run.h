@@ -1,8 +1,8 @@
 // What the desktop program sets up around MAIN, as one object: the message boxes, the halt hook
 // that closes the store, settings that last one session only (session_settings.h), the shared
-// globals and the procedures. Its end closes the windows still open outside the frame (an import
-// still running is cancelled and flushed) and then every store connection, so that the store
-// file is left valid. main.cpp starts the program through it; so do the end-to-end test and the
+// globals and the procedures. Its end abandons an import still running (rolled back: the store
+// keeps the dictionary it had), closes the windows still open outside the frame and then every
+// store connection, so that the store file is left valid. main.cpp starts the program through it; so do the end-to-end test and the
 // screenshot tool, so that they run the program as a user starts it.
 #pragma once
 

@@ -8,6 +8,7 @@
 #include "shell/import_window.h"
 #include "shell/procedure_table.h"
 #include "shell/process_txd.h"
+#include "shell/program_run.h"
 #include "shell/progress_window.h"
 #include "shell/status_zones.h"
 #include "store/globals.h"
@@ -96,6 +97,7 @@ private slots:
     void enterPressesTheFocusedButtonOrOk_data();
     void enterPressesTheFocusedButtonOrOk();
     void failingEndStepSaysImportFailed();
+    void programEndingMidImportKeepsTheOldDictionary();
     void cancelInTheMiddleKeepsWhatWasRead();
     void secondImportIsRefusedWhileOneRuns();
     void unreadableFileIsReportedAndTouchesNothing_data();
@@ -384,6 +386,30 @@ void tst_ImportWindow::failingEndStepSaysImportFailed()
     QCOMPARE(m_prompts->shown.size(), std::size_t(1));
     QCOMPARE(m_prompts->shown[0].caption, std::string("Import Failed"));
     QVERIFY(m_prompts->shown[0].text.find("shrank") != std::string::npos);
+    QCOMPARE(recordsIn(Fields(), FIELDSOPENCOUNT), before);
+}
+
+void tst_ImportWindow::programEndingMidImportKeepsTheOldDictionary()
+{
+    FixedText<64> name;
+    name = "Test.TXD";
+    QVERIFY(shell::PROCESSTXD(name));
+    QTRY_VERIFY(!progressWindow());
+    const std::int64_t before = recordsIn(Fields(), FIELDSOPENCOUNT);
+    {
+        shell::ProgramRun run(m_prompts.get());
+        m_scratch->write("Members.TXD", test::classicDictionary(30000));
+        name = "Members.TXD";
+        QVERIFY(shell::PROCESSTXD(name));
+        QEventLoop firstTick;
+        connect(progressWindow(), &ProgressWindow::progressShown, &firstTick, &QEventLoop::quit);
+        firstTick.exec();
+        QVERIFY(import::ImportProcess::isAnyRunning());
+    }  // the program ends, as when the frame is closed
+    QVERIFY(!progressWindow());
+    QVERIFY(!import::ImportProcess::isAnyRunning());
+    QVERIFY(m_prompts->shown.empty());
+    QCOMPARE(RESPONSECODE, 2);
     QCOMPARE(recordsIn(Fields(), FIELDSOPENCOUNT), before);
 }
 
