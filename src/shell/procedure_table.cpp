@@ -33,6 +33,9 @@ void registerProcedures()
     registry.add(window::ProcedureName::FilesBrowse, browse(&browse::filesBrowse));
     registry.add(window::ProcedureName::FieldsBrowse, browse(&browse::fieldsBrowse));
     registry.add(window::ProcedureName::Relationships, browse(&browse::relationshipsBrowse));
+    registry.add(window::ProcedureName::FilesAndFields, browse(&browse::filesAndFields));
+    registry.add(window::ProcedureName::KeysBrowse, browse(&browse::keysBrowse));
+    registry.add(window::ProcedureName::FilesAndKeys, browse(&browse::filesAndKeys));
 }
 
 } // namespace schemix::shell

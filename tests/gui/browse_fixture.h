@@ -39,12 +39,33 @@ public:
         std::string help;
     };
 
+    // A key over the named fields (without prefix; none: the file's first field), or a dynamic
+    // index, which has no components.
+    struct Key {
+        Key(std::string name, std::vector<std::string> components = {}, bool dynamic = false)
+            : name(std::move(name)), components(std::move(components)), dynamic(dynamic)
+        {
+        }
+        std::string name;
+        std::vector<std::string> components;
+        bool dynamic;
+    };
+
     TxdBuilder &file(const std::string &name, const std::string &prefix, const std::vector<Field> &fields,
-                     const std::vector<std::string> &keys = {}, const std::string &attributes = ",CREATE")
+                     const std::vector<Key> &keys = {}, const std::string &attributes = ",CREATE")
     {
         m_files += pad(name, 21) + "FILE,DRIVER('KSAM'),NAME('" + name + ".dat'),PRE(" + prefix + ")" + attributes + "\n";
-        for (const std::string &key : keys)
-            m_files += pad(key, 21) + "KEY(" + prefix + ":" + fields.front().name + "),NOCASE\n";
+        for (const Key &key : keys) {
+            // Each key line is followed by its attribute line, blank here.
+            if (key.dynamic) {
+                m_files += pad(key.name, 21) + "INDEX\n\n";
+                continue;
+            }
+            std::string components;
+            for (const std::string &component : key.components.empty() ? std::vector<std::string>{fields.front().name} : key.components)
+                components += (components.empty() ? "" : ",") + prefix + ":" + component;
+            m_files += pad(key.name, 21) + "KEY(" + components + "),DUP,NOCASE\n\n";
+        }
         m_files += "\nRecord                   RECORD\n";
         for (const Field &field : fields) {
             m_files += pad(prefix + ":" + field.name, 27) + field.type + "\n";

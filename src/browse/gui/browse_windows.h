@@ -9,9 +9,8 @@ namespace schemix::browse {
 BrowseDefinition filesBrowse();          // FILESBROWSE: every file in name order
 BrowseDefinition fieldsBrowse();         // FIELDSBROWSE: every field with its file's prefix
 BrowseDefinition relationshipsBrowse();  // RELATIONSHIPS: every parent-child relation
-
-// The hook of lists whose rows show their record's file: FIL:SYSID := `fileId`, the file read
-// by its primary key into the Files buffer, which is cleared when there is no such file.
-FilterResult lookUpFile(std::int16_t fileId);
+BrowseDefinition filesAndFields();       // FILESANDFIELDS: files, the highlighted file's fields
+BrowseDefinition keysBrowse();           // KEYSBROWSE: every key, the highlighted key's fields
+BrowseDefinition filesAndKeys();         // FILESANDKEYS: files, their keys, the keys' fields
 
 } // namespace schemix::browse

@@ -2,17 +2,10 @@
 // the "File:" line shows the highlighted field's file.
 #include "browse/gui/browse_windows.h"
 
+#include "browse/core/file_lookup.h"
 #include "store/globals.h"
 
 namespace schemix::browse {
-
-FilterResult lookUpFile(std::int16_t fileId)
-{
-    FIL.SYSID = fileId;
-    if (Files().fetch(Files().def().primaryKey()) != 0)
-        clearRecord(FIL);  // no such file: its prefix and name show blank
-    return FilterResult::Accept;
-}
 
 BrowseDefinition fieldsBrowse()
 {
@@ -29,7 +22,7 @@ BrowseDefinition fieldsBrowse()
                                   {&Fields(), "FIE:HELP"}, {&Files(), "FIL:NAME"}, {&Fields(), "FIE:FILEID"}});
     fields.recordToRow = hooks.recordToRow;
     fields.rowToRecord = hooks.rowToRecord;
-    fields.recordFilter = [] { return lookUpFile(FIE.FILEID); };
+    fields.recordFilter = [] { return fetchFileOf(FIE.FILEID); };
 
     ListDeclaration list;
     list.objectName = "fieldsList";

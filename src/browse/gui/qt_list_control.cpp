@@ -176,8 +176,9 @@ QtListControl::QtListControl(std::vector<ColumnFormat> columns, const runtime::D
     m_view->verticalHeader()->hide();
     m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_view->verticalHeader()->setMinimumSectionSize(1);
-    // A list box's rows: the text and a little air, not the style's roomier table rows.
-    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 4);
+    // A list box's rows: the text and a pixel above and below, not the style's roomier table
+    // rows; the small lists of the linked browses then show four rows, as declared.
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 2);
     m_view->viewport()->installEventFilter(this);
     m_view->installEventFilter(this);
     setFocusProxy(m_view);
