@@ -1,0 +1,151 @@
+#include "model/field_type.h"
+
+#include <array>
+#include <cctype>
+#include <utility>
+
+namespace schemix::model {
+
+namespace {
+
+constexpr std::array<std::pair<TypeKeyword, std::string_view>, 25> kKeywords = {{
+    {TypeKeyword::Byte, "BYTE"},       {TypeKeyword::Short, "SHORT"},
+    {TypeKeyword::UShort, "USHORT"},   {TypeKeyword::Long, "LONG"},
+    {TypeKeyword::ULong, "ULONG"},     {TypeKeyword::Signed, "SIGNED"},
+    {TypeKeyword::Unsigned, "UNSIGNED"}, {TypeKeyword::SReal, "SREAL"},
+    {TypeKeyword::Real, "REAL"},       {TypeKeyword::BFloat4, "BFLOAT4"},
+    {TypeKeyword::BFloat8, "BFLOAT8"}, {TypeKeyword::Decimal, "DECIMAL"},
+    {TypeKeyword::PDecimal, "PDECIMAL"}, {TypeKeyword::String, "STRING"},
+    {TypeKeyword::CString, "CSTRING"}, {TypeKeyword::PString, "PSTRING"},
+    {TypeKeyword::AString, "ASTRING"}, {TypeKeyword::BString, "BSTRING"},
+    {TypeKeyword::Date, "DATE"},       {TypeKeyword::Time, "TIME"},
+    {TypeKeyword::Memo, "MEMO"},       {TypeKeyword::Blob, "BLOB"},
+    {TypeKeyword::Group, "GROUP"},     {TypeKeyword::Like, "LIKE"},
+    {TypeKeyword::Any, "ANY"},
+}};
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The text inside the parentheses that open at text[open], quotes and nested parentheses
+// respected; false when they never close.
+bool enclosed(std::string_view text, std::size_t open, std::string_view &inside, std::size_t &close)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\'')
+            quoted = !quoted;
+        else if (!quoted && c == '(')
+            ++depth;
+        else if (!quoted && c == ')' && --depth == 0) {
+            inside = text.substr(open + 1, i - open - 1);
+            close = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> splitArguments(std::string_view list)
+{
+    std::vector<std::string> items;
+    int depth = 0;
+    bool quoted = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= list.size(); ++i) {
+        const char c = i < list.size() ? list[i] : '\0';  // the end closes the last item, open or not
+        if (c == '\'')
+            quoted = !quoted;
+        else if (!quoted && c == '(')
+            ++depth;
+        else if (!quoted && c == ')')
+            --depth;
+        else if ((!quoted && depth == 0 && c == ',') || i == list.size()) {
+            items.emplace_back(trimmed(list.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    return items;
+}
+
+int wholeNumber(std::string_view text)
+{
+    text = trimmed(text);
+    if (text.empty() || text.size() > 9)
+        return -1;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+int FieldType::number(std::size_t argument) const
+{
+    return argument < arguments.size() ? wholeNumber(arguments[argument]) : -1;
+}
+
+std::string_view keywordName(TypeKeyword keyword)
+{
+    for (const auto &[known, name] : kKeywords)
+        if (known == keyword)
+            return name;
+    return {};
+}
+
+FieldType parseFieldType(std::string_view text)
+{
+    FieldType type;
+    text = trimmed(text);
+    std::size_t end = 0;
+    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+        ++end;
+    for (std::size_t i = 0; i < end; ++i)
+        type.word += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    for (const auto &[keyword, name] : kKeywords)
+        if (type.word == name)
+            type.keyword = keyword;
+
+    std::size_t rest = end;
+    if (rest < text.size() && text[rest] == '(') {
+        std::string_view inside;
+        std::size_t close = 0;
+        if (!enclosed(text, rest, inside, close)) {
+            type.cut = true;
+            return type;
+        }
+        type.arguments = splitArguments(inside);
+        rest = close + 1;
+    }
+    // The attributes after the type: only DIM changes what a column holds.
+    const std::vector<std::string> attributes = splitArguments(text.substr(rest));
+    for (const std::string &attribute : attributes) {
+        std::string_view word = attribute;
+        if (word.size() < 4 || (word.substr(0, 3) != "DIM" && word.substr(0, 3) != "dim"))
+            continue;
+        std::string_view inside;
+        std::size_t close = 0;
+        const std::size_t open = word.find('(');
+        if (open == std::string_view::npos || trimmed(word.substr(3, open - 3)).size() != 0
+            || !enclosed(word, open, inside, close)) {
+            type.cut = true;
+            return type;
+        }
+        for (const std::string &size : splitArguments(inside))
+            type.dimensions.push_back(wholeNumber(size));
+    }
+    return type;
+}
+
+} // namespace schemix::model

@@ -1,0 +1,64 @@
+#include "writers/sql_names.h"
+
+namespace schemix::writers {
+
+namespace {
+
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    for (char &c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string doubled(std::string_view text, char quote)
+{
+    std::string out(1, quote);
+    for (const char c : text) {
+        out += c;
+        if (c == quote)
+            out += quote;
+    }
+    out += quote;
+    return out;
+}
+
+} // namespace
+
+std::string sqlIdentifier(std::string_view name) { return doubled(name, '"'); }
+std::string sqlString(std::string_view text) { return doubled(text, '\''); }
+
+std::string sqlCommentText(std::string_view text)
+{
+    std::string out(text);
+    for (char &c : out)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return out;
+}
+
+bool UniqueNames::taken(std::string_view name) const { return m_taken.count(lowered(name)) > 0; }
+
+std::string UniqueNames::claim(std::string_view wanted, std::initializer_list<std::string_view> fallbacks)
+{
+    std::string name(wanted);
+    if (taken(name)) {
+        bool found = false;
+        for (const std::string_view fallback : fallbacks)
+            if (!fallback.empty() && !taken(fallback)) {
+                name = fallback;
+                found = true;
+                break;
+            }
+        for (int n = 2; !found; ++n) {
+            name = std::string(wanted) + "_" + std::to_string(n);
+            found = !taken(name);
+        }
+    }
+    m_taken.insert(lowered(name));
+    return name;
+}
+
+} // namespace schemix::writers

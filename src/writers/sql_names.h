@@ -1,0 +1,27 @@
+// Names for SQL: identifiers quoted for either dialect, and a set that hands out names not
+// taken yet (SQLite compares identifiers without regard to case, so the set does too).
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace schemix::writers {
+
+std::string sqlIdentifier(std::string_view name);  // "name", inner quotes doubled
+std::string sqlString(std::string_view text);      // 'text', inner quotes doubled
+// One line of an SQL comment: line ends inside the text become blanks.
+std::string sqlCommentText(std::string_view text);
+
+class UniqueNames {
+public:
+    // `wanted` when it is free, else the first free of the `fallbacks` tried in order, else
+    // "<wanted>_2", "<wanted>_3" ...; the name returned is taken.
+    std::string claim(std::string_view wanted, std::initializer_list<std::string_view> fallbacks = {});
+    bool taken(std::string_view name) const;
+
+private:
+    std::set<std::string> m_taken;  // lower-cased
+};
+
+} // namespace schemix::writers

@@ -1,0 +1,102 @@
+// The SQL of a dictionary: golden files for both dialects on a classic and a later-layout
+// dictionary and on one that holds every type keyword and every way a key or relation can fail
+// to map; and the SQLite text of every dictionary fixture run by a real sqlite3.
+#include "writers/ddl_writer.h"
+
+#include "dictionary_fixture.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <sstream>
+
+using namespace schemix;
+namespace fs = std::filesystem;
+
+class tst_DdlWriter : public QObject {
+    Q_OBJECT
+private slots:
+    void matchesGolden_data();
+    void matchesGolden();
+    void sqliteLoadsIt_data();
+    void sqliteLoadsIt();
+};
+
+namespace {
+
+std::string ddlOf(const fs::path &txd, writers::SqlDialect dialect)
+{
+    test::ScratchDirectory scratch;
+    const auto dictionary = test::importedDictionary(txd);
+    if (!dictionary)
+        return {};
+    std::ostringstream out;
+    writers::writeDdl(out, *dictionary, dialect);
+    return out.str();
+}
+
+} // namespace
+
+void tst_DdlWriter::matchesGolden_data()
+{
+    QTest::addColumn<QString>("txd");
+    QTest::addColumn<bool>("postgresql");
+    QTest::addColumn<QString>("golden");
+    const QString sample = QString::fromStdString(test::bundledSample().string());
+    const QString later = QString::fromStdString(test::dataFile("import/later/order_entry.txd").string());
+    const QString types = QString::fromStdString(test::dataFile("writers/every_type.txd").string());
+    QTest::newRow("classic sample, sqlite") << sample << false << "bundled_sample.sqlite.sql";
+    QTest::newRow("classic sample, postgresql") << sample << true << "bundled_sample.postgresql.sql";
+    QTest::newRow("later layout, sqlite") << later << false << "order_entry.sqlite.sql";
+    QTest::newRow("later layout, postgresql") << later << true << "order_entry.postgresql.sql";
+    QTest::newRow("every type and failure, sqlite") << types << false << "every_type.sqlite.sql";
+    QTest::newRow("every type and failure, postgresql") << types << true << "every_type.postgresql.sql";
+}
+
+void tst_DdlWriter::matchesGolden()
+{
+    QFETCH(QString, txd);
+    QFETCH(bool, postgresql);
+    QFETCH(QString, golden);
+    const std::string ddl = ddlOf(txd.toStdString(), postgresql ? writers::SqlDialect::PostgreSql
+                                                                : writers::SqlDialect::Sqlite);
+    QVERIFY(!ddl.empty());
+    QVERIFY(test::matchesGolden(ddl, golden.toStdString()));
+}
+
+void tst_DdlWriter::sqliteLoadsIt_data()
+{
+    QTest::addColumn<QString>("txd");
+    QTest::newRow("bundled sample") << QString::fromStdString(test::bundledSample().string());
+    for (const char *folder : {"import/classic", "import/later", "cli", "writers"})
+        for (const auto &entry : fs::directory_iterator(test::dataFile(folder))) {
+            const std::string extension = entry.path().extension().string();
+            if (extension == ".txd" || extension == ".TXD")
+                QTest::newRow(entry.path().filename().string().c_str())
+                    << QString::fromStdString(entry.path().string());
+        }
+}
+
+// Every statement is run; sqlite3 -bail stops at the first error and says so on stderr.
+void tst_DdlWriter::sqliteLoadsIt()
+{
+    QFETCH(QString, txd);
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    QVERIFY2(!sqlite3.isEmpty(), "sqlite3 is not installed (scripts/setup installs it)");
+    const std::string ddl = ddlOf(txd.toStdString(), writers::SqlDialect::Sqlite);
+    QVERIFY(!ddl.empty());
+
+    QProcess process;
+    process.start(sqlite3, {QStringLiteral("-bail"), QStringLiteral(":memory:")});
+    QVERIFY(process.waitForStarted());
+    process.write(QByteArray::fromStdString(ddl));
+    process.write("PRAGMA foreign_key_check;\n");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(errors.isEmpty(), errors.constData());
+    QCOMPARE(process.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_DdlWriter)
+#include "tst_ddl_writer.moc"
