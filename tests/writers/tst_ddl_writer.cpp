@@ -3,7 +3,7 @@
 // to map; and the SQLite text of every dictionary fixture run by a real sqlite3.
 #include "writers/ddl_writer.h"
 
-#include "dictionary_fixture.h"
+#include "support/dictionary_fixture.h"
 
 #include <QProcess>
 #include <QStandardPaths>

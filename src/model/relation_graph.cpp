@@ -1,0 +1,155 @@
+#include "model/relation_graph.h"
+
+#include <algorithm>
+
+namespace schemix::model {
+
+namespace {
+
+std::string nodeKey(std::string_view label)
+{
+    std::string key(trimmedLabel(label));
+    for (char &c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+bool hasBothEnds(const Relation &relation)
+{
+    return !trimmedLabel(relation.parentFile).empty() && !trimmedLabel(relation.childFile).empty();
+}
+
+} // namespace
+
+RelationMap::RelationMap(const Dictionary &dictionary) : m_dictionary(dictionary)
+{
+    for (const File &file : dictionary.files)
+        m_files.emplace(nodeKey(file.label), &file);
+    for (std::size_t i = 0; i < dictionary.relations.size(); ++i) {
+        const Relation &relation = dictionary.relations[i];
+        if (!hasBothEnds(relation))
+            continue;
+        m_ends[nodeKey(relation.parentFile)].asParent.push_back(i);
+        m_ends[nodeKey(relation.childFile)].asChild.push_back(i);
+    }
+}
+
+const File *RelationMap::fileOf(std::string_view label) const
+{
+    const auto found = m_files.find(nodeKey(label));
+    return found == m_files.end() ? nullptr : found->second;
+}
+
+const RelationMap::Ends *RelationMap::endsOf(std::string_view label) const
+{
+    const auto found = m_ends.find(nodeKey(label));
+    return found == m_ends.end() ? nullptr : &found->second;
+}
+
+RelationGraph RelationMap::graphOf(std::vector<GraphNode> nodes, bool centred) const
+{
+    RelationGraph graph;
+    graph.centred = centred;
+    std::map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        index.emplace(nodeKey(nodes[i].label), i);
+    std::vector<std::size_t> relations;
+    for (const GraphNode &node : nodes)
+        if (const Ends *ends = endsOf(node.label))
+            for (const std::size_t r : ends->asParent)
+                if (index.count(nodeKey(m_dictionary.relations[r].childFile)))
+                    relations.push_back(r);
+    std::sort(relations.begin(), relations.end());
+    for (const std::size_t r : relations) {
+        const Relation &relation = m_dictionary.relations[r];
+        graph.edges.push_back(GraphEdge{index.at(nodeKey(relation.parentFile)),
+                                        index.at(nodeKey(relation.childFile)), &relation});
+    }
+    graph.nodes = std::move(nodes);
+    return graph;
+}
+
+RelationGraph RelationMap::neighbourhood(const File &centre, int depth) const
+{
+    std::vector<GraphNode> nodes;
+    std::map<std::string, std::size_t> seen;
+    auto add = [&](std::string_view label, int distance) {
+        if (!seen.emplace(nodeKey(label), nodes.size()).second)
+            return;
+        const File *file = fileOf(label);
+        nodes.push_back(GraphNode{file ? file->label : std::string(trimmedLabel(label)), file, distance});
+    };
+    add(centre.label, 0);
+    // Breadth first: each ring of one distance is complete before the next is looked at.
+    std::size_t ringStart = 0;
+    for (int distance = 1; distance <= depth && ringStart < nodes.size(); ++distance) {
+        const std::size_t ringEnd = nodes.size();
+        for (std::size_t i = ringStart; i < ringEnd; ++i) {
+            const Ends *ends = endsOf(nodes[i].label);
+            if (!ends)
+                continue;
+            for (const std::size_t r : ends->asChild)
+                add(m_dictionary.relations[r].parentFile, distance);
+            for (const std::size_t r : ends->asParent)
+                add(m_dictionary.relations[r].childFile, distance);
+        }
+        ringStart = ringEnd;
+    }
+    return graphOf(std::move(nodes), true);
+}
+
+RelationGraph RelationMap::whole() const
+{
+    std::vector<GraphNode> nodes;
+    std::map<std::string, bool> seen;
+    auto add = [&](std::string_view label) {
+        if (!seen.emplace(nodeKey(label), true).second)
+            return;
+        const File *file = fileOf(label);
+        nodes.push_back(GraphNode{file ? file->label : std::string(trimmedLabel(label)), file, 0});
+    };
+    for (const File &file : m_dictionary.files)
+        add(file.label);
+    for (const Relation &relation : m_dictionary.relations)
+        if (hasBothEnds(relation)) {
+            add(relation.parentFile);
+            add(relation.childFile);
+        }
+    return graphOf(std::move(nodes), false);
+}
+
+std::vector<const Relation *> RelationMap::asParent(std::string_view label) const
+{
+    std::vector<const Relation *> relations;
+    if (const Ends *ends = endsOf(label))
+        for (const std::size_t r : ends->asParent)
+            relations.push_back(&m_dictionary.relations[r]);
+    return relations;
+}
+
+std::vector<const Relation *> RelationMap::asChild(std::string_view label) const
+{
+    std::vector<const Relation *> relations;
+    if (const Ends *ends = endsOf(label))
+        for (const std::size_t r : ends->asChild)
+            relations.push_back(&m_dictionary.relations[r]);
+    return relations;
+}
+
+const File *RelationMap::mostConnected() const
+{
+    const File *best = nullptr;
+    std::size_t bestCount = 0;
+    for (const File &file : m_dictionary.files) {
+        const Ends *ends = endsOf(file.label);
+        const std::size_t count = ends ? ends->asParent.size() + ends->asChild.size() : 0;
+        if (!best || count > bestCount) {
+            best = &file;
+            bestCount = count;
+        }
+    }
+    return best;
+}
+
+} // namespace schemix::model

@@ -1,0 +1,65 @@
+// Which files a relations diagram shows: one file and the files within a few relations of it
+// (parents and children alike), or the whole dictionary; and the relations among them. A file a
+// relation names that the dictionary lacks is still a node, marked as missing, so that no
+// relation goes unseen. Relations with a blank parent or child name join nothing.
+//
+// RelationMap indexes the relations by file once, so that a neighbourhood costs only what it
+// holds: documentation asks for one per file of dictionaries of thousands of files.
+#pragma once
+
+#include "model/dictionary.h"
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace schemix::model {
+
+struct GraphNode {
+    std::string label;           // the file's label; for a missing file the name the relation gives
+    const File *file = nullptr;  // nullptr: a file the relations name that the dictionary lacks
+    int distance = 0;            // relations between it and the centre (0 for all of a whole graph)
+};
+
+struct GraphEdge {
+    std::size_t parent = 0;  // indexes into RelationGraph::nodes
+    std::size_t child = 0;
+    const Relation *relation = nullptr;
+};
+
+struct RelationGraph {
+    std::vector<GraphNode> nodes;  // the centre first, then by distance, in the order met
+    std::vector<GraphEdge> edges;  // in relation order
+    bool centred = false;          // nodes[0] is the file the graph was asked for
+};
+
+class RelationMap {
+public:
+    explicit RelationMap(const Dictionary &dictionary);
+
+    // The files within `depth` relations of `centre` and every relation between two of them.
+    RelationGraph neighbourhood(const File &centre, int depth) const;
+    // Every file and every relation.
+    RelationGraph whole() const;
+    // The relations in which the file of that label is the parent, or the child, in order.
+    std::vector<const Relation *> asParent(std::string_view label) const;
+    std::vector<const Relation *> asChild(std::string_view label) const;
+    // The file with the most relations (the first of them on a tie); nullptr without files.
+    const File *mostConnected() const;
+
+private:
+    struct Ends {
+        std::vector<std::size_t> asParent;  // indexes into Dictionary::relations
+        std::vector<std::size_t> asChild;
+    };
+    const Ends *endsOf(std::string_view label) const;
+    const File *fileOf(std::string_view label) const;
+    RelationGraph graphOf(std::vector<GraphNode> nodes, bool centred) const;
+
+    const Dictionary &m_dictionary;
+    std::map<std::string, Ends> m_ends;          // by lower-cased label
+    std::map<std::string, const File *> m_files;  // the first file of each lower-cased label
+};
+
+} // namespace schemix::model

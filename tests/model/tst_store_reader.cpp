@@ -1,0 +1,109 @@
+// The dictionary read back from a store: what each record becomes, texts decoded, records that
+// belong nowhere counted, and a store that is missing or damaged left exactly as it was.
+#include "model/store_reader.h"
+
+#include "support/dictionary_fixture.h"
+#include "support/store_probe.h"
+
+using namespace schemix;
+namespace fs = std::filesystem;
+
+class tst_StoreReader : public QObject {
+    Q_OBJECT
+private slots:
+    void readsWhatTheImportStored();
+    void decodesWindows1252();
+    void countsStrayRecords();
+    void refusesWithoutChanging_data();
+    void refusesWithoutChanging();
+};
+
+void tst_StoreReader::readsWhatTheImportStored()
+{
+    test::ScratchDirectory scratch;
+    const auto dictionary = test::importedDictionary(test::dataFile("import/later/order_entry.txd"));
+    QVERIFY(dictionary);
+    QCOMPARE(dictionary->files.size(), std::size_t(2));
+    const model::File *customer = dictionary->fileNamed("  customer ");
+    QVERIFY(customer);
+    QCOMPARE(customer->prefix, "CUS");
+    QVERIFY(customer->create && customer->bindable && customer->threaded && !customer->reclaim);
+    QCOMPARE(customer->fields.size(), std::size_t(7));
+    QCOMPARE(customer->fields[2].label, "CustNumber");
+    QCOMPARE(customer->fields[2].message, "Customer number");
+
+    const model::Key *byCity = customer->keyNamed("CUS:ByCity");
+    QVERIFY(byCity);
+    QCOMPARE(byCity->components, (std::vector<std::string>{"CUS:City", "CUS:Company"}));
+    QVERIFY(!byCity->unique && !byCity->caseSensitive && !byCity->primary);
+    QCOMPARE(customer->fieldNamed(byCity->components[0]), &customer->fields[6]);
+    const model::File *orders = dictionary->fileNamed("Orders");
+    QVERIFY(orders && orders->fieldNamed("-ORD:OrderDate"));
+    QCOMPARE(orders->keys.back().kind, "DYNAMIC INDEX");
+
+    QCOMPARE(dictionary->relations.size(), std::size_t(3));
+    QCOMPARE(dictionary->relations[0].updateRule, 'C');
+    QCOMPARE(dictionary->relations[0].deleteRule, 'R');
+    QCOMPARE(dictionary->relations[2].updateRule, ' ');
+    QCOMPARE(dictionary->strayRecords, 0);
+}
+
+void tst_StoreReader::decodesWindows1252()
+{
+    test::ScratchDirectory scratch;
+    const auto dictionary = test::importedDictionary(test::dataFile("import/classic/windows1252.txd"));
+    QVERIFY(dictionary);
+    QCOMPARE(dictionary->files.at(0).label, "\xc3\x89l\xc3\xa8ve");  // Élève
+    QCOMPARE(dictionary->files.at(0).fields.at(0).label, "ELE:Pr\xc3\xa9nom");
+}
+
+// Fields and keys whose file is gone and components whose key is gone are counted, not shown.
+void tst_StoreReader::countsStrayRecords()
+{
+    test::ScratchDirectory scratch;
+    QVERIFY(test::importedDictionary(test::dataFile("import/later/order_entry.txd")));
+    test::sqlOnStore("UPDATE Fields SET FILEID = 99 WHERE SYSID = 1;"
+                     "UPDATE Keys SET FILEID = 0 WHERE SYSID = 2;"
+                     "UPDATE KeyFields SET KEYID = 77 WHERE SYSID = 5;");
+    std::string problem;
+    const auto dictionary = model::readDictionary(store::storeFileName(), &problem);
+    QVERIFY2(dictionary, problem.c_str());
+    QCOMPARE(dictionary->strayRecords, 4);  // the field, the key, its one component, and KFI 5
+    QCOMPARE(dictionary->files[0].fields.size(), std::size_t(6));
+    QVERIFY(!dictionary->files[0].keyNamed("KeyCompany"));
+}
+
+void tst_StoreReader::refusesWithoutChanging_data()
+{
+    QTest::addColumn<QByteArray>("contents");  // empty: no file at all
+    QTest::addColumn<QString>("sql");          // run on a real store before reading
+    QTest::newRow("no store: none is created") << QByteArray() << QString();
+    QTest::newRow("not a database") << QByteArray("just some text, no SQLite header\n") << QString();
+    QTest::newRow("a table missing: not re-created") << QByteArray("store") << "DROP TABLE Relations";
+}
+
+void tst_StoreReader::refusesWithoutChanging()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, sql);
+    test::ScratchDirectory scratch;
+    const std::string path = store::storeFileName();
+    if (contents == "store") {
+        QVERIFY(test::importedDictionary(test::dataFile("import/later/order_entry.txd")));
+        test::sqlOnStore(sql.toStdString());
+    } else if (!contents.isEmpty()) {
+        scratch.write(path, contents.toStdString());
+    }
+    const std::string before = fs::exists(path) ? test::readFile(path) : std::string();
+
+    std::string problem;
+    QVERIFY(!model::readDictionary(path, &problem));
+    QVERIFY(!problem.empty());
+    if (contents.isEmpty())
+        QVERIFY(!fs::exists(path));
+    else
+        QCOMPARE(test::readFile(path), before);
+}
+
+QTEST_GUILESS_MAIN(tst_StoreReader)
+#include "tst_store_reader.moc"

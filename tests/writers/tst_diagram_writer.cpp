@@ -1,0 +1,190 @@
+// Relations diagrams: which files a neighbourhood holds, the DOT and Mermaid texts (golden files
+// on a classic and a later-layout dictionary), the SVG that Graphviz lays out in-process, and
+// labels that would break the markup of either text.
+#include "writers/diagram_writer.h"
+#include "writers/diagram_svg.h"
+
+#include "support/dictionary_fixture.h"
+
+#include <QXmlStreamReader>
+
+#include <sstream>
+
+using namespace schemix;
+using namespace Qt::StringLiterals;
+
+class tst_DiagramWriter : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void neighbourhood_data();
+    void neighbourhood();
+    void missingFileIsANode();
+    void matchesGolden_data();
+    void matchesGolden();
+    void svgIsLaidOut();
+    void escapesMarkup();
+
+private:
+    std::optional<model::Dictionary> m_sample;
+    std::optional<model::Dictionary> m_later;
+};
+
+namespace {
+
+QStringList nodeLabels(const model::RelationGraph &graph)
+{
+    QStringList labels;
+    for (const model::GraphNode &node : graph.nodes)
+        labels << QString::fromStdString(node.label);
+    return labels;
+}
+
+// SVG parses as XML; returns the number of <g class="node"> and all texts, each between "|".
+int svgNodes(const std::string &svg, QString &texts)
+{
+    QXmlStreamReader xml(QByteArray::fromStdString(svg));
+    int nodes = 0;
+    texts = u"|"_s;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"g" && xml.attributes().value(QLatin1String("class")) == QLatin1String("node"))
+            ++nodes;
+        if (xml.isStartElement() && xml.name() == u"text")
+            texts += xml.readElementText() + u'|';
+    }
+    return xml.hasError() ? -1 : nodes;
+}
+
+} // namespace
+
+void tst_DiagramWriter::initTestCase()
+{
+    {
+        test::ScratchDirectory scratch;
+        m_sample = test::importedDictionary(test::bundledSample());
+    }
+    test::ScratchDirectory scratch;
+    m_later = test::importedDictionary(test::dataFile("import/later/order_entry.txd"));
+    QVERIFY(m_sample && m_later);
+}
+
+void tst_DiagramWriter::neighbourhood_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("relations");
+    QTest::newRow("depth 0 is the file alone") << 0 << QStringList{u"Member"_s} << 0;
+    QTest::newRow("depth 1: parents, then children")
+        << 1 << QStringList{u"Member"_s, u"MemberType"_s, u"Loan"_s, u"Reservation"_s} << 3;
+    QTest::newRow("depth 2 adds their neighbours and the relations among all of them")
+        << 2 << QStringList{u"Member"_s, u"MemberType"_s, u"Loan"_s, u"Reservation"_s, u"Copy"_s, u"Fine"_s, u"Book"_s} << 7;
+}
+
+void tst_DiagramWriter::neighbourhood()
+{
+    QFETCH(int, depth);
+    QFETCH(QStringList, files);
+    QFETCH(int, relations);
+    const model::RelationMap map(*m_sample);
+    const model::RelationGraph graph = map.neighbourhood(*m_sample->fileNamed("member"), depth);
+    QCOMPARE(nodeLabels(graph), files);
+    QCOMPARE(int(graph.edges.size()), relations);
+    QVERIFY(graph.centred);
+    for (const model::GraphEdge &edge : graph.edges)
+        QVERIFY(model::sameLabel(graph.nodes[edge.parent].label, edge.relation->parentFile));
+}
+
+void tst_DiagramWriter::missingFileIsANode()
+{
+    test::ScratchDirectory scratch;
+    const auto dictionary = test::importedDictionary(test::dataFile("writers/every_type.txd"));
+    QVERIFY(dictionary);
+    const model::RelationMap map(*dictionary);
+    const model::RelationGraph whole = map.whole();
+    QCOMPARE(nodeLabels(whole), (QStringList{u"Item"_s, u"Supplier"_s, u"Empty"_s, u"Nowhere"_s}));
+    QVERIFY(!whole.nodes[3].file);
+    QCOMPARE(whole.edges.size(), dictionary->relations.size());
+    QCOMPARE(map.mostConnected()->label, "Item");
+}
+
+void tst_DiagramWriter::matchesGolden_data()
+{
+    QTest::addColumn<bool>("later");
+    QTest::addColumn<QByteArray>("centre");  // empty: the whole dictionary
+    QTest::addColumn<bool>("mermaid");
+    QTest::addColumn<QByteArray>("golden");
+    QTest::newRow("classic, whole, dot") << false << QByteArray("") << false << QByteArray("bundled_sample.whole.dot");
+    QTest::newRow("classic, whole, mermaid") << false << QByteArray("") << true << QByteArray("bundled_sample.whole.mmd");
+    QTest::newRow("classic, Book at depth 1, dot") << false << QByteArray("Book") << false << QByteArray("bundled_sample.book.dot");
+    QTest::newRow("later, whole, dot") << true << QByteArray("") << false << QByteArray("order_entry.whole.dot");
+    QTest::newRow("later, Orders at depth 1, mermaid") << true << QByteArray("Orders") << true << QByteArray("order_entry.orders.mmd");
+}
+
+void tst_DiagramWriter::matchesGolden()
+{
+    QFETCH(bool, later);
+    QFETCH(QByteArray, centre);
+    QFETCH(bool, mermaid);
+    QFETCH(QByteArray, golden);
+    const model::Dictionary &dictionary = later ? *m_later : *m_sample;
+    const model::RelationMap map(dictionary);
+    const model::RelationGraph graph = centre.isEmpty()
+                                           ? map.whole()
+                                           : map.neighbourhood(*dictionary.fileNamed(centre.toStdString()), 1);
+    std::ostringstream out;
+    if (mermaid)
+        writers::writeMermaid(out, graph);
+    else
+        writers::writeDot(out, graph);
+    QVERIFY(test::matchesGolden(out.str(), golden.toStdString()));
+}
+
+void tst_DiagramWriter::svgIsLaidOut()
+{
+    const model::RelationMap map(*m_sample);
+    const model::RelationGraph graph = map.whole();
+    writers::DiagramOptions options;
+    options.linkOf = [](const model::File &file) { return file.label + ".html"; };
+    std::string problem;
+    const auto svg = writers::diagramSvg(graph, options, &problem);
+    QVERIFY2(svg, problem.c_str());
+    QString texts;
+    QCOMPARE(svgNodes(*svg, texts), int(graph.nodes.size()));
+    QVERIFY(texts.contains(u"|Member (MEM)|"));
+    QVERIFY(texts.contains(u"|MemberNo PK|"));
+    QVERIFY(svg->find("<a href=\"Member.html\">") != std::string::npos);
+}
+
+// A label holding the characters that end or open markup in DOT's HTML labels, DOT strings and
+// Mermaid labels still comes out as the same text.
+void tst_DiagramWriter::escapesMarkup()
+{
+    model::Dictionary dictionary;
+    model::File parent;
+    parent.label = "A<b>&\"c\\N";
+    parent.prefix = "P#";
+    parent.fields.push_back({1, "Id", "LONG", "", "", ""});
+    parent.keys.push_back({1, "Key<1>", "KEY", {"Id"}, false, true, true, false, true});
+    model::File child;
+    child.label = "Child";
+    dictionary.files = {parent, child};
+    dictionary.relations.push_back({1, parent.label, "Child", "Key\"1\\", "K", 'C', ' '});
+    const model::RelationMap map(dictionary);
+    const model::RelationGraph graph = map.whole();
+
+    std::ostringstream mermaid;
+    writers::writeMermaid(mermaid, graph);
+    QVERIFY(mermaid.str().find("A#lt;b#gt;#amp;#quot;c\\N (P#35;)") != std::string::npos);
+
+    std::string problem;
+    const auto svg = writers::diagramSvg(graph, {}, &problem);
+    QVERIFY2(svg, problem.c_str());
+    QString texts;
+    QCOMPARE(svgNodes(*svg, texts), 2);
+    QVERIFY2(texts.contains(u"|A<b>&\"c\\N (P#)|"), qPrintable(texts));
+    QVERIFY2(texts.contains(u"|Key\"1\\|"), qPrintable(texts));
+}
+
+QTEST_GUILESS_MAIN(tst_DiagramWriter)
+#include "tst_diagram_writer.moc"
