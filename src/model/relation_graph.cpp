@@ -35,7 +35,7 @@ RelationMap::RelationMap(const Dictionary &dictionary) : m_dictionary(dictionary
     }
 }
 
-const File *RelationMap::fileOf(std::string_view label) const
+const File *RelationMap::fileNamed(std::string_view label) const
 {
     const auto found = m_files.find(nodeKey(label));
     return found == m_files.end() ? nullptr : found->second;
@@ -77,7 +77,7 @@ RelationGraph RelationMap::neighbourhood(const File &centre, int depth) const
     auto add = [&](std::string_view label, int distance) {
         if (!seen.emplace(nodeKey(label), nodes.size()).second)
             return;
-        const File *file = fileOf(label);
+        const File *file = fileNamed(label);
         nodes.push_back(GraphNode{file ? file->label : std::string(trimmedLabel(label)), file, distance});
     };
     add(centre.label, 0);
@@ -106,7 +106,7 @@ RelationGraph RelationMap::whole() const
     auto add = [&](std::string_view label) {
         if (!seen.emplace(nodeKey(label), true).second)
             return;
-        const File *file = fileOf(label);
+        const File *file = fileNamed(label);
         nodes.push_back(GraphNode{file ? file->label : std::string(trimmedLabel(label)), file, 0});
     };
     for (const File &file : m_dictionary.files)

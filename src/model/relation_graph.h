@@ -45,6 +45,8 @@ public:
     // The relations in which the file of that label is the parent, or the child, in order.
     std::vector<const Relation *> asParent(std::string_view label) const;
     std::vector<const Relation *> asChild(std::string_view label) const;
+    // Dictionary::fileNamed() through an index.
+    const File *fileNamed(std::string_view label) const;
     // The file with the most relations (the first of them on a tie); nullptr without files.
     const File *mostConnected() const;
 
@@ -54,7 +56,6 @@ private:
         std::vector<std::size_t> asChild;
     };
     const Ends *endsOf(std::string_view label) const;
-    const File *fileOf(std::string_view label) const;
     RelationGraph graphOf(std::vector<GraphNode> nodes, bool centred) const;
 
     const Dictionary &m_dictionary;

@@ -1,0 +1,162 @@
+// Documentation pages: golden files of every page in both formats on a classic and a
+// later-layout dictionary (the diagrams checked apart, as valid SVG, since only Graphviz decides
+// their coordinates), HTML pages that parse and fetch nothing, texts that would be markup
+// escaped, and page names safe for any file system.
+#include "writers/doc_writer.h"
+
+#include "support/dictionary_fixture.h"
+
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+#include <map>
+
+using namespace schemix;
+
+class tst_DocWriter : public QObject {
+    Q_OBJECT
+private slots:
+    void matchesGolden_data();
+    void matchesGolden();
+    void escapesMarkup();
+    void namesPagesSafely();
+};
+
+namespace {
+
+using Pages = std::map<std::string, std::string>;
+
+std::optional<Pages> pagesOf(const model::Dictionary &dictionary, writers::DocFormat format)
+{
+    Pages pages;
+    std::string problem;
+    const bool written = writers::writeDocumentation(
+        dictionary, format,
+        [&](const std::string &name, const std::string &content) {
+            return pages.emplace(name, content).second;  // a name given twice is a fault
+        },
+        {}, &problem);
+    if (!written) {
+        qWarning("%s", problem.c_str());
+        return std::nullopt;
+    }
+    return pages;
+}
+
+bool parsesAsXml(const std::string &text, QString &why)
+{
+    QXmlStreamReader xml(QByteArray::fromStdString(text));
+    while (!xml.atEnd())
+        xml.readNext();
+    why = xml.errorString() + u" at line "_qs + QString::number(xml.lineNumber());
+    return !xml.hasError();
+}
+
+// A page that opens from disk: no script, style sheet or picture to fetch, and no address but
+// the SVG name space.
+bool fetchesNothing(const std::string &page)
+{
+    const QString text = QString::fromStdString(page);
+    return !text.contains(u"<script"_qs) && !text.contains(u"<link"_qs) && !text.contains(u" src="_qs)
+           && text.count(u"http"_qs) == text.count(u"http://www.w3.org/2000/svg"_qs);
+}
+
+// Every page in one text; each diagram replaced by a mark after it was checked to parse.
+std::string joined(const Pages &pages, bool &diagramsParse)
+{
+    static const QRegularExpression inlineSvg(u"<svg [^>]*>.*?</svg>"_qs,
+                                              QRegularExpression::DotMatchesEverythingOption);
+    std::string all;
+    diagramsParse = true;
+    for (const auto &[name, content] : pages) {
+        QString why;
+        all += "==> " + name + " <==\n";
+        if (name.ends_with(".svg")) {
+            diagramsParse = diagramsParse && parsesAsXml(content, why);
+            all += "(diagram)\n";
+            continue;
+        }
+        QString text = QString::fromStdString(content);
+        for (const auto &match : inlineSvg.globalMatch(text))
+            diagramsParse = diagramsParse && parsesAsXml(match.captured().toStdString(), why);
+        text.replace(inlineSvg, u"<svg>(diagram)</svg>"_qs);
+        all += text.toStdString();
+    }
+    return all;
+}
+
+} // namespace
+
+void tst_DocWriter::matchesGolden_data()
+{
+    QTest::addColumn<bool>("later");
+    QTest::addColumn<bool>("html");
+    QTest::addColumn<QByteArray>("golden");
+    QTest::newRow("classic sample, markdown") << false << false << QByteArray("bundled_sample.doc.md");
+    QTest::newRow("classic sample, html") << false << true << QByteArray("bundled_sample.doc.html");
+    QTest::newRow("later layout, markdown") << true << false << QByteArray("order_entry.doc.md");
+    QTest::newRow("later layout, html") << true << true << QByteArray("order_entry.doc.html");
+}
+
+void tst_DocWriter::matchesGolden()
+{
+    QFETCH(bool, later);
+    QFETCH(bool, html);
+    QFETCH(QByteArray, golden);
+    test::ScratchDirectory scratch;
+    const auto dictionary = test::importedDictionary(later ? test::dataFile("import/later/order_entry.txd")
+                                                           : test::bundledSample());
+    QVERIFY(dictionary);
+    const auto pages = pagesOf(*dictionary, html ? writers::DocFormat::Html : writers::DocFormat::Markdown);
+    QVERIFY(pages);
+    QCOMPARE(pages->count(html ? "index.html" : "index.md"), std::size_t(1));
+    for (const auto &[name, content] : *pages) {
+        if (!html || !name.ends_with(".html"))
+            continue;
+        QString why;
+        QVERIFY2(parsesAsXml(content, why), qPrintable(QString::fromStdString(name) + u": "_qs + why));
+        QVERIFY2(fetchesNothing(content), name.c_str());
+    }
+    bool diagramsParse = false;
+    const std::string all = joined(*pages, diagramsParse);
+    QVERIFY(diagramsParse);
+    QVERIFY(test::matchesGolden(all, golden.toStdString()));
+}
+
+void tst_DocWriter::escapesMarkup()
+{
+    model::Dictionary dictionary;
+    model::File file;
+    file.label = "Odd|File";
+    file.prefix = "O*";
+    file.fields.push_back({1, "Tick`s", "STRING(<5>)", "@s5", "a|b *c* `d` <e> & _f_ [g](h) \\", "#help"});
+    dictionary.files.push_back(file);
+
+    const auto markdown = pagesOf(dictionary, writers::DocFormat::Markdown);
+    QVERIFY(markdown);
+    const std::string &mdPage = markdown->at("Odd_File.md");
+    QVERIFY(mdPage.find("# Odd\\|File (O\\*)") != std::string::npos);
+    QVERIFY(mdPage.find("| Tick\\`s | STRING(\\<5\\>) | @s5 | a\\|b \\*c\\* \\`d\\` \\<e\\> \\& \\_f\\_ \\[g\\](h) \\\\ | \\#help |")
+            != std::string::npos);
+    QVERIFY(markdown->at("index.md").find("[Odd\\|File](Odd_File.md)") != std::string::npos);
+
+    const auto html = pagesOf(dictionary, writers::DocFormat::Html);
+    QVERIFY(html);
+    const std::string &htmlPage = html->at("Odd_File.html");
+    QVERIFY(htmlPage.find("<td>a|b *c* `d` &lt;e&gt; &amp; _f_ [g](h) \\</td>") != std::string::npos);
+    QVERIFY(htmlPage.find("<code>STRING(&lt;5&gt;)</code>") != std::string::npos);
+    QString why;
+    QVERIFY2(parsesAsXml(htmlPage, why), qPrintable(why));
+}
+
+void tst_DocWriter::namesPagesSafely()
+{
+    model::Dictionary dictionary;
+    for (const char *label : {"Orders", "ORDERS", "index", "../etc", "Caf\xc3\xa9", ""})
+        dictionary.files.push_back(model::File{0, label, "", "", "", false, false, false, false, false, {}, {}});
+    QCOMPARE(writers::pageNames(dictionary),
+             (std::vector<std::string>{"Orders", "ORDERS-2", "index-2", "___etc", "Caf__", "file"}));
+}
+
+QTEST_GUILESS_MAIN(tst_DocWriter)
+#include "tst_doc_writer.moc"
