@@ -1,17 +1,17 @@
-// What the writer tests share: a TXD file imported into the store of the current (scratch)
-// directory by the reader the chooser picks and read back as one dictionary, and golden files.
+// What the model and writer tests share: a TXD file imported into the store of the current
+// (scratch) directory by the reader the chooser picks and read back as one dictionary, and the
+// golden files under tests/data/writers.
 #pragma once
 
-#include "import/import_process.h"
 #include "model/store_reader.h"
 #include "store/globals.h"
 #include "store/table.h"
+#include "support/import_run.h"
 #include "support/test_support.h"
 
 #include <QtTest>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -32,13 +32,8 @@ inline std::filesystem::path bundledSample()
 inline std::optional<model::Dictionary> importedDictionary(const std::filesystem::path &txd)
 {
     initialiseGlobals();
-    import::ImportProcess process({txd.string(), import::Layout::Auto});
-    if (!process.start() || !process.readFirstLine())
-        return std::nullopt;
-    while (process.runSlice() == import::SliceOutcome::Running) {
-    }
-    process.finish();
-    if (process.result() != 1)
+    const auto process = importWhole(txd.string());
+    if (!process || process->result() != 1)
         return std::nullopt;
     std::string problem;
     auto dictionary = model::readDictionary(store::storeFileName(), &problem);
@@ -47,19 +42,14 @@ inline std::optional<model::Dictionary> importedDictionary(const std::filesystem
     return dictionary;
 }
 
-// True when `actual` equals the golden file tests/data/writers/<name>; otherwise writes
-// <name>.actual beside it, for a look and for copying over once it is right.
+// True when `actual` is the golden file tests/data/writers/<name> (else <name>.actual is left
+// beside it and the difference is told).
 inline bool matchesGolden(const std::string &actual, const std::string &name)
 {
-    const std::filesystem::path expected = dataFile("writers/" + name);
-    const std::filesystem::path actualPath = expected.string() + ".actual";
-    std::error_code ignored;
-    if (std::filesystem::exists(expected) && readFile(expected) == actual) {
-        std::filesystem::remove(actualPath, ignored);
+    std::string why;
+    if (matchesGoldenFile(actual, dataFile("writers/" + name), &why))
         return true;
-    }
-    std::ofstream(actualPath, std::ios::binary) << actual;
-    qWarning("%s differs from its golden file; see %s", name.c_str(), actualPath.string().c_str());
+    qWarning("%s", why.c_str());
     return false;
 }
 

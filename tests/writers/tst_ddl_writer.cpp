@@ -45,12 +45,12 @@ void tst_DdlWriter::matchesGolden_data()
     const QString sample = QString::fromStdString(test::bundledSample().string());
     const QString later = QString::fromStdString(test::dataFile("import/later/order_entry.txd").string());
     const QString types = QString::fromStdString(test::dataFile("writers/every_type.txd").string());
-    QTest::newRow("classic sample, sqlite") << sample << false << "bundled_sample.sqlite.sql";
-    QTest::newRow("classic sample, postgresql") << sample << true << "bundled_sample.postgresql.sql";
-    QTest::newRow("later layout, sqlite") << later << false << "order_entry.sqlite.sql";
-    QTest::newRow("later layout, postgresql") << later << true << "order_entry.postgresql.sql";
-    QTest::newRow("every type and failure, sqlite") << types << false << "every_type.sqlite.sql";
-    QTest::newRow("every type and failure, postgresql") << types << true << "every_type.postgresql.sql";
+    QTest::newRow("classic sample, sqlite") << sample << false << "bundled_sample.ddl-sqlite.expected";
+    QTest::newRow("classic sample, postgresql") << sample << true << "bundled_sample.ddl-postgresql.expected";
+    QTest::newRow("later layout, sqlite") << later << false << "order_entry.ddl-sqlite.expected";
+    QTest::newRow("later layout, postgresql") << later << true << "order_entry.ddl-postgresql.expected";
+    QTest::newRow("every type and failure, sqlite") << types << false << "every_type.ddl-sqlite.expected";
+    QTest::newRow("every type and failure, postgresql") << types << true << "every_type.ddl-postgresql.expected";
 }
 
 void tst_DdlWriter::matchesGolden()

@@ -114,11 +114,11 @@ void tst_DiagramWriter::matchesGolden_data()
     QTest::addColumn<QByteArray>("centre");  // empty: the whole dictionary
     QTest::addColumn<bool>("mermaid");
     QTest::addColumn<QByteArray>("golden");
-    QTest::newRow("classic, whole, dot") << false << QByteArray("") << false << QByteArray("bundled_sample.whole.dot");
-    QTest::newRow("classic, whole, mermaid") << false << QByteArray("") << true << QByteArray("bundled_sample.whole.mmd");
-    QTest::newRow("classic, Book at depth 1, dot") << false << QByteArray("Book") << false << QByteArray("bundled_sample.book.dot");
-    QTest::newRow("later, whole, dot") << true << QByteArray("") << false << QByteArray("order_entry.whole.dot");
-    QTest::newRow("later, Orders at depth 1, mermaid") << true << QByteArray("Orders") << true << QByteArray("order_entry.orders.mmd");
+    QTest::newRow("classic, whole, dot") << false << QByteArray("") << false << QByteArray("bundled_sample.dot-whole.expected");
+    QTest::newRow("classic, whole, mermaid") << false << QByteArray("") << true << QByteArray("bundled_sample.mermaid-whole.expected");
+    QTest::newRow("classic, Book at depth 1, dot") << false << QByteArray("Book") << false << QByteArray("bundled_sample.dot-book.expected");
+    QTest::newRow("later, whole, dot") << true << QByteArray("") << false << QByteArray("order_entry.dot-whole.expected");
+    QTest::newRow("later, Orders at depth 1, mermaid") << true << QByteArray("Orders") << true << QByteArray("order_entry.mermaid-orders.expected");
 }
 
 void tst_DiagramWriter::matchesGolden()

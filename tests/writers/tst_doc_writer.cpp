@@ -92,10 +92,10 @@ void tst_DocWriter::matchesGolden_data()
     QTest::addColumn<bool>("later");
     QTest::addColumn<bool>("html");
     QTest::addColumn<QByteArray>("golden");
-    QTest::newRow("classic sample, markdown") << false << false << QByteArray("bundled_sample.doc.md");
-    QTest::newRow("classic sample, html") << false << true << QByteArray("bundled_sample.doc.html");
-    QTest::newRow("later layout, markdown") << true << false << QByteArray("order_entry.doc.md");
-    QTest::newRow("later layout, html") << true << true << QByteArray("order_entry.doc.html");
+    QTest::newRow("classic sample, markdown") << false << false << QByteArray("bundled_sample.doc-markdown.expected");
+    QTest::newRow("classic sample, html") << false << true << QByteArray("bundled_sample.doc-html.expected");
+    QTest::newRow("later layout, markdown") << true << false << QByteArray("order_entry.doc-markdown.expected");
+    QTest::newRow("later layout, html") << true << true << QByteArray("order_entry.doc-html.expected");
 }
 
 void tst_DocWriter::matchesGolden()
