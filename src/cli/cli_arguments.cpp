@@ -26,6 +26,52 @@ std::optional<ExportFormat> formatFromName(std::string_view name)
     return std::nullopt;
 }
 
+struct CommandName {
+    std::string_view word;
+    Command command;
+    std::initializer_list<std::string_view> options;  // besides --dir where it has one
+    bool hasDirectory;
+};
+
+
+const CommandName *commandNamed(std::string_view word)
+{
+    static const CommandName commands[] = {
+        {"import", Command::Import, {"--layout"}, true},
+        {"export", Command::Export, {"--format", "--table"}, true},
+        {"ddl", Command::Ddl, {"--dialect"}, true},
+        {"doc", Command::Doc, {"--format", "--out"}, true},
+        {"diagram", Command::Diagram, {"--format", "--file", "--depth"}, true},
+        // diff reads its two files into a store of its own and never opens a directory's store
+        {"diff", Command::Diff, {"--format"}, false},
+    };
+    for (const CommandName &command : commands)
+        if (command.word == word)
+            return &command;
+    return nullptr;
+}
+
+// The value of `word` among `names` (its place), or nullopt.
+std::optional<std::size_t> choice(std::string_view word, std::initializer_list<std::string_view> names)
+{
+    std::size_t place = 0;
+    for (const std::string_view name : names) {
+        if (name == word)
+            return place;
+        ++place;
+    }
+    return std::nullopt;
+}
+
+std::string choices(std::initializer_list<std::string_view> names)
+{
+    std::string text;
+    std::size_t place = 0;
+    for (const std::string_view name : names)
+        text += (place++ == 0 ? "" : place == names.size() ? " or " : ", ") + std::string(name);
+    return text;
+}
+
 // Walks the words of one command, handing out options with their values and the plain words.
 class WordReader {
 public:
@@ -61,6 +107,61 @@ std::string_view optionName(std::string_view word)
 
 ParseResult failure(std::string text) { return ParseResult{std::nullopt, std::move(text)}; }
 
+// The checks after the options of ddl, doc, diagram and diff: their formats, the options they
+// require and the plain words they take.
+ParseResult finishShareCommand(Arguments arguments, const CommandName &named, std::string_view formatWord,
+                               const std::set<std::string_view> &seen,
+                               const std::vector<std::string_view> &plainWords)
+{
+    const std::string command(named.word);
+    const std::size_t plainWanted = arguments.command == Command::Diff ? 2 : 0;
+    if (plainWords.size() > plainWanted)
+        return failure("unexpected argument '" + std::string(plainWords[plainWanted]) + "' for " + command);
+    switch (arguments.command) {
+    case Command::Ddl:
+        if (!seen.count("--dialect"))
+            return failure("ddl needs --dialect sqlite or --dialect postgresql");
+        break;
+    case Command::Doc: {
+        const std::initializer_list<std::string_view> kFormats = {"markdown", "html"};
+        const auto format = choice(formatWord, kFormats);
+        if (!format)
+            return failure(formatWord.empty() ? "doc needs --format " + choices(kFormats)
+                                              : "unknown format '" + std::string(formatWord) + "' (" + choices(kFormats) + ")");
+        arguments.docFormat = *format == 0 ? writers::DocFormat::Markdown : writers::DocFormat::Html;
+        if (arguments.outDirectory.empty())
+            return failure("doc needs --out DIR, the folder the pages go to");
+        break;
+    }
+    case Command::Diagram: {
+        const std::initializer_list<std::string_view> kFormats = {"dot", "mermaid", "svg"};
+        const auto format = choice(formatWord, kFormats);
+        if (!format)
+            return failure(formatWord.empty() ? "diagram needs --format " + choices(kFormats)
+                                              : "unknown format '" + std::string(formatWord) + "' (" + choices(kFormats) + ")");
+        arguments.diagramFormat = static_cast<DiagramFormat>(*format);
+        if (seen.count("--depth") && arguments.fileLabel.empty())
+            return failure("--depth is for --file; without it the diagram holds every file");
+        break;
+    }
+    case Command::Diff: {
+        const std::initializer_list<std::string_view> kFormats = {"text", "markdown", "json"};
+        const auto format = formatWord.empty() ? std::optional<std::size_t>(0) : choice(formatWord, kFormats);
+        if (!format)
+            return failure("unknown format '" + std::string(formatWord) + "' (" + choices(kFormats) + ")");
+        arguments.diffFormat = static_cast<writers::DiffFormat>(*format);
+        if (plainWords.size() < 2)
+            return failure("diff needs two TXD files, the old and the new");
+        arguments.oldTxd = std::string(plainWords[0]);
+        arguments.newTxd = std::string(plainWords[1]);
+        break;
+    }
+    default:
+        break;
+    }
+    return ParseResult{std::move(arguments), {}};
+}
+
 } // namespace
 
 ParseResult parseArguments(const std::vector<std::string_view> &words)
@@ -75,12 +176,11 @@ ParseResult parseArguments(const std::vector<std::string_view> &words)
 
     Arguments arguments;
     const std::string_view command = words.front();
-    if (command == "import")
-        arguments.command = Command::Import;
-    else if (command == "export")
-        arguments.command = Command::Export;
-    else
+    const CommandName *named = commandNamed(command);
+    if (!named)
         return failure("unknown command '" + std::string(command) + "'");
+    arguments.command = named->command;
+    std::string_view formatWord;  // --format, read by each command after the loop
 
     const std::vector<std::string_view> rest(words.begin() + 1, words.end());
     WordReader reader(rest);
@@ -105,8 +205,9 @@ ParseResult parseArguments(const std::vector<std::string_view> &words)
             arguments.yes = true;
             continue;
         }
-        const bool known = name == "--dir" || (isImport && name == "--layout")
-                           || (!isImport && (name == "--format" || name == "--table"));
+        const bool known = (name == "--dir" && named->hasDirectory)
+                           || std::find(named->options.begin(), named->options.end(), name)
+                                  != named->options.end();
         if (!known)
             return failure("unknown option '" + std::string(name) + "' for " + std::string(command));
         if (!seen.insert(name).second)
@@ -124,10 +225,21 @@ ParseResult parseArguments(const std::vector<std::string_view> &words)
                                + "' (auto, classic or declarations)");
             arguments.layout = *layout;
         } else if (name == "--format") {
-            const auto format = formatFromName(*value);
-            if (!format)
-                return failure("unknown format '" + std::string(*value) + "' (jsonl or csv)");
-            arguments.format = *format;
+            formatWord = *value;
+        } else if (name == "--dialect") {
+            const auto dialect = choice(*value, {"sqlite", "postgresql"});
+            if (!dialect)
+                return failure("unknown dialect '" + std::string(*value) + "' (sqlite or postgresql)");
+            arguments.dialect = *dialect == 0 ? writers::SqlDialect::Sqlite : writers::SqlDialect::PostgreSql;
+        } else if (name == "--out") {
+            arguments.outDirectory = std::string(*value);
+        } else if (name == "--file") {
+            arguments.fileLabel = std::string(*value);
+        } else if (name == "--depth") {
+            const auto depth = choice(*value, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
+            if (!depth)
+                return failure("--depth takes a number from 0 to 9, not '" + std::string(*value) + "'");
+            arguments.depth = static_cast<int>(*depth);
         } else {
             arguments.table = tableFromName(*value);
             if (!arguments.table)
@@ -136,6 +248,14 @@ ParseResult parseArguments(const std::vector<std::string_view> &words)
         }
     }
 
+    if (arguments.command != Command::Import && arguments.command != Command::Export)
+        return finishShareCommand(std::move(arguments), *named, formatWord, seen, plainWords);
+    if (!formatWord.empty()) {
+        const auto format = formatFromName(formatWord);
+        if (!format)
+            return failure("unknown format '" + std::string(formatWord) + "' (jsonl or csv)");
+        arguments.format = *format;
+    }
     if (isImport) {
         if (plainWords.empty())
             return failure("import needs the name of a TXD file");
@@ -159,6 +279,10 @@ std::string usageText()
     return "usage: schemix-cli import FILE.TXD [--dir DIR] [--layout auto|classic|declarations]\n"
            "                         [--yes]\n"
            "       schemix-cli export [--dir DIR] [--format jsonl|csv] [--table NAME]\n"
+           "       schemix-cli ddl --dialect sqlite|postgresql [--dir DIR]\n"
+           "       schemix-cli doc --format markdown|html --out OUTDIR [--dir DIR]\n"
+           "       schemix-cli diagram --format dot|mermaid|svg [--file LABEL] [--depth N] [--dir DIR]\n"
+           "       schemix-cli diff OLD.TXD NEW.TXD [--format text|markdown|json]\n"
            "       schemix-cli --help\n"
            "\n"
            "import  replaces the dictionary in the store Schemix.sqlite in DIR (default: the\n"
@@ -174,6 +298,18 @@ std::string usageText()
            "        Files, Fields, Keys, KeyFields, Relations, in any case). The store is only\n"
            "        read: a missing or damaged table is reported (exit status 1), never\n"
            "        created or repaired.\n"
+           "ddl     writes the store in DIR as SQL (CREATE TABLE, indexes, foreign keys) to\n"
+           "        standard output; what SQL cannot hold is kept as comments.\n"
+           "doc     writes documentation pages of the store in DIR into OUTDIR: index.html\n"
+           "        (or index.md) and one page per file, with relations diagrams.\n"
+           "diagram writes the relations diagram of the store in DIR to standard output: of\n"
+           "        every file, or of the file LABEL and the files within N relations of it\n"
+           "        (--depth, default 1).\n"
+           "ddl, doc and diagram open the store read-only; it is never created or changed.\n"
+           "diff    reads both TXD files into a temporary store of its own (the store of the\n"
+           "        current directory is never opened) and lists the files, fields, keys and\n"
+           "        relations added, removed or changed, matched by label. Exit status 0 when\n"
+           "        they are the same, 1 when they differ, 2 on bad arguments or any error.\n"
            "\n"
            "Exit status:\n"
            "  0    success: the import read the whole file and committed; the export was written\n"

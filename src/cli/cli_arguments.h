@@ -4,6 +4,9 @@
 
 #include "import/layout.h"
 #include "store/dict_tables.h"
+#include "writers/ddl_writer.h"
+#include "writers/dictionary_diff.h"
+#include "writers/doc_writer.h"
 
 #include <optional>
 #include <string>
@@ -12,8 +15,9 @@
 
 namespace schemix::cli {
 
-enum class Command { Help, Import, Export };
+enum class Command { Help, Import, Export, Ddl, Doc, Diagram, Diff };
 enum class ExportFormat { Jsonl, Csv };
+enum class DiagramFormat { Dot, Mermaid, Svg };
 
 struct Arguments {
     Command command = Command::Help;
@@ -25,6 +29,19 @@ struct Arguments {
     // export
     ExportFormat format = ExportFormat::Jsonl;
     std::optional<DictTable> table;  // --table; required for csv
+    // ddl
+    writers::SqlDialect dialect = writers::SqlDialect::Sqlite;  // --dialect, required
+    // doc
+    writers::DocFormat docFormat = writers::DocFormat::Html;    // --format, required
+    std::string outDirectory;                                   // --out, required
+    // diagram
+    DiagramFormat diagramFormat = DiagramFormat::Svg;           // --format, required
+    std::string fileLabel;                                      // --file; empty: every file
+    int depth = 1;                                              // --depth, with --file only
+    // diff
+    std::string oldTxd;
+    std::string newTxd;
+    writers::DiffFormat diffFormat = writers::DiffFormat::Text; // --format
 };
 
 struct ParseResult {

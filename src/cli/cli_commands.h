@@ -1,4 +1,4 @@
-// The two commands of schemix-cli. Each returns the program's exit status and writes its
+// The commands of schemix-cli. Each returns the program's exit status and writes its
 // messages itself: results to standard output, problems to standard error.
 #pragma once
 
@@ -18,6 +18,12 @@ constexpr int Cancelled = 130; // the import was interrupted (128 + SIGINT, as s
 int runImport(const Arguments &arguments);
 // Writes the store of arguments.directory to standard output; see usageText().
 int runExport(const Arguments &arguments);
+// The store of arguments.directory, read-only, as SQL, documentation pages or a diagram.
+int runDdl(const Arguments &arguments);
+int runDoc(const Arguments &arguments);
+int runDiagram(const Arguments &arguments);
+// Compares two TXD files: 0 equal, 1 different, 2 on any error.
+int runDiff(const Arguments &arguments);
 
 // Prints "schemix-cli: <text>" on standard error.
 void reportProblem(std::string_view text);

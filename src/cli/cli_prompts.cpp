@@ -16,7 +16,7 @@ bool asksYesOrNo(const runtime::MessageBox &box)
 } // namespace
 
 CliPrompts::CliPrompts(bool answerYes, bool interactive, std::FILE *in, std::FILE *out)
-    : m_answerYes(answerYes), m_interactive(interactive), m_in(in), m_out(out)
+    : m_haltStatus(ExitStatus::Halted), m_answerYes(answerYes), m_interactive(interactive), m_in(in), m_out(out)
 {
 }
 
@@ -46,7 +46,7 @@ void CliPrompts::haltProgram(const std::string &exitMessage)
     std::fprintf(m_out, "%s\n", exitMessage.c_str());
     runtime::runHaltHook();  // closes the stores, rolling back what was not committed
     std::fflush(stdout);
-    std::_Exit(ExitStatus::Halted);
+    std::_Exit(m_haltStatus);
 }
 
 } // namespace schemix::cli

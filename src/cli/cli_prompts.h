@@ -16,8 +16,12 @@ public:
     CliPrompts(bool answerYes, bool interactive, std::FILE *in = stdin, std::FILE *out = stderr);
     int message(const runtime::MessageBox &box) override;
     [[noreturn]] void haltProgram(const std::string &exitMessage) override;
+    // The exit status of a halt: ExitStatus::Halted unless a command has its own (diff exits 2
+    // on every error).
+    void setHaltStatus(int status) { m_haltStatus = status; }
 
 private:
+    int m_haltStatus;
     bool m_answerYes;
     bool m_interactive;
     std::FILE *m_in;

@@ -1,5 +1,6 @@
 // schemix-cli: the headless companion of the viewer. It imports a TXD file into the store of a
-// directory and exports that store as text, for scripts, tests and machines without a display.
+// directory, exports that store as text, SQL, documentation or diagrams, and compares two TXD
+// files, for scripts, tests and machines without a display.
 #include "cli/cli_arguments.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_prompts.h"
@@ -30,6 +31,8 @@ int main(int argc, char **argv)
     schemix::runtime::setHaltHook(&schemix::store::closeAllStores);
     schemix::initialiseGlobals();
     CliPrompts prompts(arguments.yes, isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1);
+    if (arguments.command == Command::Diff)
+        prompts.setHaltStatus(ExitStatus::BadUsage);  // diff's one status for every error
     schemix::runtime::setPrompts(&prompts);
     switch (arguments.command) {
     case Command::Help:
@@ -39,6 +42,14 @@ int main(int argc, char **argv)
         return runImport(arguments);
     case Command::Export:
         return runExport(arguments);
+    case Command::Ddl:
+        return runDdl(arguments);
+    case Command::Doc:
+        return runDoc(arguments);
+    case Command::Diagram:
+        return runDiagram(arguments);
+    case Command::Diff:
+        return runDiff(arguments);
     }
     return ExitStatus::BadUsage;
 }

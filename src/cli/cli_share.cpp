@@ -1,0 +1,221 @@
+// The commands that show a dictionary: ddl, doc and diagram read the store of a directory
+// read-only through the model; diff imports two TXD files into a temporary store of its own.
+#include "cli/cli_commands.h"
+
+#include "import/import_process.h"
+#include "model/relation_graph.h"
+#include "model/store_reader.h"
+#include "store/table.h"
+#include "writers/diagram_svg.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <system_error>
+#include <unistd.h>
+
+namespace schemix::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The dictionary in the store of `directory` (empty: the current one), opened read-only.
+std::optional<model::Dictionary> storedDictionary(const std::string &directory)
+{
+    const fs::path store = fs::path(directory.empty() ? "." : directory) / store::storeFileName();
+    std::string problem;
+    auto dictionary = model::readDictionary(store.string(), &problem);
+    if (!dictionary)
+        reportProblem(problem);
+    return dictionary;
+}
+
+int finishOutput()
+{
+    std::cout.flush();
+    if (std::cout)
+        return ExitStatus::Success;
+    reportProblem("writing standard output failed");
+    return ExitStatus::Failure;
+}
+
+// A fresh directory under the system's temporary folder, made current while it lives; the
+// previous current directory comes back and the directory goes, store and all.
+class PrivateStoreDirectory {
+public:
+    PrivateStoreDirectory()
+    {
+        std::error_code error;
+        m_previous = fs::current_path(error);
+        std::string pattern = (fs::temp_directory_path(error) / "schemix-diff-XXXXXX").string();
+        if (error || !mkdtemp(pattern.data()))
+            return;
+        m_path = pattern;
+        fs::current_path(m_path, error);
+        m_entered = !error;
+    }
+    ~PrivateStoreDirectory()
+    {
+        store::closeAllStores();
+        std::error_code error;
+        if (!m_previous.empty())
+            fs::current_path(m_previous, error);
+        if (!m_path.empty())
+            fs::remove_all(m_path, error);
+    }
+    PrivateStoreDirectory(const PrivateStoreDirectory &) = delete;
+    PrivateStoreDirectory &operator=(const PrivateStoreDirectory &) = delete;
+
+    bool entered() const { return m_entered; }
+
+private:
+    fs::path m_previous;
+    fs::path m_path;
+    bool m_entered = false;
+};
+
+// Imports `txd` into the store of the current (private) directory with the reader the chooser
+// picks and reads it back; nullopt after telling why.
+std::optional<model::Dictionary> importedDictionary(const std::string &txd, const std::string &shownName)
+{
+    import::ImportProcess process(import::ImportOptions{txd, import::Layout::Auto});
+    if (!process.start()) {
+        reportProblem(process.problem());
+        return std::nullopt;
+    }
+    if (!process.readFirstLine()) {
+        process.finish();
+        reportProblem(shownName + " is empty");
+        return std::nullopt;
+    }
+    auto outcome = import::SliceOutcome::Running;
+    while (outcome == import::SliceOutcome::Running)
+        outcome = process.runSlice();
+    process.finish();
+    if (outcome != import::SliceOutcome::Completed) {
+        reportProblem(process.overflow() ? process.overflowMessage()
+                                         : "the import stopped before the end of " + shownName);
+        return std::nullopt;
+    }
+    return storedDictionary({});
+}
+
+std::string absolutePath(const std::string &path)
+{
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    return error ? path : absolute.string();
+}
+
+} // namespace
+
+int runDdl(const Arguments &arguments)
+{
+    const auto dictionary = storedDictionary(arguments.directory);
+    if (!dictionary)
+        return ExitStatus::Failure;
+    writers::writeDdl(std::cout, *dictionary, arguments.dialect);
+    return finishOutput();
+}
+
+int runDoc(const Arguments &arguments)
+{
+    const auto dictionary = storedDictionary(arguments.directory);
+    if (!dictionary)
+        return ExitStatus::Failure;
+    const fs::path out = arguments.outDirectory;
+    std::error_code error;
+    fs::create_directories(out, error);
+    if (error || !fs::is_directory(out, error)) {
+        reportProblem("cannot make the folder " + arguments.outDirectory + (error ? ": " + error.message() : ""));
+        return ExitStatus::Failure;
+    }
+    int written = 0;
+    std::string problem;
+    const bool done = writers::writeDocumentation(
+        *dictionary, arguments.docFormat,
+        [&](const std::string &name, const std::string &content) {
+            std::ofstream file(out / name, std::ios::binary | std::ios::trunc);
+            file << content;
+            file.close();
+            if (!file)
+                return false;
+            ++written;
+            return true;
+        },
+        {}, &problem);
+    if (!done) {
+        reportProblem(problem + " in " + arguments.outDirectory);
+        return ExitStatus::Failure;
+    }
+    std::cout << written << " files written to " << arguments.outDirectory << '\n';
+    return finishOutput();
+}
+
+int runDiagram(const Arguments &arguments)
+{
+    const auto dictionary = storedDictionary(arguments.directory);
+    if (!dictionary)
+        return ExitStatus::Failure;
+    const model::RelationMap relations(*dictionary);
+    model::RelationGraph graph;
+    if (arguments.fileLabel.empty()) {
+        graph = relations.whole();
+    } else {
+        const model::File *file = relations.fileNamed(arguments.fileLabel);
+        if (!file) {
+            reportProblem("the dictionary has no file " + arguments.fileLabel);
+            return ExitStatus::Failure;
+        }
+        graph = relations.neighbourhood(*file, arguments.depth);
+    }
+    switch (arguments.diagramFormat) {
+    case DiagramFormat::Dot:
+        writers::writeDot(std::cout, graph);
+        break;
+    case DiagramFormat::Mermaid:
+        writers::writeMermaid(std::cout, graph);
+        break;
+    case DiagramFormat::Svg: {
+        std::string problem;
+        const auto svg = writers::diagramSvg(graph, {}, &problem);
+        if (!svg) {
+            reportProblem(problem);
+            return ExitStatus::Failure;
+        }
+        std::cout << *svg;
+        break;
+    }
+    }
+    return finishOutput();
+}
+
+int runDiff(const Arguments &arguments)
+{
+    constexpr int kTrouble = 2;  // as diff(1): any error is 2, whatever its kind
+    const std::string oldPath = absolutePath(arguments.oldTxd);
+    const std::string newPath = absolutePath(arguments.newTxd);
+    std::optional<model::Dictionary> before, after;
+    {
+        PrivateStoreDirectory scratch;
+        if (!scratch.entered()) {
+            reportProblem("cannot make a temporary folder for the comparison");
+            return kTrouble;
+        }
+        before = importedDictionary(oldPath, arguments.oldTxd);
+        if (!before)
+            return kTrouble;
+        after = importedDictionary(newPath, arguments.newTxd);
+        if (!after)
+            return kTrouble;
+    }
+    const std::vector<writers::Change> changes = writers::compareDictionaries(*before, *after);
+    writers::writeDiff(std::cout, changes, arguments.diffFormat);
+    if (finishOutput() != ExitStatus::Success)
+        return kTrouble;
+    return changes.empty() ? 0 : 1;
+}
+
+} // namespace schemix::cli

@@ -1,0 +1,201 @@
+// The commands that show and compare dictionaries, as a user runs them: ddl, doc and diagram
+// read a store without changing it (or creating one), diff never opens the store of the
+// directory it runs in, and every outcome has its exit status.
+#include "cli/cli_arguments.h"
+
+#include "support/test_support.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+using schemix::test::ScratchDirectory;
+namespace fs = std::filesystem;
+
+class tst_ShareCommands : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
+    void parsesTheirArguments_data();
+    void parsesTheirArguments();
+    void readTheStoreWithoutChangingIt_data();
+    void readTheStoreWithoutChangingIt();
+    void withoutAStoreCreateNone();
+    void docWritesItsPages();
+    void diffExitStatus_data();
+    void diffExitStatus();
+    void diffLeavesTheCurrentStoreAlone();
+};
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run runCli(const QStringList &arguments, const fs::path &directory)
+{
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(directory.string()));
+    process.start(QStringLiteral(SCHEMIX_BINARY_DIR "/schemix-cli"), arguments);
+    Run run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QString sample() { return QStringLiteral(SCHEMIX_SOURCE_DIR "/samples/Test.TXD"); }
+QString laterFixture() { return QStringLiteral(SCHEMIX_TEST_DATA "/import/later/order_entry.txd"); }
+
+QStringList words(const char *line) { return QString::fromUtf8(line).split(u' ', Qt::SkipEmptyParts); }
+
+} // namespace
+
+void tst_ShareCommands::parsesTheirArguments_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QByteArray>("error");  // empty: accepted
+    QTest::newRow("ddl") << words("ddl --dialect postgresql --dir d") << QByteArray();
+    QTest::newRow("ddl needs its dialect") << words("ddl") << QByteArray("ddl needs --dialect");
+    QTest::newRow("unknown dialect") << words("ddl --dialect oracle") << QByteArray("unknown dialect 'oracle'");
+    QTest::newRow("doc") << words("doc --format=markdown --out pages") << QByteArray();
+    QTest::newRow("doc needs --out") << words("doc --format html") << QByteArray("doc needs --out");
+    QTest::newRow("doc knows no jsonl") << words("doc --format jsonl --out p") << QByteArray("unknown format 'jsonl'");
+    QTest::newRow("diagram of one file") << words("diagram --format svg --file Member --depth 2") << QByteArray();
+    QTest::newRow("depth needs a file") << words("diagram --format dot --depth 2")
+                                        << QByteArray("--depth is for --file");
+    QTest::newRow("depth is a small number") << words("diagram --format dot --file A --depth 12")
+                                             << QByteArray("--depth takes a number");
+    QTest::newRow("diff") << words("diff a.TXD b.TXD --format json") << QByteArray();
+    QTest::newRow("diff of one file") << words("diff a.TXD") << QByteArray("diff needs two TXD files");
+    QTest::newRow("diff of three") << words("diff a b c") << QByteArray("unexpected argument 'c'");
+    QTest::newRow("diff opens no directory's store") << words("diff a b --dir d")
+                                                     << QByteArray("unknown option '--dir' for diff");
+    QTest::newRow("an option of another command") << words("ddl --dialect sqlite --out x")
+                                                  << QByteArray("unknown option '--out' for ddl");
+}
+
+void tst_ShareCommands::parsesTheirArguments()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QByteArray, error);
+    std::vector<std::string> owned;
+    for (const QString &word : words)
+        owned.push_back(word.toStdString());
+    const std::vector<std::string_view> views(owned.begin(), owned.end());
+    const auto parsed = schemix::cli::parseArguments(views);
+    if (error.isEmpty()) {
+        QVERIFY2(parsed.arguments, parsed.error.c_str());
+        return;
+    }
+    QVERIFY(!parsed.arguments);
+    QVERIFY2(parsed.error.find(error.toStdString()) != std::string::npos, parsed.error.c_str());
+}
+
+void tst_ShareCommands::readTheStoreWithoutChangingIt_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("output");  // a text the output holds
+    QTest::newRow("ddl") << words("ddl --dialect sqlite") << QByteArray("CREATE TABLE \"Member\" (");
+    QTest::newRow("diagram of a neighbourhood")
+        << words("diagram --format mermaid --file member --depth 1") << QByteArray("<b>Loan (LOA)</b>");
+    QTest::newRow("diagram as svg") << words("diagram --format svg") << QByteArray("<svg xmlns=");
+    QTest::newRow("doc") << words("doc --format html --out pages") << QByteArray("14 files written to pages");
+}
+
+void tst_ShareCommands::readTheStoreWithoutChangingIt()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, output);
+    ScratchDirectory scratch;
+    QCOMPARE(runCli({u"import"_s, sample()}, scratch.path()).exitCode, 0);
+    const fs::path store = scratch.file("Schemix.sqlite");
+    const std::string before = schemix::test::readFile(store);
+    const auto modified = fs::last_write_time(store);
+
+    const Run run = runCli(arguments, scratch.path());
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY2(run.out.contains(output), run.out.left(400).constData());
+    QCOMPARE(schemix::test::readFile(store), before);
+    QVERIFY(fs::last_write_time(store) == modified);
+    for (const char *sideFile : {"Schemix.sqlite-journal", "Schemix.sqlite-wal"})
+        QVERIFY(!fs::exists(scratch.file(sideFile)));
+}
+
+void tst_ShareCommands::withoutAStoreCreateNone()
+{
+    ScratchDirectory scratch;
+    for (const char *line : {"ddl --dialect sqlite", "diagram --format dot", "doc --format html --out pages"}) {
+        const Run run = runCli(words(line), scratch.path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("no dictionary store"), run.err.constData());
+    }
+    QVERIFY(!fs::exists(scratch.file("Schemix.sqlite")));
+    QVERIFY(!fs::exists(scratch.file("pages")));
+    QCOMPARE(runCli({u"import"_s, sample()}, scratch.path()).exitCode, 0);
+    const Run unknown = runCli(words("diagram --format dot --file Nobody"), scratch.path());
+    QCOMPARE(unknown.exitCode, 1);
+    QVERIFY(unknown.err.contains("no file Nobody"));
+}
+
+void tst_ShareCommands::docWritesItsPages()
+{
+    ScratchDirectory scratch;
+    QCOMPARE(runCli({u"import"_s, laterFixture(), u"--dir"_s, u"."_s}, scratch.path()).exitCode, 0);
+    const Run run = runCli(words("doc --format markdown --out out/pages"), scratch.path());
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    for (const char *name : {"index.md", "index.svg", "Customer.md", "Customer.svg", "Orders.md", "Orders.svg"})
+        QVERIFY2(fs::is_regular_file(scratch.file("out/pages") / name), name);
+    QVERIFY(schemix::test::readFile(scratch.file("out/pages/index.md")).find("[Orders](Orders.md)") != std::string::npos);
+}
+
+void tst_ShareCommands::diffExitStatus_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("output");  // on stdout, or on stderr when the status is 2
+    QTest::newRow("the same dictionary") << QStringList{u"diff"_s, sample(), sample()} << 0 << QByteArray();
+    QTest::newRow("two dictionaries, each with the reader it needs")
+        << QStringList{u"diff"_s, laterFixture(), sample(), u"--format=json"_s} << 1
+        << QByteArray("{\"change\":\"removed\",\"subject\":\"file\",\"file\":\"Customer\"}");
+    QTest::newRow("a missing file") << QStringList{u"diff"_s, sample(), u"missing.TXD"_s} << 2
+                                    << QByteArray("missing.TXD");
+    QTest::newRow("bad arguments") << QStringList{u"diff"_s, sample()} << 2 << QByteArray("two TXD files");
+}
+
+void tst_ShareCommands::diffExitStatus()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, output);
+    ScratchDirectory scratch;
+    const Run run = runCli(arguments, scratch.path());
+    QCOMPARE(run.exitCode, status);
+    QVERIFY2((status == 2 ? run.err : run.out).contains(output), (run.out + run.err).left(400).constData());
+    if (status == 0)
+        QVERIFY(run.out.isEmpty());
+}
+
+// A store in the current directory that is no database at all is not looked at, and none is
+// made where there was none.
+void tst_ShareCommands::diffLeavesTheCurrentStoreAlone()
+{
+    ScratchDirectory scratch;
+    scratch.write("Schemix.sqlite", "not a store");
+    const Run run = runCli({u"diff"_s, sample(), laterFixture()}, scratch.path());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(schemix::test::readFile(scratch.file("Schemix.sqlite")), std::string("not a store"));
+    fs::remove(scratch.file("Schemix.sqlite"));
+    QCOMPARE(runCli({u"diff"_s, sample(), sample()}, scratch.path()).exitCode, 0);
+    QVERIFY(fs::is_empty(scratch.path()));
+}
+
+QTEST_GUILESS_MAIN(tst_ShareCommands)
+#include "tst_share_commands.moc"
