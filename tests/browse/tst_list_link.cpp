@@ -3,9 +3,9 @@
 #include "browse/core/browse_frame.h"
 #include "browse/core/file_lookup.h"
 #include "browse/core/key_field_thumb.h"
-#include "import/import_process.h"
 #include "store/globals.h"
 #include "support/fake_list_control.h"
+#include "support/import_run.h"
 #include "support/store_probe.h"
 #include "support/test_support.h"
 
@@ -61,13 +61,7 @@ void importDictionary(const std::string &text)
         std::ofstream out("fixture.txd", std::ios::binary);
         out << text;
     }
-    import::ImportProcess process({"fixture.txd", import::Layout::Classic});
-    QVERIFY(process.start());
-    QVERIFY(process.readFirstLine());
-    while (process.runSlice() == import::SliceOutcome::Running) {
-    }
-    process.finish();
-    QCOMPARE(process.result(), 1);
+    QCOMPARE(test::importWhole("fixture.txd", import::Layout::Classic)->result(), 1);
 }
 
 class FakeWindow : public FrameWindow {
