@@ -155,6 +155,7 @@ private slots:
     void damagedIndexPagesAreRebuilt();
     void otherColumnsEndWithInvalidFile();
     void storeHeldByAnotherProgram();
+    void directoryThisUserMayNotWrite();
     void storeFileOfAnotherKind_data();
     void storeFileOfAnotherKind();
     void missingTxdIsNotCreated_data();
@@ -412,6 +413,35 @@ void tst_EnsureOpen::storeHeldByAnotherProgram()
              std::string("File (Schemix\\!Files) could not be opened.  Error: File Is Locked (32)."));
     QCOMPARE(prompts.shown[0].buttons, int(runtime::Button::Ok));
     QCOMPARE(prompts.shown[0].defaultButton, int(runtime::Button::Ok));
+}
+
+// Creating the store where this user may not write is an access failure, not "File Not Found".
+// The tests run as root, who may write anything: the opening runs in a child as an ordinary user.
+void tst_EnsureOpen::directoryThisUserMayNotWrite()
+{
+    test::ScratchDirectory dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read
+                                                 | std::filesystem::perms::owner_exec
+                                                 | std::filesystem::perms::others_read
+                                                 | std::filesystem::perms::others_exec);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0))
+            _exit(2);
+        test::ScriptedPrompts prompts;
+        const std::string exitMessage = ensureOpen(Files());
+        const bool told = prompts.shown.size() == 1
+            && prompts.shown[0].text
+                == "Error: (Access Denied (5)) creating Schemix\\!Files.  Press OK to end this "
+                   "application.";
+        _exit(told && exitMessage == "File Creation Error!" ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY(!std::filesystem::exists(dir.file("Schemix.sqlite")));
 }
 
 void tst_EnsureOpen::storeFileOfAnotherKind_data()
