@@ -1,13 +1,21 @@
 // The line stream of the import's first pass must cut a file into exactly the lines the import's
 // line file reads later, from a file and from memory alike: same line ends, same 64 KiB cut,
-// wherever a line or its CRLF falls against the stream's buffer.
+// wherever a line or its CRLF falls against the stream's buffer. A file that cannot be read, or
+// memory that runs out, ends the pass with a report, never with an exception.
+#include "import/layout_chooser.h"
 #include "import/line_stream.h"
+#include "import/txd_survey.h"
 #include "store/line_file.h"
 #include "support/test_support.h"
 
 #include <QtTest>
 
+#include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -55,6 +63,7 @@ private slots:
     void cutsLikeTheLineFile_data();
     void cutsLikeTheLineFile();
     void unreadableFileGivesNoLine();
+    void firstPassSurvivesAllocationFailure();
 };
 
 void tst_LineStream::cutsLikeTheLineFile_data()
@@ -125,6 +134,43 @@ void tst_LineStream::unreadableFileGivesNoLine()
     QVERIFY(!folder.next(line));
     QCOMPARE(folder.readError(), EISDIR);
     QVERIFY(!folder.next(line));
+}
+
+// With no memory to be had, the first pass and the chooser still return, and say so; they never
+// end the program with an exception.
+void tst_LineStream::firstPassSurvivesAllocationFailure()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves more address space than any limit leaves");
+#else
+    test::ScratchDirectory scratch;
+    scratch.write("Big.TXD", std::string(1 << 20, 'x') + "\nOrders  FILE,DRIVER('X')\n");
+    const std::string path = scratch.file("Big.TXD").string();
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // Room for what is mapped already and a little more, not for the stream's buffer.
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + 64 * 1024;
+        const rlimit space{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &space) != 0)
+            ::_exit(3);
+        // Take what the heap still has free, so that nothing is left for the pass.
+        void *taken = nullptr;  // a chain through the blocks, so that none is optimised away
+        for (std::size_t size = 1 << 16; size >= 16; size /= 2)
+            for (void *block; (block = std::malloc(size)) != nullptr; taken = block)
+                *static_cast<void **>(block) = taken;
+        const TxdSurvey survey = surveyTxdFile(path);
+        const bool refused = survey.outOfMemory || survey.readError != 0;
+        const bool chosen = chooseLayout(path) == Layout::Classic;
+        ::_exit(refused && chosen && taken != nullptr ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), "the child ended on a signal");
+    QCOMPARE(WEXITSTATUS(status), 0);
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_LineStream)
