@@ -34,6 +34,7 @@ fuzz: setup
 bench: build
 	./bench/run-import-bench $(BUILD)
 	./bench/run-browse-bench $(BUILD)
+	./bench/run-browse-gui-bench $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
