@@ -136,6 +136,7 @@ void ProgressWindow::endImport()
     if (m_ended)
         return;
     m_ended = true;
+    m_cancel->setEnabled(false);  // the end steps run to their end
     showProgress();
     repaint();
     {
