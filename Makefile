@@ -35,6 +35,7 @@ bench: build
 	./bench/run-import-bench $(BUILD)
 	./bench/run-browse-bench $(BUILD)
 	./bench/run-browse-gui-bench $(BUILD)
+	./bench/run-share-bench $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -42,7 +42,7 @@ RULES = ["CASCADE", "RESTRICT", "CLEAR", "NONE"]
 class Dictionary:
     """The generated model: files with fields and keys, and relations between the files."""
 
-    def __init__(self, total_fields, rng, layout):
+    def __init__(self, total_fields, rng, layout, fields_per_file=None):
         self.files = []
         self.relations = []
         used_names = set()
@@ -51,7 +51,7 @@ class Dictionary:
             index = len(self.files) + 1
             name = self._unique_name(rng, used_names, index)
             prefix = "".join(c for c in name if c.isupper())[:2] + chr(ord("A") + index % 26)
-            count = min(remaining, rng.randint(4, 40))
+            count = min(remaining, fields_per_file or rng.randint(4, 40))
             # In the later layout a memo outside the record is a field of the file as well.
             memo = layout == "declarations" and count >= 2 and rng.random() < 0.2
             fields = self._fields(rng, count - (1 if memo else 0), name)
@@ -142,6 +142,19 @@ class Dictionary:
             keys.append({"name": "DynSearch", "kind": "DYNAMIC", "components": [], "flags": [],
                          "auto": False})
         return keys
+
+    def add_relations(self, total, rng):
+        """Adds relations between files picked at random (parent before child, no pair twice)
+        after the tree of one parent per file, until there are `total`."""
+        pairs = {(r["parent"], r["child"]) for r in self.relations}
+        possible = len(self.files) * (len(self.files) - 1) // 2
+        while len(self.relations) < min(total, possible):
+            parent, child = sorted(rng.sample(range(len(self.files)), 2))
+            if (parent, child) in pairs:
+                continue
+            pairs.add((parent, child))
+            self.relations.append({"parent": parent, "child": child,
+                                   "update": rng.choice(RULES), "delete": rng.choice(RULES)})
 
     def set_key_count(self, total, rng):
         """Adds one-component keys to the files in turn, or takes the last keys off, until the
@@ -301,17 +314,24 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--keys", type=int,
                         help="number of keys (default: one to four a file, as they come)")
+    parser.add_argument("--fields-per-file", type=int,
+                        help="fields of every file (default: 4 to 40, as they come)")
+    parser.add_argument("--relations", type=int,
+                        help="number of relations, at least one a file after the first "
+                             "(default: exactly that)")
     parser.add_argument("--output", "-o", required=True, help="the TXD file to write")
     options = parser.parse_args()
     if not 1 <= options.fields <= SERIAL_LIMIT:
         parser.error(f"--fields must be between 1 and {SERIAL_LIMIT}")
 
     rng = random.Random(options.seed)
-    dictionary = Dictionary(options.fields, rng, options.layout)
+    dictionary = Dictionary(options.fields, rng, options.layout, options.fields_per_file)
     if options.keys is not None:
         if not 1 <= options.keys <= SERIAL_LIMIT:
             parser.error(f"--keys must be between 1 and {SERIAL_LIMIT}")
         dictionary.set_key_count(options.keys, random.Random(options.seed + 1))
+    if options.relations is not None:
+        dictionary.add_relations(options.relations, random.Random(options.seed + 2))
     write = classic_lines if options.layout == "classic" else declaration_lines
     lines = write(dictionary, rng)
     with open(options.output, "w", encoding="ascii", newline="\r\n") as out:
