@@ -4,6 +4,7 @@
 #include "platform/qt/clock.h"
 #include "platform/qt/dialog_units.h"
 #include "shell/app_frame.h"
+#include "shell/frame_actions.h"
 #include "shell/frame_clock.h"
 #include "shell/procedure_table.h"
 #include "shell/status_zones.h"
@@ -101,6 +102,7 @@ private slots:
     void editActionsWorkOnTheFocusedControl();
     void exitClosesTheFrame_data();
     void exitClosesTheFrame();
+    void everyItemRunsARegisteredProcedure();
     void screenshot();
 
 private:
@@ -450,6 +452,33 @@ void tst_MainFrame::exitClosesTheFrame()
     QCOMPARE(closed.size(), 1);
     QVERIFY(!m_frame->isVisible());
     QVERIFY(!m_frame->isClockRunning());
+}
+
+// No Dictionary item or toolbar button may look like it works and do nothing: each names a
+// procedure that the program registers at start-up.
+void tst_MainFrame::everyItemRunsARegisteredProcedure()
+{
+    shell::registerProcedures();
+    QWidget owner;
+    const shell::FrameActions actions(&owner);
+    QStringList unregistered;
+    std::vector<std::string_view> names;
+    for (const shell::ProgramAction &item : actions.dictionaryMenu)
+        if (item.action) {
+            names.push_back(item.command.procedure);
+            if (!ProcedureRegistry::instance().contains(item.command.procedure))
+                unregistered << item.action->objectName();
+        }
+    for (const shell::ToolbarButton &button : actions.toolbar)
+        if (!button.command.procedure.empty()) {  // empty: the Exit button closes the frame
+            names.push_back(button.command.procedure);
+            if (!ProcedureRegistry::instance().contains(button.command.procedure))
+                unregistered << button.action->objectName();
+        }
+    for (std::string_view name : names)  // the other tests plug in stand-ins of their own
+        ProcedureRegistry::instance().remove(name);
+    QCOMPARE(unregistered, QStringList());
+    QCOMPARE(names.size(), std::size_t(16));  // eight menu items, eight buttons besides Exit
 }
 
 // Saves pictures of the frame and of its import window for the documentation when
