@@ -85,6 +85,7 @@ private slots:
     void cleanup();
 
     void filesBrowse();
+    void alertedKeysReachTheHiddenButtons();
     void twoFilesBrowsesShareOneOpen();
     void firstBrowseWithoutStoreCreatesItQuietly();
     void damagedKeyIsRebuiltOnYes();
@@ -193,6 +194,36 @@ void tst_BrowseWindows::filesBrowse()
     settle();
     QCOMPARE(FILESOPENCOUNT, 0);
     QCOMPARE(RESPONSECODE, ResponseCode::Cancelled);
+}
+
+void tst_BrowseWindows::alertedKeysReachTheHiddenButtons()
+{
+    QVERIFY(importTxd(*m_scratch, manyFiles()));
+    BrowseWindow *window = m_harness->open("actionFiles");
+    QVERIFY(window);
+    QtListControl &list = window->listControl(0);
+    press(list, Qt::Key_PageDown);
+    press(list, Qt::Key_Down);
+    press(list, Qt::Key_Down);
+    const QStringList page = shownColumn(list, 0);
+    const QString highlighted = highlightedText(list, 0);
+    QCOMPARE(list.highlightedRow(), 3);
+
+    // Insert while RESPONSECODE holds what the opening left (0): only focus and redraw.
+    press(list, Qt::Key_Insert);
+    QCOMPARE(shownColumn(list, 0), page);
+    QCOMPARE(REQUESTCODE, RequestCode::Insert);
+
+    // After an import has run to its end RESPONSECODE holds 1: Delete takes the row off the page
+    // and rebuilds it from that row's record, untouched, which comes back as the top row.
+    QVERIFY(importTxd(*m_scratch, manyFiles(), "Again.TXD"));
+    QCOMPARE(RESPONSECODE, ResponseCode::Completed);
+    press(list, Qt::Key_Delete);
+    QCOMPARE(REQUESTCODE, RequestCode::Delete);
+    QCOMPARE(shownColumn(list, 0).first(), highlighted);
+    QCOMPARE(highlightedText(list, 0), highlighted);
+    QCOMPARE(list.highlightedRow(), 1);
+    QVERIFY(window->findChild<QPushButton *>(QStringLiteral("deleteButton"))->isHidden());
 }
 
 void tst_BrowseWindows::twoFilesBrowsesShareOneOpen()

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace schemix;
@@ -115,6 +116,7 @@ private slots:
     void postedEventsComeAfterTheCurrentOne();
     void highlightOnePastTheLastRowLeavesNone();
     void columnsFromTheFormat();
+    void clippedTextOfAMarkedColumnIsATip();
     void busyCursorBalances();
 };
 
@@ -181,25 +183,29 @@ void tst_ListControl::childListReportsOnlyDoubleClick()
 void tst_ListControl::wheel_data()
 {
     QTest::addColumn<QList<int>>("turns");
+    QTest::addColumn<bool>("overScrollBar");
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("event");
 
     const int lines = QApplication::wheelScrollLines();
-    QTest::newRow("one notch down") << QList<int>{-120} << lines << "ScrollDown";
-    QTest::newRow("two notches up") << QList<int>{240} << 2 * lines << "ScrollUp";
-    QTest::newRow("two half notches make one") << QList<int>{-60, -60} << lines << "ScrollDown";
-    QTest::newRow("half a notch is nothing yet") << QList<int>{60} << 0 << "ScrollUp";
+    QTest::newRow("one notch down") << QList<int>{-120} << false << lines << "ScrollDown";
+    QTest::newRow("two notches up") << QList<int>{240} << false << 2 * lines << "ScrollUp";
+    QTest::newRow("two half notches make one") << QList<int>{-60, -60} << false << lines << "ScrollDown";
+    QTest::newRow("half a notch is nothing yet") << QList<int>{60} << false << 0 << "ScrollUp";
+    QTest::newRow("over the scroll bar, rows as well") << QList<int>{-120} << true << lines << "ScrollDown";
 }
 
 void tst_ListControl::wheel()
 {
     QFETCH(QList<int>, turns);
+    QFETCH(bool, overScrollBar);
     QFETCH(int, rows);
     QFETCH(QString, event);
 
     ListFixture list(5);
     list.control->highlightRow(3);
-    QWidget *viewport = list.control->view()->viewport();
+    list.control->setThumb(50);
+    QWidget *viewport = overScrollBar ? static_cast<QWidget *>(list.control->scrollBar()) : list.control->view()->viewport();
     for (int delta : turns) {
         QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(),
                           QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -207,6 +213,7 @@ void tst_ListControl::wheel()
     }
     QCOMPARE(list.delivered(), QStringList(rows, event));
     QCOMPARE(list.control->highlightedRow(), 3);  // the engine moves it, not the box
+    QCOMPARE(list.control->thumb(), 50.0);
 }
 
 void tst_ListControl::scrollBarActions_data()
@@ -321,6 +328,25 @@ void tst_ListControl::columnsFromTheFormat()
     QVERIFY(header->sectionSize(1) > list.units.x(4));
     QCOMPARE(header->sectionSize(2), list.units.x(1));
     QVERIFY(header->sectionSize(0) >= list.units.x(80));
+}
+
+void tst_ListControl::clippedTextOfAMarkedColumnIsATip()
+{
+    ListFixture list(1, "10L~A~@s40@?10L~B~@s40@20L~C~@s40@?");
+    list.rows.front().cells = {"A text far too long for ten units", "Also far too long for ten units", "C"};
+    list.control->rowsChanged();
+    list.control->setTip(QStringLiteral("The list"));
+    QTableView *view = list.control->view();
+    const auto tipAt = [&](int column) {
+        QToolTip::hideText();
+        const QPoint at = view->visualRect(view->model()->index(0, column)).center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(tipAt(0), QStringLiteral("A text far too long for ten units"));  // marked ? and cut
+    QCOMPARE(tipAt(1), QStringLiteral("The list"));                         // cut, but not marked
+    QCOMPARE(tipAt(2), QStringLiteral("The list"));                         // marked, and it fits
 }
 
 void tst_ListControl::busyCursorBalances()
