@@ -4,6 +4,7 @@
 #include "import/declaration_reader.h"
 #include "import/txd_survey.h"
 #include "import/store_sink.h"
+#include "find/find_index.h"
 #include "store/globals.h"
 #include "store/store_error.h"
 #include "store/text_codec.h"
@@ -292,6 +293,14 @@ bool ImportProcess::runEndSteps()
         if (!stepSucceeded("rebuilding the keys of the " + std::string(tableName(table)) + " table",
                      countedTable(table).table.build()))
             return false;
+    // Find's index of the new records commits with them or not at all.
+    std::string problem;
+    sqlite::Database *database = m_transaction.database();
+    if (!database || !find::writeFindIndex(*database, &problem)) {
+        fail("writing the search index",
+             store::StoreError{store::ErrorCode::FileSystemError, {}, 0, problem, {}});
+        return false;
+    }
     return stepSucceeded("committing the import", m_transaction.commit());
 }
 

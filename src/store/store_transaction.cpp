@@ -59,6 +59,11 @@ int StoreTransaction::commit()
     return connection->endStream(m_name);
 }
 
+sqlite::Database *StoreTransaction::database() const
+{
+    return m_connection ? &m_connection->db() : nullptr;
+}
+
 void StoreTransaction::rollback()
 {
     if (!m_connection)

@@ -37,6 +37,9 @@ public:
     // Commits, once every table has left its stream. 0, or the error code with the last error set
     // (the transaction is then rolled back).
     [[nodiscard]] int commit();
+    // The connection the transaction runs on, for an end step that writes inside it before the
+    // commit; nullptr when none runs.
+    sqlite::Database *database() const;
     // Undoes everything since begin(); the tables' streams that are still running end without
     // re-making their keys and commit nothing.
     void rollback();

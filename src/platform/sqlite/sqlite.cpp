@@ -209,6 +209,26 @@ std::int64_t Statement::columnInt(int index) const
     return sqlite3_column_int64(m_statement.get(), index);
 }
 
+bool Statement::bindBlob(int index, std::string_view bytes)
+{
+    // A null pointer would bind NULL; no bytes are an empty BLOB.
+    const char *data = bytes.data() ? bytes.data() : "";
+    if (sqlite3_bind_blob(m_statement.get(), index, data, static_cast<int>(bytes.size()),
+                          SQLITE_TRANSIENT)
+        != SQLITE_OK) {
+        m_status = m_db->captureStatus();
+        return false;
+    }
+    return true;
+}
+
+std::string_view Statement::columnBlob(int index) const
+{
+    const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_statement.get(), index));
+    const int length = sqlite3_column_bytes(m_statement.get(), index);
+    return bytes ? std::string_view(bytes, static_cast<std::size_t>(length)) : std::string_view();
+}
+
 std::string_view Statement::columnText(int index) const
 {
     // Bytes first, then their length: the order SQLite asks for.

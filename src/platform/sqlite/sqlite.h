@@ -86,6 +86,7 @@ public:
     bool bind(int index, std::string_view text);  // the exact bytes; empty text is '' not NULL
     // The same without a copy: the bytes must stay as they are until the next reset().
     bool bindUncopied(int index, std::string_view text);
+    bool bindBlob(int index, std::string_view bytes);  // the bytes as a BLOB, copied
     Step step();
     void reset();  // also clears the bindings
 
@@ -93,6 +94,7 @@ public:
     bool columnIsNull(int index) const;
     std::int64_t columnInt(int index) const;
     std::string_view columnText(int index) const;  // valid until the next step or reset
+    std::string_view columnBlob(int index) const;  // the same for a BLOB
 
     const Status &status() const { return m_status; }
 

@@ -1,0 +1,122 @@
+// The search index of Find. Every searchable text of the dictionary is held folded
+// (text_fold.h) beside its text as shown, and the words of the names are kept sorted, so that a
+// query reaches its best matches by binary search and reads only as many entries as it shows.
+//
+// The sorted word lists are the part that costs: the import makes them at its end, inside its
+// own transaction, and stores them in the table FindIndex of the store file (a killed import
+// leaves the previous lists with the previous records). The texts themselves are the tables':
+// a Find window or command reads them once, when it loads the index. The stored lists are used
+// only when they were made from exactly the names the tables hold now (a hash of every name
+// says so); a store without them, or with lists of another format or of other records, is
+// served by lists sorted in memory, and nothing is written: loading works on a read-only store.
+//
+// One entry per file, field, key and relation, by kind (files, fields, keys, relations), each
+// kind in the order of its serial numbers, which is the dictionary's own order. Texts of an
+// entry come names first:
+//   file      FIL:NAME | FIL:PRE, FIL:DRIVER, FIL:FULLPATH        (all four, even when empty)
+//   field     FIE:FIELDNAME | FIE:TYPE, FIE:SCREENPICTURE, FIE:MESSAGE, FIE:HELP
+//   key       KEY:KEYNAME | KFI:FIELDNAME of each component, in key order
+//   relation  REL:PARENTFILE, REL:CHILDFILE | REL:PARENTKEY, REL:CHILDKEY
+// Empty texts are left out, except names and a file's four (a field's prefix is looked up there).
+#pragma once
+
+#include "platform/sqlite/sqlite.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace schemix::find {
+
+enum class FindKind : std::uint8_t { File, Field, Key, Relation };
+std::string_view kindName(FindKind kind);  // "File", "Field", "Key", "Relation"
+
+enum class FindColumn : std::uint8_t {
+    FileName, FilePrefix, FileDriver, FilePath,
+    FieldName, FieldType, FieldPicture, FieldMessage, FieldHelp,
+    KeyName, KeyComponent,
+    RelationParentFile, RelationChildFile, RelationParentKey, RelationChildKey,
+};
+std::string_view columnName(FindColumn column);  // the dictionary's field name: "FIE:TYPE"
+
+struct IndexText {
+    std::uint32_t entry;
+    FindColumn column;
+    std::uint32_t displayAt, displayLength;  // the text as shown
+    std::uint32_t foldedAt, foldedLength;    // its folded form
+};
+
+struct IndexEntry {
+    FindKind kind;
+    std::int32_t id;          // the record's SYSID
+    std::int32_t fileId;      // the owning file's SYSID (a file: its own; a relation: 0)
+    std::int32_t owner;       // the owning file's entry; a file: itself; none: -1
+    std::uint32_t firstText;
+    std::uint32_t nameCount;  // texts [firstText, firstText + nameCount) are names
+    std::uint32_t textCount;
+};
+
+// Where a word of a name starts: the suffix of that name's folded text from `offset` on.
+struct WordRef {
+    std::uint32_t entry;
+    std::uint16_t name;    // which name of the entry: 0, or 1 for a relation's child file
+    std::uint16_t offset;
+};
+
+class FindIndex {
+public:
+    // The index of the store `db` is connected to: the texts read from the five tables, the
+    // word lists from FindIndex when they fit those texts, otherwise sorted here. Reads only.
+    // nullopt with `problem` set when a table cannot be read.
+    static std::optional<FindIndex> load(sqlite::Database &db, std::string *problem);
+    // The same without looking at the stored lists.
+    static std::optional<FindIndex> fromTables(sqlite::Database &db, std::string *problem);
+
+    bool wasStored() const { return m_wasStored; }  // the word lists came from FindIndex
+
+    const std::vector<IndexEntry> &entries() const { return m_entries; }
+    const std::vector<IndexText> &texts() const { return m_texts; }
+    // The first words of the names (the whole names) and their later words of one kind of
+    // entry, each list sorted by the folded suffix from the word on, then by entry.
+    const std::vector<WordRef> &wholeNames(FindKind kind) const { return m_wholeNames[index(kind)]; }
+    const std::vector<WordRef> &laterWords(FindKind kind) const { return m_laterWords[index(kind)]; }
+    static constexpr std::size_t kKinds = 4;
+
+    std::string_view display(const IndexText &text) const
+    {
+        return std::string_view(m_display).substr(text.displayAt, text.displayLength);
+    }
+    std::string_view folded(const IndexText &text) const
+    {
+        return std::string_view(m_folded).substr(text.foldedAt, text.foldedLength);
+    }
+    const IndexText &name(const WordRef &word) const
+    {
+        return m_texts[m_entries[word.entry].firstText + word.name];
+    }
+    std::string_view suffix(const WordRef &word) const { return folded(name(word)).substr(word.offset); }
+
+private:
+    friend class IndexBuilder;
+    friend bool writeFindIndex(sqlite::Database &db, std::string *problem);
+    static std::size_t index(FindKind kind) { return static_cast<std::size_t>(kind); }
+    std::vector<IndexEntry> m_entries;
+    std::vector<IndexText> m_texts;
+    std::array<std::vector<WordRef>, kKinds> m_wholeNames;
+    std::array<std::vector<WordRef>, kKinds> m_laterWords;
+    std::string m_display;
+    std::string m_folded;
+    std::string m_source;  // the hash of the names it was made from
+    bool m_wasStored = false;
+};
+
+// The import's end step: sorts the words of the names the tables hold in the running
+// transaction and stores them in FindIndex (made when missing) in the same transaction. Reads
+// only the names. false with `problem` set; the caller then must not commit, or the store would
+// keep records whose index was not written.
+bool writeFindIndex(sqlite::Database &db, std::string *problem);
+
+} // namespace schemix::find

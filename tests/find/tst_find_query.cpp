@@ -1,0 +1,238 @@
+// Find's query core over a real imported dictionary: which records a query finds, in which
+// order, with which text highlighted, and that the stored index is used only when it fits.
+#include "find/find_index.h"
+#include "find/find_query.h"
+#include "import/import_process.h"
+#include "store/globals.h"
+#include "store/table.h"
+#include "support/store_probe.h"
+#include "support/test_support.h"
+
+#include <QtTest>
+
+using namespace schemix;
+using namespace schemix::find;
+
+namespace {
+
+bool importFixture(const std::string &path)
+{
+    import::ImportProcess process({path, import::Layout::Classic});
+    if (!process.start() || !process.readFirstLine())
+        return false;
+    while (process.runSlice() == import::SliceOutcome::Running) {
+    }
+    process.finish();
+    return process.result() == 1;
+}
+
+// "Field CUS:CustNumber FIE:FIELDNAME exact name": what a test row names a result by.
+QString describe(const FindResult &result)
+{
+    return QString::fromUtf8(std::string(kindName(result.kind)) + ' ' + result.label + ' '
+                             + std::string(columnName(result.column)) + ' '
+                             + std::string(rankName(result.rank)));
+}
+
+QStringList texts(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *item : items)
+        out << QString::fromUtf8(item);
+    return out;
+}
+
+QStringList labels(const std::vector<FindResult> &results)
+{
+    QStringList out;
+    for (const FindResult &result : results)
+        out << QString::fromStdString(result.label);
+    return out;
+}
+
+} // namespace
+
+class tst_FindQuery : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void firstResult_data();
+    void firstResult();
+    void ranksThenGroupsByKind();
+    void limitKeepsTheBest();
+    void storedIndexOnlyWhenItFits_data();
+    void storedIndexOnlyWhenItFits();
+    void storeStillOpensWithTheIndexTable();
+
+private:
+    std::vector<FindResult> find(const std::string &query, std::size_t limit = 50);
+    std::unique_ptr<test::ScratchDirectory> m_scratch;
+    sqlite::Database m_db;
+    std::optional<FindIndex> m_index;
+};
+
+void tst_FindQuery::initTestCase()
+{
+    m_scratch = std::make_unique<test::ScratchDirectory>();
+    initialiseGlobals();
+    QVERIFY(importFixture(SCHEMIX_TEST_DATA "/find/find.txd"));
+    QVERIFY(m_db.open(store::storeFileName(), sqlite::Database::OpenMode::ExistingOnly));
+    std::string problem;
+    m_index = FindIndex::load(m_db, &problem);
+    QVERIFY2(m_index, problem.c_str());
+    QVERIFY(m_index->wasStored());
+}
+
+void tst_FindQuery::cleanupTestCase()
+{
+    m_db.close();
+    m_scratch.reset();
+}
+
+std::vector<FindResult> tst_FindQuery::find(const std::string &query, std::size_t limit)
+{
+    return runQuery(*m_index, {query, limit});
+}
+
+void tst_FindQuery::firstResult_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("first");      // describe() of the first result; empty: none
+    QTest::addColumn<QString>("highlight");  // the highlighted part of its text
+    QTest::addColumn<int>("count");          // -1: not checked
+
+    QTest::newRow("exact field name, any case, before the same name in another file")
+        << "CUSTNUMBER" << "Field CUS:CustNumber FIE:FIELDNAME exact name" << "CustNumber" << -1;
+    QTest::newRow("a letter finds the file whose name starts with it first")
+        << "c" << "File Customer FIL:NAME name prefix" << "C" << -1;
+    QTest::newRow("type in another column")
+        << "short" << "Field CUS:NumberOfOrders FIE:TYPE other column" << "SHORT" << 1;
+    QTest::newRow("picture") << "@d6" << "Field ORD:OrderDate FIE:SCREENPICTURE other column" << "@d6" << 1;
+    QTest::newRow("message with quotes and a comma")
+        << "\"legal\"" << "Field CUS:Company FIE:MESSAGE other column" << "\"legal\"" << 1;
+    QTest::newRow("help text") << "custno" << "Field CUS:CustNumber FIE:HELP other column" << "CUSTNO" << 1;
+    QTest::newRow("driver of a file") << "flatx" << "File Orders FIL:DRIVER other column" << "FLATX" << 1;
+    QTest::newRow("prefix:label keeps to the fields and keys of that prefix")
+        << "CUS:Num" << "Field CUS:Number FIE:FIELDNAME name prefix" << "Num" << 5;
+    QTest::newRow("prefix:label as written also finds key components")
+        << "cus:custnumber" << "Field CUS:CustNumber FIE:FIELDNAME exact name" << "CustNumber" << 2;
+    QTest::newRow("a prefix alone lists that file's fields and keys, and keys naming it")
+        << "ord:" << "Field ORD:CustNumber FIE:FIELDNAME name prefix" << "" << 5;
+    QTest::newRow("two words must both occur: the key with both components")
+        << "company city" << "Key CUS:KeyCompany KEY:KEYNAME word start" << "Company" << 1;
+    QTest::newRow("a second word may name the owning file")
+        << "custnumber orders" << "Field ORD:CustNumber FIE:FIELDNAME exact name" << "CustNumber" << 3;
+    QTest::newRow("words in two unrelated records find neither")
+        << "orders lieferant" << "" << "" << 0;
+    QTest::newRow("accents folded in a Windows-1252 name")
+        << "grosse" << "Field LIE:Größe FIE:FIELDNAME exact name" << "Größe" << 1;
+    QTest::newRow("accents typed match the folded name")
+        << "GRÖSSE" << "Field LIE:Größe FIE:FIELDNAME exact name" << "Größe" << 1;
+    QTest::newRow("a sharp s is matched whole by its first letter")
+        << "gros" << "Field LIE:Größe FIE:FIELDNAME name prefix" << "Größ" << 1;
+    QTest::newRow("accents folded in a UTF-8 message")
+        << "cafe creme" << "Field ORD:OrderDate FIE:MESSAGE other column" << "Café" << 1;
+    QTest::newRow("no match") << "zebra" << "" << "" << 0;
+    QTest::newRow("SQL punctuation is only text")
+        << "'; DROP TABLE Files; --" << "" << "" << 0;
+    QTest::newRow("blanks only") << "   " << "" << "" << 0;
+}
+
+void tst_FindQuery::firstResult()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, first);
+    QFETCH(QString, highlight);
+    QFETCH(int, count);
+    const std::vector<FindResult> results = find(query.toUtf8().toStdString());
+    if (count >= 0)
+        QCOMPARE(static_cast<int>(results.size()), count);
+    if (first.isEmpty()) {
+        QVERIFY(results.empty());
+        return;
+    }
+    QVERIFY(!results.empty());
+    QCOMPARE(describe(results.front()), first);
+    const FindResult &best = results.front();
+    QCOMPARE(QString::fromUtf8(best.text.substr(best.matchStart, best.matchLength)), highlight);
+}
+
+// Within Fields: exact name, name prefix, word starts (in the order of the matching word, then
+// the dictionary's), a name holding it inside, another column; the file and the keys group apart.
+void tst_FindQuery::ranksThenGroupsByKind()
+{
+    const std::vector<FindResult> results = find("number");
+    QCOMPARE(labels(results),
+             texts({"CUS:Number", "CUS:NumberOfOrders", "CUS:CustNumber", "ORD:OrderNumber",
+                    "ORD:CustNumber", "CUS:Renumbered", "CUS:KeyCustNumber", "ORD:KeyOrderCust",
+                    "Customer -> Orders"}));
+    QCOMPARE(results[2].rank, FindRank::WordStart);
+    QCOMPARE(results[5].rank, FindRank::NameSubstring);
+    const FindResult &key = results[7];
+    QCOMPARE(describe(key), QStringLiteral("Key ORD:KeyOrderCust KFI:FIELDNAME other column"));
+    QCOMPARE(key.fileId, 2);
+    QCOMPARE(QString::fromStdString(key.file), QStringLiteral("Orders"));
+
+    const std::vector<FindResult> relations = find("orders");
+    QCOMPARE(relations.front().kind, FindKind::File);
+    const FindResult &relation = relations.back();
+    QCOMPARE(describe(relation), QStringLiteral("Relation Customer -> Orders REL:CHILDFILE exact name"));
+    QCOMPARE(QString::fromStdString(relation.file), QStringLiteral("Customer"));
+}
+
+// The page holds the best results of every kind: a later key does not push out an exact field.
+void tst_FindQuery::limitKeepsTheBest()
+{
+    QCOMPARE(labels(find("number", 3)),
+             texts({"CUS:Number", "CUS:NumberOfOrders", "CUS:CustNumber"}));
+    QCOMPARE(labels(find("cust", 2)), texts({"Customer", "CUS:CustNumber"}));
+}
+
+void tst_FindQuery::storedIndexOnlyWhenItFits_data()
+{
+    QTest::addColumn<QString>("change");     // SQL run on the store before loading
+    QTest::addColumn<bool>("stored");        // the stored lists are used
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("first");
+
+    QTest::newRow("as the import left it") << "" << true << "renum" << "CUS:Renumbered";
+    QTest::newRow("a store from before the index: sorted in memory")
+        << "DROP TABLE FindIndex" << false << "renum" << "CUS:Renumbered";
+    QTest::newRow("a name changed since: the stale lists are not used")
+        << "UPDATE Fields SET FIELDNAME = 'Zebra' WHERE FIELDNAME = 'City'" << false << "zeb" << "CUS:Zebra";
+    QTest::newRow("damaged lists are refused")
+        << "UPDATE FindIndex SET data = substr(data, 1, 30)" << false << "renum" << "CUS:Renumbered";
+    QTest::newRow("lists of another format are passed over")
+        << "UPDATE FindIndex SET format = format + 1" << false << "renum" << "CUS:Renumbered";
+}
+
+void tst_FindQuery::storedIndexOnlyWhenItFits()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, stored);
+    QFETCH(QString, query);
+    QFETCH(QString, first);
+    test::ScratchDirectory scratch;
+    QVERIFY(importFixture(SCHEMIX_TEST_DATA "/find/find.txd"));
+    sqlite::Database db;
+    QVERIFY(db.open(store::storeFileName(), sqlite::Database::OpenMode::ExistingOnly));
+    if (!change.isEmpty())
+        QVERIFY(db.exec(change.toStdString()));
+    const std::optional<FindIndex> index = FindIndex::load(db, nullptr);
+    QVERIFY(index);
+    QCOMPARE(index->wasStored(), stored);
+    const std::vector<FindResult> results = runQuery(*index, {query.toStdString(), 50});
+    QVERIFY(!results.empty());
+    QCOMPARE(QString::fromStdString(results.front().label), first);
+}
+
+// The opening checks look at the five tables only: the index table beside them is no fault.
+void tst_FindQuery::storeStillOpensWithTheIndexTable()
+{
+    QCOMPARE(test::sqlOnStore("SELECT count(*) FROM FindIndex"), std::string("1"));
+    QVERIFY(test::everyTableOpens());
+}
+
+QTEST_GUILESS_MAIN(tst_FindQuery)
+#include "tst_find_query.moc"
