@@ -5,6 +5,7 @@
 #include "import/import_process.h"
 #include "store/globals.h"
 #include "store/table.h"
+#include "support/import_run.h"
 #include "support/store_probe.h"
 #include "support/test_support.h"
 
@@ -17,13 +18,7 @@ namespace {
 
 bool importFixture(const std::string &path)
 {
-    import::ImportProcess process({path, import::Layout::Classic});
-    if (!process.start() || !process.readFirstLine())
-        return false;
-    while (process.runSlice() == import::SliceOutcome::Running) {
-    }
-    process.finish();
-    return process.result() == 1;
+    return test::importWhole(path)->result() == 1;
 }
 
 // "Field CUS:CustNumber FIE:FIELDNAME exact name": what a test row names a result by.
