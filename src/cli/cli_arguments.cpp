@@ -44,6 +44,7 @@ const CommandName *commandNamed(std::string_view word)
         {"diagram", Command::Diagram, {"--format", "--file", "--depth"}, true},
         // diff reads its two files into a store of its own and never opens a directory's store
         {"diff", Command::Diff, {"--format"}, false},
+        {"find", Command::Find, {"--format", "--limit"}, true},
     };
     for (const CommandName &command : commands)
         if (command.word == word)
@@ -106,6 +107,39 @@ std::string_view optionName(std::string_view word)
 }
 
 ParseResult failure(std::string text) { return ParseResult{std::nullopt, std::move(text)}; }
+
+constexpr std::size_t kMaxLimit = 1000000;
+
+std::optional<std::size_t> limitFromText(std::string_view text)
+{
+    std::size_t value = 0;
+    if (text.empty() || text.size() > 7)
+        return std::nullopt;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (value < 1 || value > kMaxLimit)
+        return std::nullopt;
+    return value;
+}
+
+// The checks after the options of find: its format, and its plain words, which make the query.
+ParseResult finishFind(Arguments arguments, std::string_view formatWord,
+                       const std::vector<std::string_view> &plainWords)
+{
+    const std::initializer_list<std::string_view> kFormats = {"text", "jsonl"};
+    const auto format = formatWord.empty() ? std::optional<std::size_t>(0) : choice(formatWord, kFormats);
+    if (!format)
+        return failure("unknown format '" + std::string(formatWord) + "' (" + choices(kFormats) + ")");
+    arguments.findFormat = *format == 0 ? FindFormat::Text : FindFormat::Jsonl;
+    for (const std::string_view word : plainWords)
+        arguments.query += (arguments.query.empty() ? "" : " ") + std::string(word);
+    if (arguments.query.find_first_not_of(" \t") == std::string::npos)
+        return failure("find needs a query");
+    return ParseResult{std::move(arguments), {}};
+}
 
 // The checks after the options of ddl, doc, diagram and diff: their formats, the options they
 // require and the plain words they take.
@@ -235,6 +269,12 @@ ParseResult parseArguments(const std::vector<std::string_view> &words)
             arguments.outDirectory = std::string(*value);
         } else if (name == "--file") {
             arguments.fileLabel = std::string(*value);
+        } else if (name == "--limit") {
+            const auto limit = limitFromText(*value);
+            if (!limit)
+                return failure("--limit needs a number from 1 to " + std::to_string(kMaxLimit)
+                               + ", not '" + std::string(*value) + "'");
+            arguments.limit = *limit;
         } else if (name == "--depth") {
             const auto depth = choice(*value, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
             if (!depth)
@@ -248,6 +288,8 @@ ParseResult parseArguments(const std::vector<std::string_view> &words)
         }
     }
 
+    if (arguments.command == Command::Find)
+        return finishFind(std::move(arguments), formatWord, plainWords);
     if (arguments.command != Command::Import && arguments.command != Command::Export)
         return finishShareCommand(std::move(arguments), *named, formatWord, seen, plainWords);
     if (!formatWord.empty()) {
@@ -283,6 +325,7 @@ std::string usageText()
            "       schemix-cli doc --format markdown|html --out OUTDIR [--dir DIR]\n"
            "       schemix-cli diagram --format dot|mermaid|svg [--file LABEL] [--depth N] [--dir DIR]\n"
            "       schemix-cli diff OLD.TXD NEW.TXD [--format text|markdown|json]\n"
+           "       schemix-cli find QUERY [--dir DIR] [--limit N] [--format text|jsonl]\n"
            "       schemix-cli --help\n"
            "\n"
            "import  replaces the dictionary in the store Schemix.sqlite in DIR (default: the\n"
@@ -310,6 +353,12 @@ std::string usageText()
            "        current directory is never opened) and lists the files, fields, keys and\n"
            "        relations added, removed or changed, matched by label. Exit status 0 when\n"
            "        they are the same, 1 when they differ, 2 on bad arguments or any error.\n"
+           "find    searches every name and text of the store in DIR, without regard to case\n"
+           "        or accents, and prints the best N results (default 50), grouped by kind:\n"
+           "        kind, owning file, label, matched column and text, tab-separated (text)\n"
+           "        or as JSON Lines. Several words must all occur; PRE:Label finds the\n"
+           "        fields and keys of the file with that prefix. The store is only read.\n"
+           "        Exit status 0 with results, 1 with none, 2 on bad arguments or any error.\n"
            "\n"
            "Exit status:\n"
            "  0    success: the import read the whole file and committed; the export was written\n"

@@ -15,9 +15,10 @@
 
 namespace schemix::cli {
 
-enum class Command { Help, Import, Export, Ddl, Doc, Diagram, Diff };
+enum class Command { Help, Import, Export, Ddl, Doc, Diagram, Diff, Find };
 enum class ExportFormat { Jsonl, Csv };
 enum class DiagramFormat { Dot, Mermaid, Svg };
+enum class FindFormat { Text, Jsonl };
 
 struct Arguments {
     Command command = Command::Help;
@@ -42,6 +43,10 @@ struct Arguments {
     std::string oldTxd;
     std::string newTxd;
     writers::DiffFormat diffFormat = writers::DiffFormat::Text; // --format
+    // find
+    std::string query;                                          // its words, joined by a blank
+    std::size_t limit = 50;                                     // --limit
+    FindFormat findFormat = FindFormat::Text;                   // --format
 };
 
 struct ParseResult {

@@ -24,6 +24,9 @@ int runDoc(const Arguments &arguments);
 int runDiagram(const Arguments &arguments);
 // Compares two TXD files: 0 equal, 1 different, 2 on any error.
 int runDiff(const Arguments &arguments);
+// Prints the results of arguments.query over the store of arguments.directory, read-only: 0 with
+// results, 1 without, 2 on any error.
+int runFind(const Arguments &arguments);
 
 // Prints "schemix-cli: <text>" on standard error.
 void reportProblem(std::string_view text);

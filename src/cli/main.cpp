@@ -31,8 +31,8 @@ int main(int argc, char **argv)
     schemix::runtime::setHaltHook(&schemix::store::closeAllStores);
     schemix::initialiseGlobals();
     CliPrompts prompts(arguments.yes, isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1);
-    if (arguments.command == Command::Diff)
-        prompts.setHaltStatus(ExitStatus::BadUsage);  // diff's one status for every error
+    if (arguments.command == Command::Diff || arguments.command == Command::Find)
+        prompts.setHaltStatus(ExitStatus::BadUsage);  // their one status for every error
     schemix::runtime::setPrompts(&prompts);
     switch (arguments.command) {
     case Command::Help:
@@ -50,6 +50,8 @@ int main(int argc, char **argv)
         return runDiagram(arguments);
     case Command::Diff:
         return runDiff(arguments);
+    case Command::Find:
+        return runFind(arguments);
     }
     return ExitStatus::BadUsage;
 }

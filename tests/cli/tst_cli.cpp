@@ -2,6 +2,7 @@
 // dictionaries, checked through its exit status, its messages and what it exports.
 #include "support/test_support.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -10,6 +11,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 
 using namespace Qt::StringLiterals;
 using schemix::test::ScratchDirectory;
@@ -123,6 +125,9 @@ private slots:
     void generatedDictionaryImportsWhatItDeclares_data();
     void generatedDictionaryImportsWhatItDeclares();
     void interruptKeepsTheRecordsReadSoFar();
+    void findPrintsRankedResults_data();
+    void findPrintsRankedResults();
+    void findAsJsonLinesOnlyReadsTheStore();
 };
 
 // The TXD path is longer than the 64 characters of the import window's name and relative to the
@@ -416,6 +421,94 @@ void tst_Cli::interruptKeepsTheRecordsReadSoFar()
         ++stored[text(record, "table").toUtf8()];
     for (const char *table : {"Files", "Fields", "Keys", "KeyFields", "Relations"})
         QCOMPARE(stored.value(table), kept.value(table));
+}
+
+
+void tst_Cli::findPrintsRankedResults_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("first");  // the first line of standard output, or of the error
+    QTest::addColumn<int>("lines");         // lines of standard output; -1: not checked
+
+    QTest::newRow("exact field name first, any case")
+        << words("find CUSTNUMBER") << 0
+        << QByteArray("Field\tCustomer\tCUS:CustNumber\tFIE:FIELDNAME\tCustNumber") << -1;
+    QTest::newRow("prefix and label as written: the field, then the key")
+        << words("find CUS:Comp") << 0
+        << QByteArray("Field\tCustomer\tCUS:Company\tFIE:FIELDNAME\tCompany") << 2;
+    QTest::newRow("a message with quotes, its column named")
+        << words("find \"legal\"") << 0
+        << QByteArray("Field\tCustomer\tCUS:Company\tFIE:MESSAGE\tName, \"legal\" form") << 1;
+    QTest::newRow("several words are one query")
+        << words("find company city") << 0
+        << QByteArray("Key\tCustomer\tCUS:KeyCompany\tKEY:KEYNAME\tKeyCompany") << 1;
+    QTest::newRow("the limit keeps the best") << words("find --limit 1 cust") << 0
+                                              << QByteArray("File\tCustomer\tCustomer\tFIL:NAME\tCustomer") << 1;
+    QTest::newRow("nothing found is status 1, as grep has it") << words("find zebra") << 1 << QByteArray() << 0;
+    QTest::newRow("no query") << words("find --dir .") << 2 << QByteArray("find needs a query") << 0;
+    QTest::newRow("a limit that is no number")
+        << words("find x --limit ten") << 2 << QByteArray("--limit needs a number") << 0;
+    QTest::newRow("an export format") << words("find x --format csv") << 2 << QByteArray("unknown format 'csv'") << 0;
+    QTest::newRow("a damaged store is an error, not status 1 or 3")
+        << words("find x --dir damaged") << 2 << QByteArray("cannot be read") << 0;
+    QTest::newRow("no store") << words("find x --dir empty") << 2 << QByteArray("no dictionary store in empty") << 0;
+}
+
+void tst_Cli::findPrintsRankedResults()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, first);
+    QFETCH(int, lines);
+    ScratchDirectory scratch;
+    QCOMPARE(runCli(words("import") << str(fixture("two_files.TXD")), scratch.path()).exitCode, 0);
+    fs::create_directories(scratch.file("empty"));
+    fs::create_directories(scratch.file("damaged"));
+    fs::copy_file(scratch.file("Schemix.sqlite"), scratch.file("damaged/Schemix.sqlite"));
+    {
+        // The second page of the file, where the tables start, overwritten.
+        std::fstream file(scratch.file("damaged/Schemix.sqlite"), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096);
+        file << std::string(8192, 'x');
+    }
+
+    const CliRun run = runCli(arguments, scratch.path());
+    QCOMPARE(run.exitCode, exitCode);
+    const QList<QByteArray> out = run.out.split('\n');
+    if (lines >= 0)
+        QCOMPARE(run.out.count('\n'), lines);
+    if (exitCode == 2) {
+        QVERIFY(run.out.isEmpty());
+        QVERIFY2(run.err.contains(first), run.err.constData());
+    } else if (!first.isEmpty()) {
+        QCOMPARE(out.first(), first);
+        QVERIFY(run.err.isEmpty());
+    }
+}
+
+// The machine form carries the record ids and the match; finding writes nothing to the store.
+void tst_Cli::findAsJsonLinesOnlyReadsTheStore()
+{
+    ScratchDirectory scratch;
+    QCOMPARE(runCli(words("import") << str(fixture("two_files.TXD")), scratch.path()).exitCode, 0);
+    const std::string before = schemix::test::readFile(scratch.file("Schemix.sqlite"));
+    fs::permissions(scratch.file("Schemix.sqlite"), fs::perms::owner_write, fs::perm_options::remove);
+
+    const CliRun run = runCli(words("find number --format jsonl"), scratch.path());
+    QCOMPARE(run.exitCode, 0);
+    const QList<QJsonObject> results = jsonLines(run.out);
+    QVERIFY(results.size() >= 2);
+    const QJsonObject &field = results.first();
+    QCOMPARE(text(field, "kind"), u"Field"_s);
+    QCOMPARE(number(field, "id"), 1);
+    QCOMPARE(number(field, "fileId"), 1);
+    QCOMPARE(text(field, "file"), u"Customer"_s);
+    QCOMPARE(text(field, "label"), u"CUS:CustNumber"_s);
+    QCOMPARE(text(field, "text"), u"CustNumber"_s);
+    QCOMPARE(text(field, "rank"), u"word start"_s);
+    QCOMPARE(field.value(u"match"_s).toVariant().toList(), QVariantList({4, 6}));
+    QCOMPARE(schemix::test::readFile(scratch.file("Schemix.sqlite")), before);
 }
 
 QTEST_GUILESS_MAIN(tst_Cli)
