@@ -36,6 +36,7 @@ bench: build
 	./bench/run-browse-bench $(BUILD)
 	./bench/run-browse-gui-bench $(BUILD)
 	./bench/run-share-bench $(BUILD)
+	./bench/run-find-bench $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -152,6 +152,6 @@ int main(int argc, char **argv)
     report("8, inside words only", {"ustomerl", "uantityh", "iscountn"});
     report("2, no match", {"qz", "jx", "zq"});
     report("2 words", {"number cus", "date inv", "code ord"});
-    report("prefix:label", {"cua:num", "ora:dat", "inb:cod"});
+    report("prefix:label", {"rhd:num", "blc:dat", "wab:cod"});
     return 0;
 }
