@@ -451,7 +451,7 @@ void tst_Cli::findPrintsRankedResults_data()
         << words("find x --limit ten") << 2 << QByteArray("--limit needs a number") << 0;
     QTest::newRow("an export format") << words("find x --format csv") << 2 << QByteArray("unknown format 'csv'") << 0;
     QTest::newRow("a damaged store is an error, not status 1 or 3")
-        << words("find x --dir damaged") << 2 << QByteArray("cannot be read") << 0;
+        << words("find x --dir damaged") << 2 << QByteArray("could not be opened") << 0;
     QTest::newRow("no store") << words("find x --dir empty") << 2 << QByteArray("no dictionary store in empty") << 0;
 }
 
