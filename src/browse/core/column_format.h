@@ -1,5 +1,5 @@
 // The columns of a list box, read from the list's format string. A format string is a run of
-// column specifications written one after another:
+// column descriptions written one after another:
 //
 //     width  alignment  [|]  [M]  [~heading~ [alignment] [S(n)]]  @picture@  [?]
 //
