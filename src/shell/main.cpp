@@ -1,4 +1,4 @@
-// Start-up of the desktop program: the runtime (Qt, its message boxes, session-only settings),
+// Start-up of the desktop program: the runtime (Qt, its message boxes, no saved settings),
 // the shared globals and the procedures, then MAIN; when MAIN returns, every window still open
 // ends and the store file is closed (program_run.h).
 #include "shell/main_procedure.h"

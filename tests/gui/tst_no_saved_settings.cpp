@@ -1,6 +1,6 @@
 // Qt's file dialog keeps its history in the user's settings; a run of Schemix must leave nothing
 // there and must not read what another program left.
-#include "platform/qt/session_settings.h"
+#include "platform/qt/no_saved_settings.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -10,7 +10,7 @@
 
 using namespace schemix;
 
-class tst_SessionSettings : public QObject {
+class tst_NoSavedSettings : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -21,7 +21,7 @@ private:
     QTemporaryDir m_config;  // stands for the user's configuration directory
 };
 
-void tst_SessionSettings::initTestCase()
+void tst_NoSavedSettings::initTestCase()
 {
     QVERIFY(m_config.isValid());
     // Read by QSettings when it first needs the user's directory, which is after this.
@@ -30,17 +30,15 @@ void tst_SessionSettings::initTestCase()
     earlier.setValue(QStringLiteral("FileDialog/lastVisited"), QStringLiteral("file:///somewhere-else"));
 }
 
-void tst_SessionSettings::fileDialogLeavesNothingBehind()
+void tst_NoSavedSettings::fileDialogLeavesNothingBehind()
 {
-    const QStringList before = QDir(m_config.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    const QByteArray userFile = test::readFile((m_config.path() + QStringLiteral("/QtProject.conf")).toStdString()).c_str();
-    QString session;
+    const QString userFile = m_config.path() + QStringLiteral("/QtProject.conf");
+    const std::string before = test::readFile(userFile.toStdString());
+    QVERIFY(!before.empty());
     {
-        runtime::SessionSettings settings;
-        session = settings.directory();
-        QVERIFY(!session.isEmpty());
+        runtime::NoSavedSettings settings;
         QSettings seen(QSettings::UserScope, QStringLiteral("QtProject"));
-        QVERIFY(seen.fileName().startsWith(session));
+        QVERIFY(!seen.fileName().startsWith(m_config.path()));
         QVERIFY(!seen.contains(QStringLiteral("FileDialog/lastVisited")));  // nothing of the user's is read
         {
             QFileDialog dialog(nullptr, QStringLiteral("Change Directory"), QDir::tempPath());
@@ -48,12 +46,12 @@ void tst_SessionSettings::fileDialogLeavesNothingBehind()
             dialog.show();
             dialog.reject();
         }  // the dialog saves its state as it goes
-        QVERIFY(QFileInfo::exists(session + QStringLiteral("/QtProject.conf")));
+        QVERIFY(!QFileInfo::exists(seen.fileName()));
     }
-    QVERIFY(!QFileInfo::exists(session));
-    QCOMPARE(QDir(m_config.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
-    QCOMPARE(test::readFile((m_config.path() + QStringLiteral("/QtProject.conf")).toStdString()).c_str(), userFile);
+    QCOMPARE(QDir(m_config.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList({QStringLiteral("QtProject.conf")}));
+    QCOMPARE(test::readFile(userFile.toStdString()), before);
 }
 
-QTEST_MAIN(tst_SessionSettings)
-#include "tst_session_settings.moc"
+QTEST_MAIN(tst_NoSavedSettings)
+#include "tst_no_saved_settings.moc"
