@@ -33,6 +33,8 @@ const MenuItemDef dictionaryItems[] = {
     {"actionChangeDirectory", "&Change Directory", ProcedureName::ChangeDirectory, RunMode::Direct},
     {nullptr, nullptr, {}, RunMode::Document},
     {"actionImport", "&Import *.TXD", ProcedureName::ImportTxd, RunMode::Direct},
+    {nullptr, nullptr, {}, RunMode::Document},
+    {"actionRelationsDiagram", "Relations &Diagram", ProcedureName::RelationsDiagram, RunMode::Document},
 };
 
 struct ToolButtonDef {

@@ -2,6 +2,7 @@
 
 #include "browse/gui/browse_window.h"
 #include "browse/gui/browse_windows.h"
+#include "diagram/diagram_window.h"
 #include "shell/author_note_window.h"
 #include "shell/change_directory_window.h"
 #include "shell/icons.h"
@@ -36,6 +37,7 @@ void registerProcedures()
     registry.add(window::ProcedureName::FilesAndFields, browse(&browse::filesAndFields));
     registry.add(window::ProcedureName::KeysBrowse, browse(&browse::keysBrowse));
     registry.add(window::ProcedureName::FilesAndKeys, browse(&browse::filesAndKeys));
+    registry.add(window::ProcedureName::RelationsDiagram, &diagram::RELATIONSDIAGRAM);
 }
 
 } // namespace schemix::shell

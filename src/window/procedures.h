@@ -37,6 +37,7 @@ inline constexpr std::string_view FilesAndKeys = "FILESANDKEYS";
 inline constexpr std::string_view ChangeDirectory = "CHANGEDIRECTORY";
 inline constexpr std::string_view ImportTxd = "IMPORTTXD";
 inline constexpr std::string_view AuthorNote = "AUTHORNOTE";
+inline constexpr std::string_view RelationsDiagram = "RELATIONSDIAGRAM";
 } // namespace ProcedureName
 
 class ProcedureRegistry {

@@ -1,0 +1,71 @@
+#include "diagram/diagram_view.h"
+
+#include "diagram/diagram_scene.h"
+
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace schemix::diagram {
+
+DiagramView::DiagramView(QWidget *parent) : QGraphicsView(parent)
+{
+    setDragMode(QGraphicsView::ScrollHandDrag);
+    setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+    setBackgroundBrush(Qt::white);
+}
+
+void DiagramView::zoomBy(double factor)
+{
+    const double wanted = std::clamp(zoom() * factor, 0.1, 8.0);
+    scale(wanted / zoom(), wanted / zoom());
+}
+
+void DiagramView::fitAll()
+{
+    if (!scene())
+        return;
+    fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);
+    if (zoom() > 1.5)  // a small diagram stays readable, not blown up
+        zoomBy(1.5 / zoom());
+}
+
+void DiagramView::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QGraphicsView::wheelEvent(event);
+        return;
+    }
+    zoomBy(event->angleDelta().y() > 0 ? 1.25 : 0.8);
+    event->accept();
+}
+
+void DiagramView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressedAt = event->position().toPoint();
+    QGraphicsView::mousePressEvent(event);
+}
+
+void DiagramView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QGraphicsView::mouseReleaseEvent(event);
+    const QPoint at = event->position().toPoint();
+    if (event->button() != Qt::LeftButton || (at - m_pressedAt).manhattanLength() > 4)
+        return;  // a drag pans; only a click chooses
+    if (const auto node = nodeOfItem(itemAt(at)))
+        emit boxClicked(*node);
+}
+
+void DiagramView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        if (const auto node = nodeOfItem(itemAt(event->position().toPoint()))) {
+            emit boxDoubleClicked(*node);
+            return;
+        }
+    QGraphicsView::mouseDoubleClickEvent(event);
+}
+
+} // namespace schemix::diagram

@@ -1,0 +1,34 @@
+// The view of a relations diagram: Ctrl+wheel zooms about the pointer, dragging pans, a click
+// on a box (without dragging) and a double-click report the file's node.
+#pragma once
+
+#include <QGraphicsView>
+
+#include <cstddef>
+
+namespace schemix::diagram {
+
+class DiagramView : public QGraphicsView {
+    Q_OBJECT
+public:
+    explicit DiagramView(QWidget *parent = nullptr);
+
+    void zoomBy(double factor);  // kept between 0.1 and 8 times
+    void fitAll();
+    double zoom() const { return transform().m11(); }
+
+signals:
+    void boxClicked(std::size_t node);
+    void boxDoubleClicked(std::size_t node);
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QPoint m_pressedAt;
+};
+
+} // namespace schemix::diagram

@@ -1,0 +1,291 @@
+#include "diagram/diagram_window.h"
+
+#include "diagram/diagram_scene.h"
+#include "diagram/diagram_view.h"
+#include "model/store_reader.h"
+#include "store/table.h"
+#include "writers/diagram_svg.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <fstream>
+
+namespace schemix::diagram {
+
+namespace {
+
+QString text(const std::string &utf8) { return QString::fromStdString(utf8); }
+
+QPushButton *button(const char *objectName, const QString &caption, QWidget *parent)
+{
+    auto *pushButton = new QPushButton(caption, parent);
+    pushButton->setObjectName(QLatin1String(objectName));
+    pushButton->setAutoDefault(false);
+    return pushButton;
+}
+
+} // namespace
+
+DiagramWindow::DiagramWindow(const window::ProcedureContext &context, QWidget *parent)
+    : ProcedureWindow(400, 260, parent), m_context(context)
+{
+    setObjectName(QStringLiteral("RELATIONSDIAGRAM"));
+    setWindowTitle(tr("Relations Diagram"));
+    setResizable();
+
+    m_fileChoice = new QComboBox(this);
+    m_fileChoice->setObjectName(QStringLiteral("fileChoice"));
+    m_fileChoice->setMinimumContentsLength(20);
+    m_depthChoice = new QSpinBox(this);
+    m_depthChoice->setObjectName(QStringLiteral("depthChoice"));
+    m_depthChoice->setRange(1, 3);
+    m_depthChoice->setPrefix(tr("Depth "));
+    m_wholeChoice = new QCheckBox(tr("&Whole dictionary"), this);
+    m_wholeChoice->setObjectName(QStringLiteral("wholeChoice"));
+    QPushButton *fit = button("fitButton", tr("&Fit"), this);
+    QPushButton *zoomIn = button("zoomInButton", tr("Zoom &In"), this);
+    QPushButton *zoomOut = button("zoomOutButton", tr("Zoom &Out"), this);
+    QPushButton *save = button("saveImageButton", tr("&Save Image..."), this);
+    QPushButton *print = button("printButton", tr("&Print..."), this);
+
+    m_scene = new QGraphicsScene(this);
+    m_view = new DiagramView(this);
+    m_view->setObjectName(QStringLiteral("diagramView"));
+    m_view->setScene(m_scene);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("diagramMessage"));
+    m_message->setTextFormat(Qt::PlainText);
+
+    auto *controls = new QHBoxLayout;
+    controls->addWidget(m_fileChoice, 1);
+    controls->addWidget(m_depthChoice);
+    controls->addWidget(m_wholeChoice);
+    controls->addStretch();
+    for (QPushButton *b : {fit, zoomIn, zoomOut, save, print})
+        controls->addWidget(b);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(units().x(2), units().y(2), units().x(2), units().y(2));
+    layout->addLayout(controls);
+    layout->addWidget(m_message);
+    layout->addWidget(m_view, 1);
+
+    auto action = [this](const char *objectName, const QString &caption, QKeySequence shortcut) {
+        auto *made = new QAction(caption, this);
+        made->setObjectName(QLatin1String(objectName));
+        made->setShortcut(shortcut);
+        made->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(made);
+        return made;
+    };
+    QAction *zoomInAction = action("actionZoomIn", tr("Zoom In"), QKeySequence::ZoomIn);
+    QAction *zoomOutAction = action("actionZoomOut", tr("Zoom Out"), QKeySequence::ZoomOut);
+    m_fitAction = action("actionFit", tr("&Fit to Window"), QKeySequence(Qt::CTRL | Qt::Key_0));
+    m_saveAction = action("actionSaveImage", tr("&Save Image..."), QKeySequence());
+    m_printAction = action("actionPrintDiagram", tr("&Print..."), QKeySequence());
+    connect(zoomInAction, &QAction::triggered, this, [this] { m_view->zoomBy(1.25); });
+    connect(zoomOutAction, &QAction::triggered, this, [this] { m_view->zoomBy(0.8); });
+    connect(m_fitAction, &QAction::triggered, m_view, &DiagramView::fitAll);
+    connect(m_saveAction, &QAction::triggered, this, &DiagramWindow::chooseImageFile);
+    connect(m_printAction, &QAction::triggered, this, &DiagramWindow::printWithPreview);
+    connect(fit, &QPushButton::clicked, m_fitAction, &QAction::trigger);
+    connect(zoomIn, &QPushButton::clicked, zoomInAction, &QAction::trigger);
+    connect(zoomOut, &QPushButton::clicked, zoomOutAction, &QAction::trigger);
+    connect(save, &QPushButton::clicked, m_saveAction, &QAction::trigger);
+    connect(print, &QPushButton::clicked, m_printAction, &QAction::trigger);
+
+    connect(m_fileChoice, &QComboBox::activated, this, [this](int index) {
+        m_wholeChoice->setChecked(false);
+        centreOn(m_fileChoice->itemText(index));
+    });
+    connect(m_depthChoice, &QSpinBox::valueChanged, this, [this] { rebuild(); });
+    connect(m_wholeChoice, &QCheckBox::toggled, this, [this] { rebuild(); });
+    connect(m_view, &DiagramView::boxClicked, this, [this](std::size_t node) {
+        if (node < m_graph.nodes.size() && m_graph.nodes[node].file) {
+            m_wholeChoice->setChecked(false);
+            centreOn(text(m_graph.nodes[node].file->label));
+        }
+    });
+    connect(m_view, &DiagramView::boxDoubleClicked, this, [this] { openFilesAndFields(); });
+}
+
+DiagramWindow::~DiagramWindow() = default;
+
+void DiagramWindow::windowOpened()
+{
+    loadDictionary();
+}
+
+void DiagramWindow::windowGainedFocus()
+{
+    const QFileInfo store(QString::fromStdString(store::storeFileName()));
+    if (store.lastModified() != m_storeTime)
+        loadDictionary();
+}
+
+// Reads the dictionary again and keeps the centre when the new one still has that file.
+void DiagramWindow::loadDictionary()
+{
+    const QFileInfo store(QString::fromStdString(store::storeFileName()));
+    m_storeTime = store.lastModified();
+    std::string problem;
+    m_relations.reset();
+    m_dictionary = model::readDictionary(store::storeFileName(), &problem);
+    m_fileChoice->clear();
+    if (!m_dictionary || m_dictionary->files.empty()) {
+        m_dictionary.reset();
+        m_centre.clear();
+        m_graph = {};
+        m_layout.reset();
+        m_scene->clear();
+        m_message->setText(tr("No dictionary has been imported in this directory."));
+        m_message->show();
+        return;
+    }
+    m_relations = std::make_unique<model::RelationMap>(*m_dictionary);
+    for (const model::File &file : m_dictionary->files)
+        m_fileChoice->addItem(text(file.label));
+    m_wholeChoice->setEnabled(m_dictionary->files.size() <= kReadableFiles);
+    if (!m_wholeChoice->isEnabled())
+        m_wholeChoice->setChecked(false);
+    const model::File *keep = m_centre.isEmpty() ? nullptr : m_relations->fileNamed(m_centre.toStdString());
+    const model::File *centre = keep ? keep : m_relations->mostConnected();
+    m_centre = text(centre->label);
+    rebuild();
+    m_view->fitAll();
+}
+
+bool DiagramWindow::centreOn(const QString &label)
+{
+    const model::File *file = m_relations ? m_relations->fileNamed(label.toStdString()) : nullptr;
+    if (!file)
+        return false;
+    m_centre = text(file->label);
+    rebuild();
+    m_view->centerOn(m_scene->sceneRect().center());
+    return true;
+}
+
+QString DiagramWindow::centre() const
+{
+    return m_graph.centred ? m_centre : QString();
+}
+
+void DiagramWindow::rebuild()
+{
+    if (!m_relations)
+        return;
+    const bool whole = m_wholeChoice->isChecked() && m_wholeChoice->isEnabled();
+    const model::File *centre = m_relations->fileNamed(m_centre.toStdString());
+    if (!whole && !centre)
+        return;
+    m_graph = whole ? m_relations->whole() : m_relations->neighbourhood(*centre, m_depthChoice->value());
+    const int index = m_fileChoice->findText(m_centre, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (index >= 0)
+        m_fileChoice->setCurrentIndex(index);
+    std::string problem;
+    m_layout = writers::layOut(m_graph, &problem);
+    if (!m_layout) {
+        m_scene->clear();
+        m_message->setText(tr("The diagram cannot be laid out: %1").arg(text(problem)));
+        m_message->show();
+        return;
+    }
+    m_message->hide();
+    fillScene(*m_scene, m_graph, *m_layout);
+}
+
+bool DiagramWindow::saveImage(const QString &path)
+{
+    if (!m_layout)
+        return false;
+    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        // The writers' own SVG: every text exactly as the dictionary holds it.
+        std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
+        writers::writeSvg(out, m_graph, *m_layout);
+        out.close();
+        return static_cast<bool>(out);
+    }
+    const QRectF area = m_scene->sceneRect();
+    constexpr double kScale = 2;  // points to pixels: sharp on screens and paper
+    QImage image((area.size() * kScale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    m_scene->render(&painter, QRectF(QPointF(0, 0), image.size()), area);
+    painter.end();
+    return image.save(path, "PNG");
+}
+
+void DiagramWindow::printTo(QPrinter *printer)
+{
+    QPainter painter(printer);
+    if (!painter.isActive())
+        return;
+    const QRectF page = printer->pageLayout().paintRectPixels(printer->resolution());
+    m_scene->render(&painter, QRectF(QPointF(0, 0), page.size()), m_scene->sceneRect(), Qt::KeepAspectRatio);
+}
+
+void DiagramWindow::chooseImageFile()
+{
+    QString filter;
+    QString path = QFileDialog::getSaveFileName(this, tr("Save Image"), m_centre.isEmpty() ? QStringLiteral("diagram")
+                                                                                            : m_centre,
+                                                tr("PNG image (*.png);;SVG image (*.svg)"), &filter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += filter.contains(QLatin1String("svg")) ? QStringLiteral(".svg") : QStringLiteral(".png");
+    if (!saveImage(path)) {
+        m_message->setText(tr("The image could not be written to %1.").arg(path));
+        m_message->show();
+    }
+}
+
+void DiagramWindow::printWithPreview()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, &DiagramWindow::printTo);
+    preview.exec();
+}
+
+void DiagramWindow::openFilesAndFields()
+{
+    window::ProcedureContext context = m_context;
+    context.mode = window::RunMode::Document;
+    window::ProcedureRegistry::instance().run(window::ProcedureName::FilesAndFields, context);
+}
+
+void DiagramWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.addAction(m_fitAction);
+    menu.addSeparator();
+    menu.addAction(m_saveAction);
+    menu.addAction(m_printAction);
+    menu.exec(event->globalPos());
+}
+
+void RELATIONSDIAGRAM(const window::ProcedureContext &context)
+{
+    window::ProcedureWindow::open(new DiagramWindow(context), context);
+}
+
+} // namespace schemix::diagram

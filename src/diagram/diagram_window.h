@@ -1,0 +1,83 @@
+// RELATIONSDIAGRAM: the relations diagram of one file of the dictionary in the current
+// directory, with its parents and children to the chosen depth (1 to 3), or of the whole
+// dictionary when it is small enough to read. The dictionary is read from the store read-only
+// when the window opens and again when it regains the focus after the store changed.
+//
+// A click on a box centres the diagram on that file; a double-click opens Files and Fields.
+// Ctrl+wheel and Ctrl+plus/minus zoom, dragging pans, "Fit" shows it all. "Save Image..."
+// writes PNG or SVG, "Print..." prints through a preview; both also from the context menu.
+#pragma once
+
+#include "model/relation_graph.h"
+#include "window/procedure_window.h"
+#include "writers/diagram_layout.h"
+
+#include <QDateTime>
+
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QGraphicsScene;
+class QLabel;
+class QPrinter;
+class QSpinBox;
+
+namespace schemix::diagram {
+
+class DiagramView;
+
+class DiagramWindow : public window::ProcedureWindow {
+    Q_OBJECT
+public:
+    // The whole dictionary can be asked for up to this many files.
+    static constexpr std::size_t kReadableFiles = 40;
+
+    explicit DiagramWindow(const window::ProcedureContext &context, QWidget *parent = nullptr);
+    ~DiagramWindow() override;
+
+    // Centres the diagram on the file of that label; false when the dictionary has none.
+    bool centreOn(const QString &label);
+    QString centre() const;  // the centre's label; empty for the whole dictionary or none
+    const model::RelationGraph &graph() const { return m_graph; }
+    DiagramView *view() const { return m_view; }
+
+    // Writes the diagram as PNG, or as SVG when the name ends in ".svg"; false when it cannot.
+    bool saveImage(const QString &path);
+    void printTo(QPrinter *printer);
+
+protected:
+    void windowOpened() override;
+    void windowGainedFocus() override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void loadDictionary();
+    void rebuild();
+    void chooseImageFile();
+    void printWithPreview();
+    void openFilesAndFields();
+
+    window::ProcedureContext m_context;
+    std::optional<model::Dictionary> m_dictionary;
+    std::unique_ptr<model::RelationMap> m_relations;
+    QDateTime m_storeTime;
+    model::RelationGraph m_graph;
+    std::optional<writers::DiagramLayout> m_layout;
+    QString m_centre;
+
+    QComboBox *m_fileChoice = nullptr;
+    QSpinBox *m_depthChoice = nullptr;
+    QCheckBox *m_wholeChoice = nullptr;
+    QLabel *m_message = nullptr;
+    QGraphicsScene *m_scene = nullptr;
+    DiagramView *m_view = nullptr;
+    QAction *m_saveAction = nullptr;
+    QAction *m_printAction = nullptr;
+    QAction *m_fitAction = nullptr;
+};
+
+void RELATIONSDIAGRAM(const window::ProcedureContext &context);
+
+} // namespace schemix::diagram

@@ -1,0 +1,110 @@
+// The relations diagram window as a user meets it: opened from the last item of the Dictionary
+// menu on the bundled sample, centred on its most connected file, a click on a neighbour's box
+// centring on that one, Ctrl+wheel zooming, and the picture saved as PNG and as SVG.
+#include "browse_fixture.h"
+#include "diagram/diagram_scene.h"
+#include "diagram/diagram_view.h"
+#include "diagram/diagram_window.h"
+
+#include <QGraphicsItem>
+#include <QImage>
+#include <QMenuBar>
+#include <QSvgRenderer>
+#include <QXmlStreamReader>
+
+using namespace schemix;
+using namespace schemix::test;
+using diagram::DiagramWindow;
+
+class tst_DiagramWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { failOnUnexpectedWarnings(); }
+    void opensCentresZoomsAndSaves();
+};
+
+namespace {
+
+QGraphicsItem *boxOf(const DiagramWindow &window, const QString &label)
+{
+    for (QGraphicsItem *item : window.view()->scene()->items()) {
+        const auto node = diagram::nodeOfItem(item);
+        if (node && QString::fromStdString(window.graph().nodes[*node].label) == label)
+            return item;
+    }
+    return nullptr;
+}
+
+QStringList labels(const DiagramWindow &window)
+{
+    QStringList shown;
+    for (const model::GraphNode &node : window.graph().nodes)
+        shown << QString::fromStdString(node.label);
+    return shown;
+}
+
+} // namespace
+
+void tst_DiagramWindow::opensCentresZoomsAndSaves()
+{
+    ScratchDirectory scratch;
+    ScriptedPrompts prompts;
+    QVERIFY(importTxd(scratch, readFile(std::filesystem::path(SCHEMIX_SOURCE_DIR) / "samples" / "Test.TXD")));
+    BrowseHarness harness;
+
+    // The last item of the Dictionary menu, after a separator.
+    auto *menu = harness.frame->findChild<QMenu *>(QStringLiteral("menuDictionary"));
+    QVERIFY(menu);
+    const QList<QAction *> items = menu->actions();
+    QCOMPARE(items.last()->objectName(), QStringLiteral("actionRelationsDiagram"));
+    QCOMPARE(items.last()->text(), QStringLiteral("Relations &Diagram"));
+    QVERIFY(items.at(items.size() - 2)->isSeparator());
+    items.last()->trigger();
+    QTRY_VERIFY(!harness.frame->documents()->subWindowList().isEmpty());
+    auto *window = qobject_cast<DiagramWindow *>(harness.frame->documents()->subWindowList().last()->widget());
+    QVERIFY(window);
+    window->parentWidget()->resize(900, 560);
+
+    // Centred on the file with the most relations, its parents and children around it.
+    QTRY_COMPARE(window->centre(), QStringLiteral("Book"));
+    QCOMPARE(labels(*window), (QStringList{QStringLiteral("Book"), QStringLiteral("Publisher"),
+                                           QStringLiteral("Subject"), QStringLiteral("BookAuthor"),
+                                           QStringLiteral("Copy"), QStringLiteral("Reservation")}));
+
+    // A click on a neighbour's box centres on it.
+    QGraphicsItem *publisher = boxOf(*window, QStringLiteral("Publisher"));
+    QVERIFY(publisher);
+    window->view()->centerOn(publisher);
+    const QPoint at = window->view()->mapFromScene(publisher->sceneBoundingRect().center());
+    QTest::mouseClick(window->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_COMPARE(window->centre(), QStringLiteral("Publisher"));
+    QCOMPARE(labels(*window), (QStringList{QStringLiteral("Publisher"), QStringLiteral("Book")}));
+
+    // Ctrl+wheel zooms; the wheel alone does not.
+    const double before = window->view()->zoom();
+    QWidget *viewport = window->view()->viewport();
+    QWheelEvent wheel(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QVERIFY(window->view()->zoom() > before * 1.2);
+
+    // Saved as PNG and as SVG; the SVG parses, draws, and holds the texts as they are.
+    QVERIFY(window->centreOn(QStringLiteral("member")));
+    const QString png = QString::fromStdString(scratch.file("member.png").string());
+    const QString svg = QString::fromStdString(scratch.file("member.svg").string());
+    QVERIFY(window->saveImage(png));
+    QVERIFY(window->saveImage(svg));
+    const QImage image(png);
+    QVERIFY(!image.isNull() && image.width() > 200);
+    const QByteArray svgText = QByteArray::fromStdString(readFile(scratch.file("member.svg")));
+    QXmlStreamReader xml(svgText);
+    while (!xml.atEnd())
+        xml.readNext();
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(svgText.contains(">Member (MEM)<"));
+    QVERIFY(QSvgRenderer(svgText).isValid());
+    saveShot(window->parentWidget(), QStringLiteral("diagram-window"));
+}
+
+QTEST_MAIN(tst_DiagramWindow)
+#include "tst_diagram_window.moc"
