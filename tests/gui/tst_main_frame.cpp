@@ -161,8 +161,9 @@ void tst_MainFrame::menus_data()
     QTest::newRow("Dictionary") << "menuDictionary" << "&Dictionary" << ""
                                 << texts({"&Files", "&Fields", "&Keys", "&Relationships",
                                                "Files and Fields", "Files and Keys", "-",
-                                               "&Change Directory", "-", "&Import *.TXD"})
-                                << texts({"", "", "", "", "", "", "", ""});
+                                               "&Change Directory", "-", "&Import *.TXD", "-",
+                                               "Relations &Diagram"})
+                                << texts({"", "", "", "", "", "", "", "", ""});
 }
 
 void tst_MainFrame::menus()
@@ -478,7 +479,7 @@ void tst_MainFrame::everyItemRunsARegisteredProcedure()
     for (std::string_view name : names)  // the other tests plug in stand-ins of their own
         ProcedureRegistry::instance().remove(name);
     QCOMPARE(unregistered, QStringList());
-    QCOMPARE(names.size(), std::size_t(16));  // eight menu items, eight buttons besides Exit
+    QCOMPARE(names.size(), std::size_t(17));  // nine menu items, eight buttons besides Exit
 }
 
 // Saves pictures of the frame and of its import window for the documentation when
