@@ -281,10 +281,15 @@ void ClassicReader::handleRelationLine(const Columns &line)
             m_newRelationDue = true;
         }
     } else if (line.find("    RELATION", 1) != 0) {
+        // The rule's first letter; an empty rule, "UPDATE()", has none and stays blank.
+        const auto ruleLetter = [&line](int opening) {
+            const std::string_view letter = line.cut(opening + 8, opening + 8);
+            return letter == ")" ? std::string_view() : letter;
+        };
         if (const int update = line.find(",UPDATE(", 1); update != 0)
-            m_relation.UPDATE = line.cut(update + 8, update + 8);
+            m_relation.UPDATE = ruleLetter(update);
         if (const int remove = line.find(",DELETE(", 1); remove != 0)
-            m_relation.DELETE = line.cut(remove + 8, remove + 8);
+            m_relation.DELETE = ruleLetter(remove);
     } else if (const int parent = line.find(" FILE(", 1); parent != 0) {
         const int open = line.find("(", parent);
         m_relation.PARENTFILE = line.cut(1, parent);

@@ -196,6 +196,9 @@ void tst_ClassicReader::readsLines_data()
                   "  Item RELATED_FILE(ITM:KeyOrder)", "     END", kEnd, kEnd, kEnd,
                   "    RELATION,UPDATE(CASCADE)", kEnd, kEnd})
         << "Relations 1: CHILDFILE=[  Item] CHILDKEY=[ITM:KeyOrder] UPDATE=[R]";
+    QTest::newRow("an empty rule stores no letter")
+        << lines({"[RELATIONS]", "    RELATION,ONE:MANY,UPDATE(),DELETE(CASCADE)", kEnd, kEnd, kEnd})
+        << "Relations 1: DELETE=[C]";
     QTest::newRow("a fourth END is the first of the next relation")
         << lines({"[RELATIONS]", "    RELATION,DELETE(CASCADE)", kEnd, kEnd, kEnd, kEnd,
                   "Ord FILE(ORD:Key)", kEnd, kEnd})
