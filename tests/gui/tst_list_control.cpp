@@ -116,6 +116,8 @@ private slots:
     void postedEventsComeAfterTheCurrentOne();
     void highlightOnePastTheLastRowLeavesNone();
     void columnsFromTheFormat();
+    void narrowPicturesShowTheirCharacters_data();
+    void narrowPicturesShowTheirCharacters();
     void clippedTextOfAMarkedColumnIsATip();
     void busyCursorBalances();
 };
@@ -347,6 +349,46 @@ void tst_ListControl::clippedTextOfAMarkedColumnIsATip()
     QCOMPARE(tipAt(0), QStringLiteral("A text far too long for ten units"));  // marked ? and cut
     QCOMPARE(tipAt(1), QStringLiteral("The list"));                         // cut, but not marked
     QCOMPARE(tipAt(2), QStringLiteral("The list"));                         // marked, and it fits
+}
+
+// A column of a few characters (a prefix, a one-letter flag) holds them whole even when its
+// declared width would cut them; wider pictures keep their declared width.
+void tst_ListControl::narrowPicturesShowTheirCharacters_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("declaredUnits");  // 0: widened to hold the text
+    QTest::addColumn<bool>("widened");
+
+    QTest::newRow("prefix") << QStringLiteral("14L|M~Pre~C@s3@") << QStringLiteral("WWW") << 0 << true;
+    QTest::newRow("prefix as declared in the Files browse") << QStringLiteral("15L|M~Pre~C@s3@")
+                                                            << QStringLiteral("MEM") << 0 << true;
+    QTest::newRow("one-letter flag") << QStringLiteral("2C|~U~@s1@") << QStringLiteral("W") << 0 << true;
+    QTest::newRow("a prefix column already wide enough") << QStringLiteral("40L|M~Pre~C@s3@")
+                                                         << QStringLiteral("WWW") << 40 << false;
+    QTest::newRow("a long picture keeps its width") << QStringLiteral("40L|M~Name~C@s30@")
+                                                    << QStringLiteral("Name") << 40 << false;
+}
+
+void tst_ListControl::narrowPicturesShowTheirCharacters()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    QFETCH(int, declaredUnits);
+    QFETCH(bool, widened);
+
+    // A second column takes the rest of the box, so the first keeps the width it was given.
+    const QByteArray columns = (format + QStringLiteral("200L~Rest~@s40@")).toLatin1();
+    ListFixture list(1, columns.constData());
+    const int width = list.control->view()->horizontalHeader()->sectionSize(0);
+    if (declaredUnits > 0)
+        QCOMPARE(width, list.units.x(declaredUnits));
+    else
+        QVERIFY2(width >= list.control->view()->fontMetrics().horizontalAdvance(text) + 4,
+                 qPrintable(QStringLiteral("%1 pixels").arg(width)));
+    QCOMPARE(list.control->widenedColumns().contains(
+                 list.control->model().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString()),
+             widened);
 }
 
 void tst_ListControl::busyCursorBalances()

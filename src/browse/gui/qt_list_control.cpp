@@ -27,6 +27,17 @@ namespace {
 constexpr int kThumbScale = 10;
 constexpr int kWheelNotch = 120;  // eighths of a degree
 constexpr int kCellMargin = 2;    // pixels between a cell's text and its edges
+// Pictures of this many characters or fewer (prefixes, one-letter flags) are declared in columns
+// of 14 or 15 units, which cut "BOO" or "MEM" at most desktop fonts: such a column is made wide
+// enough for its characters at their widest.
+constexpr int kNarrowPictureCharacters = 3;
+
+// Pixels a cell needs for `characters` of the font's widest capitals, with its margins.
+int widestTextWidth(const QFontMetrics &metrics, int characters)
+{
+    const int widest = std::max(metrics.horizontalAdvance(QLatin1Char('W')), metrics.horizontalAdvance(QLatin1Char('M')));
+    return characters * widest + 2 * kCellMargin;
+}
 
 // Draws the right rule of the columns that have one, and offers a clipped cell's whole text as a
 // tip in the columns marked with `?`.
@@ -190,14 +201,14 @@ QtListControl::QtListControl(std::vector<ColumnFormat> columns, const runtime::D
     header->setMinimumSectionSize(1);
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
         const ColumnFormat &column = columns[static_cast<std::size_t>(i)];
-        int width = units.x(column.width);
-        if (column.hasHeading && !column.heading.empty()) {
-            const int needed = header->widthForHeading(i);
-            if (needed > width) {
-                width = needed;
-                m_widened << m_model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-            }
-        }
+        const int declared = units.x(column.width);
+        int width = declared;
+        if (column.hasHeading && !column.heading.empty())
+            width = std::max(width, header->widthForHeading(i));
+        if (column.picture.kind == ColumnPicture::Kind::Text && column.picture.characters <= kNarrowPictureCharacters)
+            width = std::max(width, widestTextWidth(m_view->fontMetrics(), column.picture.characters));
+        if (width > declared)
+            m_widened << m_model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
         m_baseWidths.push_back(width);
         header->setSectionResizeMode(i, column.resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
         header->resizeSection(i, width);

@@ -14,7 +14,9 @@
 // those the user makes and those the engine posts, is delivered through the event queue after
 // the event being handled now, so an engine handler never runs inside a view's own handler.
 // Columns come from the list's format string; a column whose heading does not fit its declared
-// width at the list's font is widened to fit it. Columns wider than the box scroll sideways.
+// width at the list's font is widened to fit it, and so is a column of three characters or fewer
+// (a prefix, a one-letter flag) that cannot hold them at their widest. Columns wider than the box
+// scroll sideways.
 #pragma once
 
 #include "browse/core/browse_list.h"
@@ -63,7 +65,8 @@ public:
     QTableView *view() const;
     QScrollBar *scrollBar() const { return m_scrollBar; }
     const RowQueueModel &model() const { return *m_model; }
-    // Headings of the columns widened to fit their heading, for the record of what was mended.
+    // Headings of the columns widened to fit their heading or their few characters, for the
+    // record of what was mended.
     const QStringList &widenedColumns() const { return m_widened; }
 
     // ListControl.
