@@ -93,6 +93,12 @@ bool ImportProcess::checkReadable()
         m_problem = cannotImport(path, "it is not a plain file");
         return false;
     }
+    if (store::isStoreFile(path)) {
+        // Reading it would drop the locks the store holds, and import the store into itself.
+        m_problem = cannotImport(path, "it is the dictionary store " + store::storeFileName()
+                                           + ", not a TXD file");
+        return false;
+    }
     m_txd = std::make_unique<store::LineFile>([path] { return path; }, &m_line);
     if (m_txd->open(store::AccessMode::SharedReadWrite) != store::ErrorCode::NoError) {
         const store::StoreError &last = store::lastError();

@@ -26,6 +26,15 @@ std::shared_ptr<StoreConnection> StoreConnection::existing(const std::string &ab
     return nullptr;
 }
 
+std::vector<std::string> StoreConnection::openPaths()
+{
+    std::vector<std::string> paths;
+    for (const auto &[path, weak] : registry())
+        if (!weak.expired())
+            paths.push_back(path);
+    return paths;
+}
+
 std::shared_ptr<StoreConnection> StoreConnection::acquire(const std::string &absolutePath, Use use,
                                                           const std::string &nameForMessages)
 {

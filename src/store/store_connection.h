@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace schemix::store {
 
@@ -28,6 +29,8 @@ public:
     // asks this first: while SQLite holds the file, no other descriptor may be opened and closed
     // on it, because closing any descriptor of a file drops every POSIX lock the process holds.
     static std::shared_ptr<StoreConnection> existing(const std::string &absolutePath);
+    // The files this program holds a connection to.
+    static std::vector<std::string> openPaths();
     // Rolls back every stream still running, leaving the connections open.
     static void rollBackAll();
     // Rolls back and closes every connection (the program is ending).

@@ -156,6 +156,18 @@ int checkStoreWritable()
     return ErrorCode::NoError;
 }
 
+bool isStoreFile(const std::string &path)
+{
+    std::vector<std::string> stores = StoreConnection::openPaths();
+    stores.push_back(storeFileName());  // the current directory's, open or not
+    for (const std::string &store : stores) {
+        std::error_code error;  // a file that is missing is no store file
+        if (fs::equivalent(path, store, error) && !error)
+            return true;
+    }
+    return false;
+}
+
 void closeAllStores()
 {
     // Roll back first: a table that closes in stream mode would otherwise commit its share.

@@ -72,6 +72,12 @@ std::string storeFileName();  // "Schemix.sqlite"
 // other failures) with lastError().driverText naming the path and the reason. Opens nothing.
 [[nodiscard]] int checkStoreWritable();
 
+// Whether `path` is, by device and inode (so also through a hard or symbolic link), the store
+// file of the current directory or a store file this program holds open. Such a file must never
+// be read as a text file: closing a second descriptor of a file drops every POSIX lock the
+// process holds on it, the locks SQLite keeps on the store among them. Opens nothing.
+bool isStoreFile(const std::string &path);
+
 // Closes every store connection this program holds, rolling back what was not flushed. Used when
 // the program ends in the middle of an import, so that the store file is left valid.
 void closeAllStores();

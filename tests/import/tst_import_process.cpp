@@ -252,6 +252,11 @@ void tst_ImportProcess::unreadableFileTouchesNothing_data()
     QTest::newRow("pipe, which would block the first read") << QStringLiteral("pipe.txd")
                                                              << QStringLiteral("not a plain file");
     QTest::newRow("unreadable file") << QStringLiteral("locked.txd") << QStringLiteral("Permission denied");
+    // Reading the store as text would drop the locks SQLite holds on it.
+    const QString isStore = QStringLiteral("it is the dictionary store Schemix.sqlite");
+    QTest::newRow("the store itself") << QStringLiteral("Schemix.sqlite") << isStore;
+    QTest::newRow("a hard link to the store") << QStringLiteral("hard.txd") << isStore;
+    QTest::newRow("a symbolic link to the store") << QStringLiteral("link.txd") << isStore;
 }
 
 void tst_ImportProcess::unreadableFileTouchesNothing()
@@ -266,7 +271,10 @@ void tst_ImportProcess::unreadableFileTouchesNothing()
         QSKIP("the superuser reads every file");
 
     QCOMPARE(importWhole((kClassicData / "one_line.txd").string())->result(), 1);
+    fs::create_hard_link(m_scratch->file("Schemix.sqlite"), m_scratch->file("hard.txd"));
+    fs::create_symlink("Schemix.sqlite", m_scratch->file("link.txd"));
     const std::string before = exportedTables();
+    const std::string storeBytes = test::readFile(m_scratch->file("Schemix.sqlite"));
     RESPONSECODE = 7;
 
     ImportProcess process({name.toStdString(), Layout::Auto});
@@ -282,6 +290,7 @@ void tst_ImportProcess::unreadableFileTouchesNothing()
     QCOMPARE(RESPONSECODE, 7);
     QVERIFY(!fs::exists(m_scratch->file("missing.txd")));
     QCOMPARE(exportedTables(), before);
+    QVERIFY(test::readFile(m_scratch->file("Schemix.sqlite")) == storeBytes);
 }
 
 void tst_ImportProcess::fileThatIsNoDictionaryTouchesNothing_data()
