@@ -6,13 +6,18 @@
 // so that a picture changes only when the window does.
 //
 // Usage: schemix-screenshots SAMPLE.TXD OUTPUT-DIRECTORY
+#include "diagram/diagram_view.h"
+#include "diagram/diagram_window.h"
+#include "model/store_reader.h"
 #include "platform/qt/clock.h"
 #include "shell/app_frame.h"
 #include "shell/author_note_window.h"
 #include "shell/import_window.h"
 #include "shell/program_run.h"
 #include "shell/progress_window.h"
+#include "store/table.h"
 #include "window/procedures.h"
+#include "writers/doc_writer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +27,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSvgRenderer>
+#include <QTextBrowser>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -217,6 +226,67 @@ void frameWithBrowses(shell::AppFrame &frame)
     settle(100);
 }
 
+// The Relations Diagram window on the sample's Member file.
+void relationsDiagram(shell::AppFrame &frame)
+{
+    trigger(frame, "actionRelationsDiagram");
+    settle();
+    const QList<QMdiSubWindow *> windows = frame.documents()->subWindowList(QMdiArea::CreationOrder);
+    auto *diagram = windows.isEmpty() ? nullptr : qobject_cast<diagram::DiagramWindow *>(windows.last()->widget());
+    if (!diagram || !diagram->centreOn(QStringLiteral("Member"))) {
+        say(QStringLiteral("the Relations Diagram window did not open"));
+        ++failures;
+        return;
+    }
+    windows.last()->resize(860, 420);
+    settle();
+    diagram->view()->fitAll();
+    settle();
+    save(windows.last(), QStringLiteral("relations-diagram"));
+    windows.last()->close();
+    settle(100);
+}
+
+// One page of `schemix-cli doc --format html` as a browser shows it. Qt's text browser draws no
+// inline SVG, so the page's diagram is drawn to a PNG beside it for the picture.
+void documentationPage()
+{
+    std::string problem;
+    const auto dictionary = model::readDictionary(store::storeFileName(), &problem);
+    QString page;
+    if (dictionary)
+        writers::writeDocumentation(*dictionary, writers::DocFormat::Html,
+                                    [&](const std::string &name, const std::string &content) {
+                                        if (name == "Member.html")
+                                            page = QString::fromStdString(content);
+                                        return true;
+                                    });
+    static const QRegularExpression inlineSvg(QStringLiteral("<svg [^>]*>.*?</svg>"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch svg = inlineSvg.match(page);
+    if (page.isEmpty() || !svg.hasMatch()) {
+        say(QStringLiteral("no documentation page: %1").arg(QString::fromStdString(problem)));
+        ++failures;
+        return;
+    }
+    QSvgRenderer renderer(svg.captured().toUtf8());
+    QImage diagram(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+    diagram.fill(Qt::white);
+    QPainter painter(&diagram);
+    renderer.render(&painter);
+    painter.end();
+    diagram.save(QStringLiteral("diagram.png"));
+    page.replace(svg.capturedStart(), svg.capturedLength(), QStringLiteral("<img src=\"diagram.png\">"));
+
+    QTextBrowser browser;
+    browser.setSearchPaths({QDir::currentPath()});
+    browser.setHtml(page);
+    browser.resize(860, 1100);
+    browser.show();
+    settle();
+    save(&browser, QStringLiteral("documentation-page"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -248,6 +318,8 @@ int main(int argc, char **argv)
         frameWithBrowses(frame);
         changeDirectoryDialog(frame);
         authorNote(frame);
+        relationsDiagram(frame);
+        documentationPage();
         frame.close();
     }
     runtime::setClock(nullptr);
