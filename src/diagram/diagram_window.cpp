@@ -3,7 +3,9 @@
 #include "diagram/diagram_scene.h"
 #include "diagram/diagram_view.h"
 #include "model/store_reader.h"
+#include "store/globals.h"
 #include "store/table.h"
+#include "store/text_codec.h"
 #include "writers/diagram_svg.h"
 
 #include <QAction>
@@ -163,8 +165,10 @@ void DiagramWindow::loadDictionary()
     m_wholeChoice->setEnabled(m_dictionary->files.size() <= kReadableFiles);
     if (!m_wholeChoice->isEnabled())
         m_wholeChoice->setChecked(false);
+    // The centre so far; else the file a browse highlighted last (FIL:); else the most connected.
     const model::File *keep = m_centre.isEmpty() ? nullptr : m_relations->fileNamed(m_centre.toStdString());
-    const model::File *centre = keep ? keep : m_relations->mostConnected();
+    const model::File *highlighted = m_relations->fileNamed(displayText(FIL.NAME.text()));
+    const model::File *centre = keep ? keep : highlighted ? highlighted : m_relations->mostConnected();
     m_centre = text(centre->label);
     rebuild();
     m_view->fitAll();

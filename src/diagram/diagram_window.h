@@ -1,6 +1,7 @@
 // RELATIONSDIAGRAM: the relations diagram of one file of the dictionary in the current
 // directory, with its parents and children to the chosen depth (1 to 3), or of the whole
-// dictionary when it is small enough to read. The dictionary is read from the store read-only
+// dictionary when it is small enough to read. It opens on the file a browse highlighted last
+// (the FIL: buffer; a file list's context menu opens it so), else on the most connected file. The dictionary is read from the store read-only
 // when the window opens and again when it regains the focus after the store changed.
 //
 // A click on a box centres the diagram on that file; a double-click opens Files and Fields.

@@ -8,7 +8,10 @@
 
 #include <QGraphicsItem>
 #include <QImage>
+#include <QMenu>
 #include <QMenuBar>
+#include <QTableView>
+#include <QTimer>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 
@@ -21,6 +24,7 @@ class tst_DiagramWindow : public QObject {
 private slots:
     void init() { failOnUnexpectedWarnings(); }
     void opensCentresZoomsAndSaves();
+    void opensOnTheFileABrowseHighlighted();
 };
 
 namespace {
@@ -104,6 +108,37 @@ void tst_DiagramWindow::opensCentresZoomsAndSaves()
     QVERIFY(svgText.contains(">Member (MEM)<"));
     QVERIFY(QSvgRenderer(svgText).isValid());
     saveShot(window->parentWidget(), QStringLiteral("diagram-window"));
+}
+
+// The context menu of a list of files opens the diagram on the file the list highlights.
+void tst_DiagramWindow::opensOnTheFileABrowseHighlighted()
+{
+    ScratchDirectory scratch;
+    ScriptedPrompts prompts;
+    QVERIFY(importTxd(scratch, readFile(std::filesystem::path(SCHEMIX_SOURCE_DIR) / "samples" / "Test.TXD")));
+    BrowseHarness harness;
+    browse::BrowseWindow *files = harness.open("actionFiles");
+    QVERIFY(files);
+    QTableView *view = files->listControl(0).view();
+
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QAction *item = menu ? menu->findChild<QAction *>(QStringLiteral("contextRelationsDiagram")) : nullptr;
+        if (item) {
+            chosen = true;
+            item->trigger();
+        }
+        if (menu)
+            menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 10), view->viewport()->mapToGlobal(QPoint(20, 10)));
+    QApplication::sendEvent(view->viewport(), &event);
+    QVERIFY(chosen);
+    DiagramWindow *diagram = nullptr;
+    QTRY_VERIFY((diagram = qobject_cast<DiagramWindow *>(harness.frame->documents()->subWindowList().last()->widget())));
+    QTRY_COMPARE(diagram->centre(), QStringLiteral("Author"));  // the first file in name order
+    QCOMPARE(labels(*diagram), (QStringList{QStringLiteral("Author"), QStringLiteral("BookAuthor")}));
 }
 
 QTEST_MAIN(tst_DiagramWindow)

@@ -1,11 +1,14 @@
 #include "browse/gui/browse_window.h"
 
+#include "store/globals.h"
 #include "store/text_codec.h"
 
 #include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 
 #include <stdexcept>
 
@@ -68,6 +71,8 @@ void BrowseWindow::buildLists()
         control->setHelpMessage(QString::fromUtf8(declaration.help));
         const bool child = declaration.parent >= 0;
         control->setAlertedKeys(child ? AlertedKeys::doubleClickOnly() : AlertedKeys::all());
+        if (declaration.setup.table == &Files())
+            offerRelationsDiagram(*control);
 
         BrowseList &list = m_frame->addList(std::move(declaration.setup), *control);
         if (child)
@@ -85,6 +90,27 @@ void BrowseWindow::buildLists()
         m_controls.push_back(control);
         m_lists.push_back(&list);
     }
+}
+
+// A list of files offers the relations diagram of its highlighted file in its context menu: the
+// list has copied that file into FIL:, where the diagram window looks for the file to centre on.
+void BrowseWindow::offerRelationsDiagram(QtListControl &control)
+{
+    QTableView *view = control.view();
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &at) {
+        QMenu menu(this);
+        QAction *diagram = menu.addAction(tr("Relations &Diagram"));
+        diagram->setObjectName(QStringLiteral("contextRelationsDiagram"));
+        connect(diagram, &QAction::triggered, this, [this] {
+            if (m_closed)
+                return;
+            window::ProcedureContext context = m_context;
+            context.mode = window::RunMode::Document;
+            window::ProcedureRegistry::instance().run(window::ProcedureName::RelationsDiagram, context);
+        });
+        menu.exec(view->viewport()->mapToGlobal(at));
+    });
 }
 
 void BrowseWindow::buildLine()

@@ -58,6 +58,7 @@ protected:
 private:
     void buildLists();
     void buildLine();
+    void offerRelationsDiagram(QtListControl &control);
     QPushButton *addButton(const char *objectName, const QString &text, const UnitRect &place,
                            FrameButton button, bool shown);
     void place(QWidget *widget, const QRect &declared, const Follow &follow);
