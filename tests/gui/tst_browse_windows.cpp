@@ -190,6 +190,15 @@ void tst_BrowseWindows::filesBrowse()
     QCOMPARE(shownColumn(list, 0).size(), list.pageSize());
     saveShot(window->parentWidget(), QStringLiteral("files-larger"));
 
+    // Made smaller again, the list holds one page and keeps the highlighted file in sight.
+    press(list, Qt::Key_End, Qt::ControlModifier);
+    window->parentWidget()->resize(window->parentWidget()->size() - QSize(120, 90));
+    settle();
+    QCOMPARE(list.pageSize(), page);
+    QCOMPARE(shownColumn(list, 0).size(), page);
+    QCOMPARE(shownColumn(list, 0).last(), QString::fromUtf8("Zo\xc3\xa9"));
+    QCOMPARE(list.highlightedRow(), page);
+
     close->click();
     settle();
     QCOMPARE(FILESOPENCOUNT, 0);

@@ -181,6 +181,21 @@ void BrowseList::removeHighlightedRow()
         m_rows.erase(m_rows.begin() + (highlightedIndex() - 1));
 }
 
+void BrowseList::fitPageToControl()
+{
+    const std::size_t page = static_cast<std::size_t>(pageSize());
+    if (m_rows.size() <= page)
+        return;
+    const int highlighted = m_control.highlightedRow();
+    const std::size_t keep = static_cast<std::size_t>(highlightedIndex());  // 1-based
+    while (m_rows.size() > std::max(keep, page))
+        m_rows.pop_back();
+    const std::size_t dropTop = m_rows.size() - page;
+    m_rows.erase(m_rows.begin(), m_rows.begin() + static_cast<std::ptrdiff_t>(dropTop));
+    rowsChanged();
+    m_control.highlightRow(highlighted >= 1 ? highlighted - static_cast<int>(dropTop) : 0);
+}
+
 void BrowseList::postNewSelection()
 {
     if (m_selectionPosted)

@@ -85,6 +85,10 @@ void BrowseWindow::buildLists()
             if (!m_closed)
                 m_frame->listEvent(list, event);
         });
+        control->setPageResized([this, &list] {
+            if (!m_closed)
+                list.fitPageToControl();
+        });
         const UnitRect &at = declaration.place;
         place(control, units().rect(at.left, at.top, at.width, at.height), declaration.follow);
         m_controls.push_back(control);

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QStyledItemDelegate>
@@ -456,8 +457,12 @@ bool QtListControl::eventFilter(QObject *watched, QEvent *event)
         else if (event->type() == QEvent::FocusOut && !m_help.isEmpty())
             sendHelpMessage(QString());
     }
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         fitLastColumn();
+        auto *resize = static_cast<QResizeEvent *>(event);
+        if (m_pageResized && resize->size().height() != resize->oldSize().height())
+            m_pageResized();
+    }
     return QFrame::eventFilter(watched, event);
 }
 

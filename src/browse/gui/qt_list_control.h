@@ -57,6 +57,8 @@ public:
 
     void setRows(const RowQueue *rows);
     void setEventSink(std::function<void(ListEvent)> sink) { m_sink = std::move(sink); }
+    // Called whenever the rows area changes its height, so the page can follow at once.
+    void setPageResized(std::function<void()> handler) { m_pageResized = std::move(handler); }
     void setAlertedKeys(AlertedKeys keys) { m_alerted = keys; }
     void setTip(const QString &tip);
     // Shown in the frame's status zone 1 while the list has the focus.
@@ -103,6 +105,7 @@ private:
     QScrollBar *m_scrollBar;
     const RowQueue *m_rows = nullptr;
     std::function<void(ListEvent)> m_sink;
+    std::function<void()> m_pageResized;
     AlertedKeys m_alerted;
     AlertedKey m_lastAlertedKey = AlertedKey::None;
     QString m_help;
