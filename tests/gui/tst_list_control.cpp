@@ -256,6 +256,15 @@ void tst_ListControl::thumbDrag()
     QCOMPARE(list.control->thumb(), 73.4);
     list.control->setThumb(100);
     QCOMPARE(bar->value(), bar->maximum());
+
+    // A thumb pressed and let go where it was has not been dragged: at the top or the bottom
+    // that would send the page there and move the highlight.
+    for (const double at : {0.0, 100.0}) {
+        list.control->setThumb(at);
+        bar->setSliderDown(true);
+        bar->setSliderDown(false);
+        QCOMPARE(list.delivered(), QStringList());
+    }
 }
 
 void tst_ListControl::pageFollowsHeightAndNeverScrolls()

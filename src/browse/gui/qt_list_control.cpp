@@ -222,7 +222,13 @@ QtListControl::QtListControl(std::vector<ColumnFormat> columns, const runtime::D
     m_scrollBar->setFocusPolicy(Qt::NoFocus);
     m_scrollBar->installEventFilter(this);
     connect(m_scrollBar, &QScrollBar::actionTriggered, this, &QtListControl::scrollBarAction);
-    connect(m_scrollBar, &QScrollBar::sliderReleased, this, [this] { postEvent(ListEvent::ThumbDragged); });
+    // Only a thumb let go somewhere else was dragged: a click on it (at the top, say) is not a
+    // request to go to the top.
+    connect(m_scrollBar, &QScrollBar::sliderPressed, this, [this] { m_thumbPressedAt = m_scrollBar->sliderPosition(); });
+    connect(m_scrollBar, &QScrollBar::sliderReleased, this, [this] {
+        if (m_scrollBar->sliderPosition() != m_thumbPressedAt)
+            postEvent(ListEvent::ThumbDragged);
+    });
 }
 
 QtListControl::~QtListControl()

@@ -6,7 +6,7 @@
 //   Up / Down on the first / last row, scroll bar arrows, wheel  ScrollUp / ScrollDown
 //   Page Up / Page Down, a click into the scroll bar's trough   PageUp / PageDown
 //   Ctrl+Home / Ctrl+End, scroll bar to its top / bottom        ScrollTop / ScrollBottom
-//   the thumb released after a drag                              ThumbDragged (read thumb())
+//   the thumb released after a drag (not a click on it)          ThumbDragged (read thumb())
 //   Up / Down within the page, Home / End, a click on a row      NewSelection
 //   double-click, Insert, Delete, Ctrl+Enter (when alerted)      AlertedKey
 //
@@ -113,6 +113,7 @@ private:
     std::vector<int> m_baseWidths;  // pixels per column, after widening
     int m_fittedWidth = -1;         // the last column's width as fitLastColumn() left it
     int m_highlighted = 0;
+    int m_thumbPressedAt = 0;       // the scroll bar's slider position when the thumb was pressed
     int m_wheelRemainder = 0;       // eighths of a degree not yet turned into rows
     int m_busy = 0;
     bool m_settingHighlight = false;
