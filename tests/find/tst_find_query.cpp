@@ -59,6 +59,7 @@ private slots:
     void storedIndexOnlyWhenItFits_data();
     void storedIndexOnlyWhenItFits();
     void storeStillOpensWithTheIndexTable();
+    void abandonedImportKeepsTheIndexOfTheRecordsKept();
 
 private:
     std::vector<FindResult> find(const std::string &query, std::size_t limit = 50);
@@ -227,6 +228,33 @@ void tst_FindQuery::storeStillOpensWithTheIndexTable()
 {
     QCOMPARE(test::sqlOnStore("SELECT count(*) FROM FindIndex"), std::string("1"));
     QVERIFY(test::everyTableOpens());
+}
+
+// An import abandoned half way keeps the dictionary from before, and the index with it: the
+// index is written in the import's transaction, never beside it.
+void tst_FindQuery::abandonedImportKeepsTheIndexOfTheRecordsKept()
+{
+    test::ScratchDirectory scratch;
+    QVERIFY(importFixture(SCHEMIX_TEST_DATA "/find/find.txd"));
+    std::string other = "Zebra                    FILE,DRIVER('DRVX'),PRE(ZEB)\n"
+                        "Record                   RECORD\n";
+    for (int field = 1; field <= 400; ++field)
+        other += "Stripe" + std::to_string(field) + std::string(21, ' ') + "LONG\n\n";
+    scratch.write("zebra.txd", other);
+    {
+        import::ImportProcess process({"zebra.txd", import::Layout::Classic});
+        QCOMPARE(test::runSlices(process, 3), import::SliceOutcome::Running);
+        process.abandon();
+        QVERIFY(process.isFinished());
+    }
+    sqlite::Database db;
+    QVERIFY(db.open(store::storeFileName(), sqlite::Database::OpenMode::ExistingOnly));
+    const std::optional<FindIndex> index = FindIndex::load(db, nullptr);
+    QVERIFY(index);
+    QVERIFY(index->wasStored());
+    QVERIFY(runQuery(*index, {"zebra", 50}).empty());
+    QCOMPARE(QString::fromStdString(runQuery(*index, {"renum", 50}).front().label),
+             QStringLiteral("CUS:Renumbered"));
 }
 
 QTEST_GUILESS_MAIN(tst_FindQuery)
