@@ -3,6 +3,7 @@
 #include "find/text_fold.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 
 namespace schemix::find {
@@ -49,6 +50,17 @@ std::vector<Term> parseTerms(std::string_view query)
 bool startsWith(std::string_view text, std::string_view start)
 {
     return text.substr(0, start.size()) == start;
+}
+
+// "CUS:Number" written as the name itself, as some dictionaries write their field labels.
+bool namedWithPrefix(std::string_view name, std::string_view prefix)
+{
+    if (name.size() <= prefix.size() || name[prefix.size()] != ':')
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
 }
 
 bool holds(std::string_view text, std::string_view part)
@@ -201,7 +213,7 @@ FindResult QueryRun::resultOf(const IndexEntry &entry, const IndexText &matched,
                                                            : std::string_view();
         result.label.reserve(name.size() + 4 + child.size());
         result.label.append(name).append(" -> ").append(child);
-    } else if (!prefix.empty()) {
+    } else if (!prefix.empty() && !namedWithPrefix(name, prefix)) {
         result.label.reserve(prefix.size() + 1 + name.size());
         result.label.append(prefix).append(1, ':').append(name);
     } else {

@@ -40,7 +40,8 @@ struct FindResult {
     std::int32_t id;          // the record's SYSID in its table
     std::int32_t fileId;      // FIL:SYSID of the owning file; a file's own; 0 for a relation
     std::string file;         // the owning file's name; a file's own; a relation's parent file
-    std::string label;        // "Customer", "CUS:Number", "CUS:KeyId", "Customer -> Order"
+    std::string label;        // "Customer", "CUS:Number", "CUS:KeyId", "Customer -> Order" (a
+                              // name that starts with its file's prefix and a colon as it is)
     FindColumn column;        // where the first word matched
     std::string text;         // that column's text as shown (UTF-8)
     std::size_t matchStart;   // the matched part of `text`, in bytes

@@ -73,6 +73,10 @@ void AppFrame::buildMenus()
     QMenu *edit = bar->addMenu(tr("&Edit"));
     edit->setObjectName(QStringLiteral("menuEdit"));
     edit->addActions({m_actions->cut, m_actions->copy, m_actions->paste});
+    edit->addSeparator();
+    edit->addAction(m_actions->find);
+    connect(m_actions->find, &QAction::triggered, this,
+            [this] { perform({window::ProcedureName::FindWindow, window::RunMode::Document}); });
 
     m_windowMenu = bar->addMenu(tr("&Window"));
     m_windowMenu->setObjectName(QStringLiteral("menuWindow"));

@@ -72,6 +72,8 @@ FrameActions::FrameActions(QWidget *frame) : QObject(frame), m_frame(frame)
     cut = make("actionCut", tr("Cu&t"), tr("Remove item to Windows Clipboard"));
     copy = make("actionCopy", tr("&Copy"), tr("Copy item to Windows Clipboard"));
     paste = make("actionPaste", tr("&Paste"), tr("Paste contents of Windows Clipboard"));
+    find = make("actionFind", tr("&Find..."), tr("Find anything in the dictionary"));
+    find->setShortcut(QKeySequence::Find);
     tile = make("actionTile", tr("T&ile"), tr("Make all open windows visible"));
     cascade = make("actionCascade", tr("&Cascade"), tr("Stack all open windows"));
     arrangeIcons = make("actionArrangeIcons", tr("&Arrange Icons"), tr("Align all window icons"));

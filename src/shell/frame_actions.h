@@ -47,6 +47,7 @@ public:
     QAction *cut = nullptr;
     QAction *copy = nullptr;
     QAction *paste = nullptr;
+    QAction *find = nullptr;        // Edit > Find..., Ctrl+F: the Find window
     QAction *tile = nullptr;
     QAction *cascade = nullptr;
     QAction *arrangeIcons = nullptr;

@@ -5,6 +5,7 @@
 #include "diagram/diagram_window.h"
 #include "shell/author_note_window.h"
 #include "shell/change_directory_window.h"
+#include "shell/find_window.h"
 #include "shell/icons.h"
 #include "shell/import_window.h"
 #include "window/procedures.h"
@@ -31,6 +32,7 @@ void registerProcedures()
     registry.add(window::ProcedureName::ImportTxd, &IMPORTTXD);
     registry.add(window::ProcedureName::ChangeDirectory, &CHANGEDIRECTORY);
     registry.add(window::ProcedureName::AuthorNote, &AUTHORNOTE);
+    registry.add(window::ProcedureName::FindWindow, &FindWindow::run);
     registry.add(window::ProcedureName::FilesBrowse, browse(&browse::filesBrowse));
     registry.add(window::ProcedureName::FieldsBrowse, browse(&browse::fieldsBrowse));
     registry.add(window::ProcedureName::Relationships, browse(&browse::relationshipsBrowse));

@@ -38,6 +38,7 @@ inline constexpr std::string_view ChangeDirectory = "CHANGEDIRECTORY";
 inline constexpr std::string_view ImportTxd = "IMPORTTXD";
 inline constexpr std::string_view AuthorNote = "AUTHORNOTE";
 inline constexpr std::string_view RelationsDiagram = "RELATIONSDIAGRAM";
+inline constexpr std::string_view FindWindow = "FINDWINDOW";
 } // namespace ProcedureName
 
 class ProcedureRegistry {

@@ -150,9 +150,9 @@ void tst_MainFrame::menus_data()
                           << texts({"P&rint Setup...", "-", "E&xit"})
                           << texts({"Setup Printer", "Exit this application"});
     QTest::newRow("Edit") << "menuEdit" << "&Edit" << ""
-                          << texts({"Cu&t", "&Copy", "&Paste"})
+                          << texts({"Cu&t", "&Copy", "&Paste", "-", "&Find..."})
                           << texts({"Remove item to Windows Clipboard", "Copy item to Windows Clipboard",
-                                         "Paste contents of Windows Clipboard"});
+                                         "Paste contents of Windows Clipboard", "Find anything in the dictionary"});
     // The last separator opens the list of document windows; it shows only when there is one.
     QTest::newRow("Window") << "menuWindow" << "&Window" << "Create and Arrange windows"
                             << texts({"T&ile", "&Cascade", "&Arrange Icons", "-"})

@@ -1,0 +1,257 @@
+#include "shell/find_window.h"
+
+#include "find/find_store.h"
+#include "shell/icons.h"
+#include "store/globals.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace schemix::shell {
+
+namespace {
+
+constexpr int kResultRole = Qt::UserRole + 1;  // the index of the result in results()
+constexpr int kMatchStartRole = Qt::UserRole + 2;
+constexpr int kMatchLengthRole = Qt::UserRole + 3;
+constexpr std::size_t kShownResults = 200;
+
+enum Column { NameColumn, FileColumn, WhereColumn, TextColumn, ColumnCount };
+
+QString fromUtf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A text cell with its matched part in bold.
+class MatchDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QVariant start = index.data(kMatchStartRole);
+        if (!start.isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        item.widget->style()->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+
+        const int from = start.toInt();
+        const int length = index.data(kMatchLengthRole).toInt();
+        QTextDocument document;
+        document.setDefaultFont(item.font);
+        document.setDocumentMargin(0);
+        document.setHtml(text.left(from).toHtmlEscaped() + QStringLiteral("<b>")
+                         + text.mid(from, length).toHtmlEscaped() + QStringLiteral("</b>")
+                         + text.mid(from + length).toHtmlEscaped());
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, item.palette.color(
+            item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect area = item.widget->style()->subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget);
+        painter->save();
+        painter->translate(area.left(), area.top() + (area.height() - document.size().height()) / 2);
+        painter->setClipRect(area.translated(-area.topLeft()));
+        document.documentLayout()->draw(painter, context);
+        painter->restore();
+    }
+};
+
+QString groupTitle(find::FindKind kind, std::size_t count)
+{
+    static const char *const titles[] = {"Files", "Fields", "Keys", "Relations"};
+    return QStringLiteral("%1 (%2)").arg(QLatin1String(titles[static_cast<int>(kind)])).arg(count);
+}
+
+// Reads the record `id` of `table` into its buffer through the primary key; a record that is gone
+// leaves the buffer cleared, and the list then starts at its top.
+template <typename Record>
+void fetchRecord(store::Table &table, Record &buffer, std::int32_t id)
+{
+    clearRecord(buffer);
+    buffer.SYSID = static_cast<std::int16_t>(id);
+    if (table.fetch(table.def().primaryKey()) != store::ErrorCode::NoError)
+        clearRecord(buffer);
+}
+
+} // namespace
+
+FindWindow::FindWindow(const window::ProcedureContext &context, QWidget *parent)
+    : ProcedureWindow(280, 160, parent), m_context(context)
+{
+    setObjectName(QStringLiteral("FINDWINDOW$WINDOW"));
+    setWindowTitle(tr("Find"));
+    setWindowIcon(pictureIcon("FILES07"));
+    setResizable();
+
+    m_query = new QLineEdit(this);
+    m_query->setObjectName(QStringLiteral("findQuery"));
+    m_query->setPlaceholderText(tr("Name, type, picture, message... or PRE:Label"));
+    m_query->setClearButtonEnabled(true);
+    m_query->installEventFilter(this);
+
+    m_model = new QStandardItemModel(0, ColumnCount, this);
+    m_model->setHorizontalHeaderLabels({tr("Name"), tr("File"), tr("Found in"), tr("Text")});
+    m_list = new QTreeView(this);
+    m_list->setObjectName(QStringLiteral("findResults"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegateForColumn(TextColumn, new MatchDelegate(m_list));
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setUniformRowHeights(true);
+    m_list->setRootIsDecorated(false);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->header()->setStretchLastSection(true);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("findStatus"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_query);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(m_status);
+
+    connect(m_query, &QLineEdit::textChanged, this, &FindWindow::search);
+    connect(m_query, &QLineEdit::returnPressed, this, &FindWindow::openCurrent);
+    connect(m_list, &QTreeView::activated, this, &FindWindow::openCurrent);
+}
+
+FindWindow::~FindWindow() = default;
+
+void FindWindow::run(const window::ProcedureContext &context)
+{
+    ProcedureWindow::open(new FindWindow(context), context);
+}
+
+void FindWindow::windowOpened()
+{
+    loadIndex();
+    m_query->setFocus();
+}
+
+void FindWindow::windowGainedFocus()
+{
+    // The first activation comes with the opening, which loads the index itself.
+    if (m_index || !m_status->text().isEmpty())
+        loadIndex();
+}
+
+void FindWindow::loadIndex()
+{
+    std::string problem;
+    m_index = find::loadStoreIndex(&problem);
+    m_status->setText(m_index ? QString() : fromUtf8(problem));
+    search();
+}
+
+void FindWindow::search()
+{
+    m_model->removeRows(0, m_model->rowCount());
+    m_results.clear();
+    if (m_index)
+        m_results = find::runQuery(*m_index, {m_query->text().toStdString(), kShownResults});
+    QStandardItem *group = nullptr;
+    std::size_t inGroup = 0;
+    for (std::size_t i = 0; i < m_results.size(); ++i) {
+        const find::FindResult &result = m_results[i];
+        if (!group || i == 0 || result.kind != m_results[i - 1].kind) {
+            group = new QStandardItem();
+            QFont bold = group->font();
+            bold.setBold(true);
+            group->setFont(bold);
+            group->setSelectable(false);
+            m_model->appendRow({group, new QStandardItem(), new QStandardItem(), new QStandardItem()});
+            m_list->setFirstColumnSpanned(m_model->rowCount() - 1, QModelIndex(), true);
+            inGroup = 0;
+        }
+        ++inGroup;
+        group->setText(groupTitle(result.kind, inGroup));
+        const QString text = fromUtf8(result.text);
+        auto *name = new QStandardItem(fromUtf8(result.label));
+        name->setData(static_cast<int>(i), kResultRole);
+        auto *where = new QStandardItem(fromUtf8(find::columnName(result.column)));
+        auto *shown = new QStandardItem(text);
+        shown->setData(static_cast<int>(fromUtf8(result.text.substr(0, result.matchStart)).size()), kMatchStartRole);
+        shown->setData(static_cast<int>(fromUtf8(result.text.substr(result.matchStart, result.matchLength)).size()),
+                       kMatchLengthRole);
+        group->appendRow({name, new QStandardItem(fromUtf8(result.file)), where, shown});
+    }
+    m_list->expandAll();
+    for (int column = 0; column < TextColumn; ++column)
+        m_list->resizeColumnToContents(column);
+    if (!m_results.empty())
+        m_list->setCurrentIndex(m_model->index(0, 0, m_model->index(0, 0)));
+    if (m_index && !m_query->text().trimmed().isEmpty())
+        m_status->setText(m_results.empty() ? tr("Nothing found")
+                                            : m_results.size() >= kShownResults ? tr("The first %1 found").arg(m_results.size())
+                                                                                : tr("%1 found").arg(m_results.size()));
+    else if (m_index)
+        m_status->clear();
+}
+
+const find::FindResult *FindWindow::currentResult() const
+{
+    const QModelIndex current = m_list->currentIndex();
+    const QVariant result = current.sibling(current.row(), NameColumn).data(kResultRole);
+    if (result.isValid())
+        return &m_results.at(static_cast<std::size_t>(result.toInt()));
+    return m_results.empty() ? nullptr : &m_results.front();
+}
+
+void FindWindow::openCurrent()
+{
+    if (const find::FindResult *found = currentResult())
+        openFoundRecord(*found, m_context);
+}
+
+// Down from the search field moves into the results, as in a search box of any program.
+bool FindWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_query && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down && !m_results.empty()) {
+        m_list->setFocus();
+        return true;
+    }
+    return ProcedureWindow::eventFilter(watched, event);
+}
+
+void openFoundRecord(const find::FindResult &found, const window::ProcedureContext &context)
+{
+    const window::ProcedureContext document{context.frame, context.documents, window::RunMode::Document};
+    window::ProcedureRegistry &procedures = window::ProcedureRegistry::instance();
+    switch (found.kind) {
+    case find::FindKind::File:
+        procedures.run(window::ProcedureName::FilesBrowse, document);
+        fetchRecord(Files(), FIL, found.id);
+        break;
+    case find::FindKind::Field:
+        procedures.run(window::ProcedureName::FilesAndFields, document);
+        fetchRecord(Files(), FIL, found.fileId);
+        fetchRecord(Fields(), FIE, found.id);
+        break;
+    case find::FindKind::Key:
+        procedures.run(window::ProcedureName::FilesAndKeys, document);
+        fetchRecord(Files(), FIL, found.fileId);
+        fetchRecord(Keys(), KEY, found.id);
+        break;
+    case find::FindKind::Relation:
+        procedures.run(window::ProcedureName::Relationships, document);
+        fetchRecord(Relations(), REL, found.id);
+        break;
+    }
+}
+
+} // namespace schemix::shell

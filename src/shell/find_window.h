@@ -1,0 +1,64 @@
+// FINDWINDOW: one search field and the results of what it holds, updated at every keystroke.
+// The results come from Find's query core over the store (find_query.h), grouped by kind under
+// "Files", "Fields", "Keys" and "Relations" with the matched part of each text in bold. Enter in
+// the search field or on a result, or a double-click, opens the browse that shows that record
+// (openFoundRecord()). The window reads the index when it opens and again each time it is
+// activated, since an import may have run in between; it never writes the store.
+#pragma once
+
+#include "find/find_index.h"
+#include "find/find_query.h"
+#include "window/procedure_window.h"
+
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QStandardItemModel;
+class QTreeView;
+
+namespace schemix::shell {
+
+class FindWindow : public window::ProcedureWindow {
+    Q_OBJECT
+public:
+    explicit FindWindow(const window::ProcedureContext &context, QWidget *parent = nullptr);
+    ~FindWindow() override;
+
+    static void run(const window::ProcedureContext &context);  // the procedure
+
+    QLineEdit *queryField() const { return m_query; }
+    QTreeView *resultList() const { return m_list; }
+    QLabel *statusLine() const { return m_status; }
+    const std::vector<find::FindResult> &results() const { return m_results; }
+    bool hasIndex() const { return m_index.has_value(); }  // loaded when the window opened
+    // The result of the highlighted row; the first result when no result row is highlighted.
+    const find::FindResult *currentResult() const;
+
+protected:
+    void windowOpened() override;
+    void windowGainedFocus() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void loadIndex();
+    void search();
+    void openCurrent();
+
+    window::ProcedureContext m_context;
+    std::optional<find::FindIndex> m_index;
+    std::vector<find::FindResult> m_results;
+    QLineEdit *m_query = nullptr;
+    QTreeView *m_list = nullptr;
+    QLabel *m_status = nullptr;
+    QStandardItemModel *m_model = nullptr;
+};
+
+// Opens the browse that shows `found` as a document window of the frame and positions its lists
+// on it through the lists' own locating: the record and its file are read into the record
+// buffers before the browse's first display, which locates each list on its buffer. A file:
+// Files; a field: Files and Fields; a key: Files and Keys; a relation: Relationships.
+void openFoundRecord(const find::FindResult &found, const window::ProcedureContext &context);
+
+} // namespace schemix::shell

@@ -1,0 +1,151 @@
+// The Find window as a user meets it: Ctrl+F in the frame, a few letters typed, Enter, and the
+// browse that shows the record opens with its lists on that record, past the first page too.
+#include "browse_fixture.h"
+
+#include "shell/find_window.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QLineEdit>
+#include <QTreeView>
+
+using namespace schemix;
+using namespace schemix::test;
+using browse::BrowseWindow;
+
+namespace {
+
+// Thirty files Area01..Area30 before Gamma in name order, so that Gamma is past the first page
+// of the Files lists; Gamma has more fields than a child page; one relation from Area03.
+std::string dictionary()
+{
+    TxdBuilder txd;
+    for (int n = 1; n <= 30; ++n) {
+        const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
+        txd.file("Area" + number, "A" + number, {{"Code"}}, {{"KeyCode", {"Code"}}});
+    }
+    std::vector<TxdBuilder::Field> gamma;
+    for (int n = 1; n <= 25; ++n)
+        gamma.emplace_back((n < 10 ? "F0" : "F") + std::to_string(n), "LONG");
+    gamma.emplace_back("Gr\xf6\xdf" "e", "STRING(10)", "Size of the order");
+    txd.file("Gamma", "GAM", gamma, {{"KeyF01", {"F01"}}, {"KeyLast", {"F25", "F24"}}});
+    txd.relation("Area03", "A03:KeyCode", "Gamma", "GAM:KeyF01");
+    return txd.text();
+}
+
+} // namespace
+
+class tst_FindWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { failOnUnexpectedWarnings(); }
+    void initTestCase();
+    void cleanupTestCase();
+    void enterOpensTheRecord_data();
+    void enterOpensTheRecord();
+    void resultsFollowTheTyping();
+
+private:
+    shell::FindWindow *openFind();
+    std::unique_ptr<ScratchDirectory> m_scratch;
+    std::unique_ptr<BrowseHarness> m_harness;
+};
+
+void tst_FindWindow::initTestCase()
+{
+    m_scratch = std::make_unique<ScratchDirectory>();
+    m_harness = std::make_unique<BrowseHarness>();
+    QVERIFY(importTxd(*m_scratch, dictionary()));
+}
+
+void tst_FindWindow::cleanupTestCase()
+{
+    m_harness.reset();
+    m_scratch.reset();
+}
+
+shell::FindWindow *tst_FindWindow::openFind()
+{
+    auto *action = m_harness->frame->findChild<QAction *>(QStringLiteral("actionFind"));
+    if (!action || action->shortcut() != QKeySequence(Qt::CTRL | Qt::Key_F)
+        || !m_harness->frame->findChild<QMenu *>(QStringLiteral("menuEdit"))->actions().contains(action))
+        return nullptr;
+    action->trigger();
+    const QList<QMdiSubWindow *> windows = m_harness->frame->documents()->subWindowList();
+    auto *find = windows.isEmpty() ? nullptr : qobject_cast<shell::FindWindow *>(windows.last()->widget());
+    if (find && !QTest::qWaitFor([&] { return find->hasIndex() && find->queryField()->hasFocus(); }))
+        return nullptr;
+    return find;
+}
+
+void tst_FindWindow::enterOpensTheRecord_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("window");   // objectName of the browse that opens
+    QTest::addColumn<QStringList>("highlighted");  // per list: "column:text" of its highlighted row
+
+    QTest::newRow("a field: its file above, the field below")
+        << "f21" << "FILESANDFIELDS$BROWSEWINDOW" << QStringList{u"2:Gamma"_qs, u"0:GAM:F21"_qs};
+    QTest::newRow("a field found by its accent-free name")
+        << "grosse" << "FILESANDFIELDS$BROWSEWINDOW" << QStringList{u"2:Gamma"_qs, u"0:GAM:Gr\u00f6\u00dfe"_qs};
+    QTest::newRow("a key: its file, the key, its first component")
+        << "keylast" << "FILESANDKEYS$BROWSEWINDOW" << QStringList{u"2:Gamma"_qs, u"0:KeyLast"_qs, u"0:GAM:F25"_qs};
+    QTest::newRow("a relation by its child file")
+        << "gamma a03" << "RELATIONSHIPS$BROWSEWINDOW" << QStringList{u"0:Area03"_qs};
+    QTest::newRow("a file past the first page") << "area29" << "FILESBROWSE$BROWSEWINDOW"
+                                                << QStringList{u"0:Area29"_qs};
+}
+
+void tst_FindWindow::enterOpensTheRecord()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, window);
+    QFETCH(QStringList, highlighted);
+    shell::FindWindow *find = openFind();
+    QVERIFY(find);
+    QTest::keyClicks(find->queryField(), typed);
+    QVERIFY2(!find->results().empty(), qPrintable(find->statusLine()->text()));
+    QTest::keyClick(find->queryField(), Qt::Key_Return);
+
+    const QList<QMdiSubWindow *> windows = m_harness->frame->documents()->subWindowList();
+    auto *browse = qobject_cast<BrowseWindow *>(windows.last()->widget());
+    QVERIFY(browse);
+    QCOMPARE(browse->objectName(), window);
+    for (int list = 0; list < highlighted.size(); ++list) {
+        const int colon = static_cast<int>(highlighted[list].indexOf(QLatin1Char(':')));
+        const int column = highlighted[list].left(colon).toInt();
+        const QString text = highlighted[list].mid(colon + 1);
+        QTRY_COMPARE(highlightedText(browse->listControl(list), column), text);
+    }
+    saveShot(m_harness->frame.get(), QStringLiteral("find-") + window.section(QLatin1Char('$'), 0, 0).toLower());
+    for (QMdiSubWindow *document : m_harness->frame->documents()->subWindowList())
+        document->close();
+    settle();
+}
+
+// Each keystroke gives its results at once, grouped with their counts; the match is found in
+// every kind, and a query nothing matches says so.
+void tst_FindWindow::resultsFollowTheTyping()
+{
+    shell::FindWindow *find = openFind();
+    QVERIFY(find);
+    QTest::keyClicks(find->queryField(), u"key"_qs);
+    const QAbstractItemModel *model = find->resultList()->model();
+    QCOMPARE(model->index(0, 0).data().toString(), QStringLiteral("Keys (32)"));
+    QCOMPARE(model->index(0, 0, model->index(0, 0)).data().toString(), QStringLiteral("A01:KeyCode"));
+    QCOMPARE(model->rowCount(), 2);  // and the relation through its keys
+    QTest::keyClicks(find->queryField(), u"last"_qs);
+    QCOMPARE(find->results().size(), std::size_t(1));
+    QCOMPARE(find->statusLine()->text(), QStringLiteral("1 found"));
+    saveShot(find->window(), QStringLiteral("find-window"));
+    find->queryField()->setText(u"grosse"_qs);
+    QCOMPARE(model->index(0, 0, model->index(0, 0)).data().toString(), u"GAM:Gr\u00f6\u00dfe"_qs);
+    QTest::keyClicks(find->queryField(), u"zz"_qs);
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(find->statusLine()->text(), QStringLiteral("Nothing found"));
+    find->window()->close();
+    settle();
+}
+
+QTEST_MAIN(tst_FindWindow)
+#include "tst_find_window.moc"
