@@ -25,6 +25,16 @@ std::string doubled(std::string_view text, char quote)
     return out;
 }
 
+// The first `bytes` bytes of `text`, or fewer so as not to split a UTF-8 character.
+std::string cut(std::string_view text, std::size_t bytes)
+{
+    if (text.size() <= bytes)
+        return std::string(text);
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
+        --bytes;
+    return std::string(text.substr(0, bytes));
+}
+
 } // namespace
 
 std::string sqlIdentifier(std::string_view name) { return doubled(name, '"'); }
@@ -43,17 +53,18 @@ bool UniqueNames::taken(std::string_view name) const { return m_taken.count(lowe
 
 std::string UniqueNames::claim(std::string_view wanted, std::initializer_list<std::string_view> fallbacks)
 {
-    std::string name(wanted);
+    std::string name = cut(wanted, kMaxBytes);
     if (taken(name)) {
         bool found = false;
         for (const std::string_view fallback : fallbacks)
-            if (!fallback.empty() && !taken(fallback)) {
-                name = fallback;
+            if (!fallback.empty() && !taken(cut(fallback, kMaxBytes))) {
+                name = cut(fallback, kMaxBytes);
                 found = true;
                 break;
             }
         for (int n = 2; !found; ++n) {
-            name = std::string(wanted) + "_" + std::to_string(n);
+            const std::string suffix = "_" + std::to_string(n);
+            name = cut(wanted, kMaxBytes - suffix.size()) + suffix;
             found = !taken(name);
         }
     }

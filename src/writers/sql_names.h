@@ -13,8 +13,12 @@ std::string sqlString(std::string_view text);      // 'text', inner quotes doubl
 // One line of an SQL comment: line ends inside the text become blanks.
 std::string sqlCommentText(std::string_view text);
 
+// Names are cut to 63 bytes (at a character's start), the most PostgreSQL keeps of an
+// identifier: a longer name would be cut by the server and could then clash with another.
 class UniqueNames {
 public:
+    static constexpr std::size_t kMaxBytes = 63;
+
     // `wanted` when it is free, else the first free of the `fallbacks` tried in order, else
     // "<wanted>_2", "<wanted>_3" ...; the name returned is taken.
     std::string claim(std::string_view wanted, std::initializer_list<std::string_view> fallbacks = {});

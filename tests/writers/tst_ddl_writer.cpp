@@ -20,9 +20,29 @@ private slots:
     void matchesGolden();
     void sqliteLoadsIt_data();
     void sqliteLoadsIt();
+    void longNamesStayDistinct();
 };
 
 namespace {
+
+// What sqlite3 -bail says on stderr when it runs `sql` and then checks the foreign keys.
+QByteArray sqliteErrors(const std::string &sql)
+{
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (sqlite3.isEmpty())
+        return "sqlite3 is not installed (scripts/setup installs it)";
+    QProcess process;
+    process.start(sqlite3, {QStringLiteral("-bail"), QStringLiteral(":memory:")});
+    if (!process.waitForStarted())
+        return "sqlite3 does not start";
+    process.write(QByteArray::fromStdString(sql));
+    process.write("PRAGMA foreign_key_check;\n");
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        return "sqlite3 does not finish";
+    const QByteArray errors = process.readAllStandardError();
+    return errors.isEmpty() && process.exitCode() != 0 ? QByteArray("sqlite3 failed") : errors;
+}
 
 std::string ddlOf(const fs::path &txd, writers::SqlDialect dialect)
 {
@@ -81,21 +101,34 @@ void tst_DdlWriter::sqliteLoadsIt_data()
 void tst_DdlWriter::sqliteLoadsIt()
 {
     QFETCH(QString, txd);
-    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    QVERIFY2(!sqlite3.isEmpty(), "sqlite3 is not installed (scripts/setup installs it)");
     const std::string ddl = ddlOf(txd.toStdString(), writers::SqlDialect::Sqlite);
     QVERIFY(!ddl.empty());
-
-    QProcess process;
-    process.start(sqlite3, {QStringLiteral("-bail"), QStringLiteral(":memory:")});
-    QVERIFY(process.waitForStarted());
-    process.write(QByteArray::fromStdString(ddl));
-    process.write("PRAGMA foreign_key_check;\n");
-    process.closeWriteChannel();
-    QVERIFY(process.waitForFinished(60000));
-    const QByteArray errors = process.readAllStandardError();
+    const QByteArray errors = sqliteErrors(ddl);
     QVERIFY2(errors.isEmpty(), errors.constData());
-    QCOMPARE(process.exitCode(), 0);
+}
+
+// Index names longer than PostgreSQL keeps (63 bytes) are cut, and two that the cut would make
+// the same stay apart.
+void tst_DdlWriter::longNamesStayDistinct()
+{
+    model::Dictionary dictionary;
+    model::File file;
+    file.label = std::string(30, 'F');
+    file.fields.push_back({1, "Id", "LONG", "", "", ""});
+    for (const char last : {'1', '2'})
+        file.keys.push_back({0, std::string(39, 'K') + last, "KEY", {"Id"}, false, false, true, false, false});
+    dictionary.files.push_back(file);
+    for (const auto dialect : {writers::SqlDialect::Sqlite, writers::SqlDialect::PostgreSql}) {
+        std::ostringstream out;
+        writers::writeDdl(out, dictionary, dialect);
+        const std::string base = std::string(30, 'F') + "_" + std::string(32, 'K');
+        QVERIFY(out.str().find("CREATE INDEX \"" + base + "\" ON") != std::string::npos);
+        QVERIFY(out.str().find("CREATE INDEX \"" + base.substr(0, 61) + "_2\" ON") != std::string::npos);
+        if (dialect == writers::SqlDialect::Sqlite) {
+            const QByteArray errors = sqliteErrors(out.str());
+            QVERIFY2(errors.isEmpty(), errors.constData());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_DdlWriter)
