@@ -318,7 +318,8 @@ FileNames fileNames()
 {
     FileNames names;
     store::View byName(Files(), *Files().def().key("FIL:FILENAMEKEY"));
-    byName.open();
+    if (byName.open() != 0)
+        return names;  // Files is not open: no names, which the caller reports
     byName.setToStart();
     if (byName.next() == 0)
         names.first = FIL.NAME.str();
@@ -326,7 +327,8 @@ FileNames fileNames()
     if (byName.previous() == 0)
         names.last = FIL.NAME.str();
     store::View bySerial(Files(), Files().def().primaryKey());
-    bySerial.open();
+    if (bySerial.open() != 0)
+        return names;
     bySerial.setToStart();
     if (bySerial.next() == 0)
         names.lowestSerial = FIL.NAME.str();

@@ -27,18 +27,20 @@ public:
     // Limits the rows to those for which the filter holds. The filter is an expression over
     // field names ("FIE:FILEID") and names registered with registerFilterName(), evaluated by the
     // store for each row; it is never pasted into SQL. 800 when it cannot be read.
-    int setFilter(std::string_view filter);
+    [[nodiscard]] int setFilter(std::string_view filter);
 
-    int open();
+    [[nodiscard]] int open();
     void close();
     void setToStart();        // the next read is the first record of the order
     void setToEnd();          // the next previous() is the last record
     void setAtBuffer();       // the next read is the first record at or after the buffer's key value
-    int next();               // 33 past the end
-    int previous();           // 33 before the start
-    std::string position() const;        // of the current record, <= 255 characters; "" when none
-    int reset(std::string_view position);  // next() returns that record or the nearest following one
-    int reget(std::string_view position);  // re-reads exactly that record; 35 when it is gone
+    [[nodiscard]] int next();      // 33 past the end
+    [[nodiscard]] int previous();  // 33 before the start
+    std::string position() const;  // of the current record, <= 255 characters; "" when none
+    // next() returns that record or the nearest following one. Always 0: a position the view
+    // cannot read (blank, or of another order) starts the order again.
+    [[nodiscard]] int reset(std::string_view position);
+    [[nodiscard]] int reget(std::string_view position);  // re-reads exactly that record; 35 when gone
     void forgetCurrent();
 
 private:

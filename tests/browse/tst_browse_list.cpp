@@ -1,12 +1,17 @@
 // The list engine over a real store and a fake list box: scrolling by row, page, to the top and
 // bottom and by the thumb, page rebuilds around the kept record, positioning on the buffer.
 #include "browse/core/browse_list.h"
+#include "platform/sqlite/sqlite.h"
 #include "store/globals.h"
 #include "support/fake_list_control.h"
 #include "support/store_probe.h"
 #include "support/test_support.h"
 
 #include <QtTest>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace schemix;
 using namespace schemix::browse;
@@ -174,6 +179,7 @@ private slots:
     void newSelectionCopiesTheRowBackAndRefreshes();
     void growingControlReadsALargerPage();
     void rowHooksCarryTextsAndNumbers();
+    void moveWhoseEdgeReadFailsEndsThere();
 
 private:
     std::unique_ptr<test::ScratchDirectory> m_dir;
@@ -495,6 +501,41 @@ void tst_BrowseList::rowHooksCarryTextsAndNumbers()
     QCOMPARE(FIL.PRE.view(), std::string_view("AB "));
     QVERIFY(FIL.NAME == "Name");
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, rowHooksFor({{&Files(), "FIL:NOSUCH"}}));
+}
+
+// Another connection holds the store for longer than a read waits: the re-read of the bottom
+// row's record fails, and the move ends there. Reading on from the reset place instead would
+// meet that row again once the store is free, and show it twice.
+void tst_BrowseList::moveWhoseEdgeReadFailsEndsThere()
+{
+    fillFiles(20);
+    FilesList f(5);
+    f.display();
+    f.script(u"down*4"_s);
+    QCOMPARE(f.page(), names(1, 5));
+
+    std::promise<bool> locked;
+    std::thread other([&locked] {
+        sqlite::Database db;
+        const bool held = db.open("Schemix.sqlite", sqlite::Database::OpenMode::ExistingOnly)
+                          && db.exec("BEGIN EXCLUSIVE");
+        locked.set_value(held);
+        if (!held)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // beyond one read's wait
+        (void)db.exec("COMMIT");
+    });
+    const bool held = locked.get_future().get();
+    f.act(u"down"_s);
+    other.join();
+    QVERIFY(held);
+    const QStringList page = f.page();
+    QCOMPARE(QSet<QString>(page.begin(), page.end()).size(), page.size());
+    // Unmoved, or moved by one where the wait outlasted the other connection.
+    QVERIFY2(page == names(1, 5) || page == names(2, 6), qPrintable(page.join(u' ')));
+
+    f.script(u"top down*5"_s);  // the store is free: moves read again
+    QCOMPARE(f.page(), names(2, 6));
 }
 
 QTEST_APPLESS_MAIN(tst_BrowseList)

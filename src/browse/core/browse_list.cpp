@@ -163,7 +163,24 @@ void BrowseList::reopenView(bool atBuffer)
         m_filterError.clear();
         m_loadedFor = parent;
     }
-    m_view->open();
+    if (m_view->open() != store::ErrorCode::NoError) {
+        // Only a table that is not open fails here, a fault of the program: the view stays
+        // closed, every read of it fails and the list shows no row.
+        std::cerr << "schemix: the list over " << m_setup.table->def().tableName
+                  << " cannot be read: " << store::lastError().text << '\n';
+    }
+}
+
+// reset() cannot fail: a position the view cannot read starts its order again.
+void BrowseList::resetTo(const std::string &position) { (void)m_view->reset(position); }
+
+// A failed read of the edge row's record (it is gone with everything after it, or the store
+// cannot be read) ends the move there: a fill would read from the reset place again, and once a
+// locked store frees up, that is the edge row itself, a second time on the page.
+bool BrowseList::stepPastRow(const BrowseRow &row, bool forward)
+{
+    resetTo(row.position);
+    return (forward ? m_view->next() : m_view->previous()) == store::ErrorCode::NoError;
 }
 
 void BrowseList::resetToStart() { reopenView(false); }
@@ -210,10 +227,10 @@ void BrowseList::reloadPage()
     const std::string current = m_view->position();
     if (!current.empty()) {
         m_keptPosition = current;
-        m_view->reset(current);
+        resetTo(current);
     } else if (!m_rows.empty()) {
         m_keptPosition = m_rows[static_cast<std::size_t>(highlightedIndex() - 1)].position;
-        m_view->reset(m_rows.front().position);
+        resetTo(m_rows.front().position);
     } else {
         m_keptPosition.clear();
         resetToStart();
@@ -229,12 +246,11 @@ void BrowseList::reloadPage()
             // Nothing at or after the kept record is left. Reading backward from its place
             // starts at the record before it, which belongs on the page: none is discarded.
             resetToStart();
-            m_view->reset(m_keptPosition);
-        } else {
-            m_view->reset(m_rows.front().position);
-            m_view->previous();  // the top row's own record
+            resetTo(m_keptPosition);
+            fillUp();
+        } else if (stepPastRow(m_rows.front(), false)) {
+            fillUp();
         }
-        fillUp();
     }
 
     if (!m_rows.empty()) {
@@ -263,7 +279,7 @@ void BrowseList::locateOnBuffer()
     const std::string current = m_view->position();
     if (!current.empty()) {
         m_keptPosition = current;
-        m_view->reset(current);
+        resetTo(current);
     } else {
         resetToBuffer();
     }
@@ -338,10 +354,9 @@ void BrowseList::onScrollDown()
     if (highlighted < static_cast<int>(m_rows.size())) {
         m_control.highlightRow(highlighted + 1);
     } else {
-        m_view->reset(m_rows.back().position);
-        m_view->next();  // the bottom row's own record
         m_rowsToFill = 1;
-        fillDown();
+        if (stepPastRow(m_rows.back(), true))
+            fillDown();
         m_control.highlightRow(highlighted);
         setScrollThumb(m_rowsToFill != 0 ? 100 : 50);
     }
@@ -356,10 +371,9 @@ void BrowseList::onScrollUp()
     if (highlighted > 1) {
         m_control.highlightRow(highlighted - 1);
     } else {
-        m_view->reset(m_rows.front().position);
-        m_view->previous();  // the top row's own record
         m_rowsToFill = 1;
-        fillUp();
+        if (stepPastRow(m_rows.front(), false))
+            fillUp();
         m_control.highlightRow(highlighted);
         setScrollThumb(m_rowsToFill != 0 ? 0 : 50);
     }
@@ -371,10 +385,9 @@ void BrowseList::onPageDown()
     if (m_rows.empty())
         return;
     const int highlighted = m_control.highlightedRow();
-    m_view->reset(m_rows.back().position);
-    m_view->next();
     m_rowsToFill = pageSize();
-    fillDown();
+    if (stepPastRow(m_rows.back(), true))
+        fillDown();
     if (m_rowsToFill == 0) {
         m_control.highlightRow(highlighted);
         setScrollThumb(50);
@@ -390,10 +403,9 @@ void BrowseList::onPageUp()
     if (m_rows.empty())
         return;
     const int highlighted = m_control.highlightedRow();
-    m_view->reset(m_rows.front().position);
-    m_view->previous();
     m_rowsToFill = pageSize();
-    fillUp();
+    if (stepPastRow(m_rows.front(), false))
+        fillUp();
     if (m_rowsToFill == 0) {
         m_control.highlightRow(highlighted);
         setScrollThumb(50);

@@ -179,6 +179,10 @@ private:
     int highlightedIndex() const;  // 1-based, the last row when the number is not a row
     void setScrollThumb(int position);
     void reopenView(bool atBuffer);
+    void resetTo(const std::string &position);
+    // Moves the view onto the edge row's own record (read and discarded), so that a fill in that
+    // direction goes on after it. False when that read failed: then no fill may follow.
+    bool stepPastRow(const BrowseRow &row, bool forward);
     void rowsChanged();
 
     ListSetup m_setup;
