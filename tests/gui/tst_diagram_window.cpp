@@ -1,6 +1,6 @@
 // The relations diagram window as a user meets it: opened from the last item of the Dictionary
 // menu on the bundled sample, centred on its most connected file, a click on a neighbour's box
-// centring on that one, Ctrl+wheel zooming, and the picture saved as PNG and as SVG.
+// centring on that one, Ctrl+wheel zooming, the picture saved as PNG and as SVG and printed.
 #include "browse_fixture.h"
 #include "diagram/diagram_scene.h"
 #include "diagram/diagram_view.h"
@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QTableView>
 #include <QTimer>
 #include <QSvgRenderer>
@@ -107,6 +108,13 @@ void tst_DiagramWindow::opensCentresZoomsAndSaves()
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QVERIFY(svgText.contains(">Member (MEM)<"));
     QVERIFY(QSvgRenderer(svgText).isValid());
+
+    // Printing draws on the printer's pages: here a PDF file.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(scratch.file("member.pdf").string()));
+    window->printTo(&printer);
+    QVERIFY(std::filesystem::file_size(scratch.file("member.pdf")) > 1000);
     saveShot(window->parentWidget(), QStringLiteral("diagram-window"));
 }
 
