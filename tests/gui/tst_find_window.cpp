@@ -44,9 +44,11 @@ private slots:
     void enterOpensTheRecord_data();
     void enterOpensTheRecord();
     void resultsFollowTheTyping();
+    void typingLocatesInLongLists();
 
 private:
     shell::FindWindow *openFind();
+    void closeDocuments();
     std::unique_ptr<ScratchDirectory> m_scratch;
     std::unique_ptr<BrowseHarness> m_harness;
 };
@@ -76,6 +78,13 @@ shell::FindWindow *tst_FindWindow::openFind()
     if (find && !QTest::qWaitFor([&] { return find->hasIndex() && find->queryField()->hasFocus(); }))
         return nullptr;
     return find;
+}
+
+void tst_FindWindow::closeDocuments()
+{
+    for (QMdiSubWindow *document : m_harness->frame->documents()->subWindowList())
+        document->close();
+    settle();
 }
 
 void tst_FindWindow::enterOpensTheRecord_data()
@@ -118,9 +127,7 @@ void tst_FindWindow::enterOpensTheRecord()
         QTRY_COMPARE(highlightedText(browse->listControl(list), column), text);
     }
     saveShot(m_harness->frame.get(), QStringLiteral("find-") + window.section(QLatin1Char('$'), 0, 0).toLower());
-    for (QMdiSubWindow *document : m_harness->frame->documents()->subWindowList())
-        document->close();
-    settle();
+    closeDocuments();
 }
 
 // Each keystroke gives its results at once, grouped with their counts; the match is found in
@@ -143,8 +150,41 @@ void tst_FindWindow::resultsFollowTheTyping()
     QTest::keyClicks(find->queryField(), u"zz"_qs);
     QCOMPARE(model->rowCount(), 0);
     QCOMPARE(find->statusLine()->text(), QStringLiteral("Nothing found"));
-    find->window()->close();
+    closeDocuments();
+}
+
+// Letters typed in a list locate the first row from them on in the list's order; after a pause
+// the typing starts afresh; in a child list it locates among the rows of the parent's file.
+void tst_FindWindow::typingLocatesInLongLists()
+{
+    BrowseWindow *files = m_harness->open("actionFiles");
+    QVERIFY(files);
+    browse::QtListControl &list = files->listControl(0);
+    list.view()->setFocus();
+    QTest::keyClicks(list.view(), u"ga"_qs);
     settle();
+    QCOMPARE(highlightedText(list, 0), u"Gamma"_qs);
+    QTest::qWait(browse::QtListControl::kTypingPause + 100);
+    QTest::keyClicks(list.view(), u"area2"_qs);
+    settle();
+    QCOMPARE(highlightedText(list, 0), u"Area20"_qs);
+    QTest::keyClick(list.view(), Qt::Key_PageDown);  // paging goes on from there as always
+    settle();
+    QVERIFY(highlightedText(list, 0) > u"Area20"_qs);
+    closeDocuments();
+
+    BrowseWindow *linked = m_harness->open("actionFilesAndFields");
+    QVERIFY(linked);
+    linked->listControl(0).view()->setFocus();
+    QTest::keyClicks(linked->listControl(0).view(), u"gam"_qs);
+    settle();
+    QCOMPARE(highlightedText(linked->listControl(0), 2), u"Gamma"_qs);
+    linked->listControl(1).view()->setFocus();
+    QTest::keyClicks(linked->listControl(1).view(), u"gam:f2"_qs);
+    settle();
+    QCOMPARE(highlightedText(linked->listControl(1), 0), u"GAM:F20"_qs);
+    QCOMPARE(highlightedText(linked->listControl(0), 2), u"Gamma"_qs);
+    closeDocuments();
 }
 
 QTEST_MAIN(tst_FindWindow)

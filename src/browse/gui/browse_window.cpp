@@ -85,6 +85,12 @@ void BrowseWindow::buildLists()
             if (!m_closed)
                 m_frame->listEvent(list, event);
         });
+        // Type to locate, through the list's own locating; the new highlight then acts as a
+        // selection by the user (children follow it).
+        control->setTypeToLocate([this, &list](const std::string &typed) {
+            if (!m_closed && list.locateTyped(typed))
+                list.postNewSelection();
+        });
         control->setPageResized([this, &list] {
             if (!m_closed)
                 list.fitPageToControl();

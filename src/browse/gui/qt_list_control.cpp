@@ -388,8 +388,24 @@ bool QtListControl::handleKey(QKeyEvent *event)
             return false;  // Enter goes on to the window
         reportAlertedKey(AlertedKey::CtrlEnter);
         return true;
-    default: return false;
+    default: return typeToLocate(event);
     }
+}
+
+bool QtListControl::typeToLocate(QKeyEvent *event)
+{
+    const QString text = event->text();
+    if (!m_typeToLocate || text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        || !text.front().isPrint())
+        return false;
+    if (!m_sinceTyped.isValid() || m_sinceTyped.elapsed() > kTypingPause)
+        m_typed.clear();
+    if (m_typed.isEmpty() && text.front().isSpace())
+        return false;
+    m_typed += text;
+    m_sinceTyped.start();
+    m_typeToLocate(m_typed.toStdString());
+    return true;
 }
 
 void QtListControl::handleWheel(QWheelEvent *event)

@@ -24,9 +24,11 @@
 #include "browse/core/list_control.h"
 #include "platform/qt/dialog_units.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class QScrollBar;
@@ -60,6 +62,10 @@ public:
     // Called whenever the rows area changes its height, so the page can follow at once.
     void setPageResized(std::function<void()> handler) { m_pageResized = std::move(handler); }
     void setAlertedKeys(AlertedKeys keys) { m_alerted = keys; }
+    // Letters typed while the list has the focus, gathered until a pause of kTypingPause ms:
+    // each key calls `locate` with everything typed since the pause.
+    void setTypeToLocate(std::function<void(const std::string &)> locate) { m_typeToLocate = std::move(locate); }
+    static constexpr int kTypingPause = 1000;
     void setTip(const QString &tip);
     // Shown in the frame's status zone 1 while the list has the focus.
     void setHelpMessage(const QString &help) { m_help = help; }
@@ -91,6 +97,7 @@ protected:
 private:
     friend class PageView;
     bool handleKey(QKeyEvent *event);
+    bool typeToLocate(QKeyEvent *event);  // a letter typed: true when it went to the locating
     void handleWheel(QWheelEvent *event);
     void handleDoubleClick(int row);  // 1-based; 0 below the rows
     void handleClickedRow(int row);  // 1-based
@@ -106,6 +113,9 @@ private:
     const RowQueue *m_rows = nullptr;
     std::function<void(ListEvent)> m_sink;
     std::function<void()> m_pageResized;
+    std::function<void(const std::string &)> m_typeToLocate;
+    QString m_typed;
+    QElapsedTimer m_sinceTyped;
     AlertedKeys m_alerted;
     AlertedKey m_lastAlertedKey = AlertedKey::None;
     QString m_help;
