@@ -311,7 +311,7 @@ void tst_BrowseList::rebuildAfterTheTailWentKeepsTheRecordsBeforeIt()
     // Nothing is left at or after the page: it is rebuilt upward from where the highlighted
     // record was, and the record before it (F10) is on the page, not skipped.
     QCOMPARE(f.page(), names(6, 10));
-    QCOMPARE(f.control.highlightedRow(), 0);  // the kept record is on no row
+    QCOMPARE(f.control.highlightedRow(), 5);  // the kept record is on no row: the last one
     QCOMPARE(FIL.NAME.str(), std::string("F10"));
     QVERIFY(f.control.enabled);
 }

@@ -155,6 +155,17 @@ void tst_LinkedBrowses::filesAndFields()
     settle();
     QCOMPARE(shownColumn(files, 2), texts({"Alpha", "Omega"}));
     QCOMPARE(shownColumn(fields, 0), texts({"ALP:New"}));
+
+    // An import that keeps none of the page's files and nothing at or after the highlighted
+    // name: the last file is highlighted, and the fields shown are its own.
+    clickRow(files, 2);
+    QVERIFY(importTxd(*m_scratch, TxdBuilder().file("Beta", "BET", {{"B1"}}).file("Delta", "DEL", {{"D1"}}).text(), "Third.TXD"));
+    m_harness->frame->documents()->setActiveSubWindow(nullptr);
+    m_harness->frame->documents()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(window->parentWidget()));
+    settle();
+    QCOMPARE(shownColumn(files, 2), texts({"Beta", "Delta"}));
+    QCOMPARE(highlightedText(files, 2), QStringLiteral("Delta"));
+    QCOMPARE(shownColumn(fields, 0), texts({"DEL:D1"}));
 }
 
 void tst_LinkedBrowses::keysBrowse()

@@ -114,7 +114,7 @@ private slots:
     void thumbDrag();
     void pageFollowsHeightAndNeverScrolls();
     void postedEventsComeAfterTheCurrentOne();
-    void highlightOnePastTheLastRowLeavesNone();
+    void highlightPastTheLastRowTakesTheLastRow();
     void columnsFromTheFormat();
     void narrowPicturesShowTheirCharacters_data();
     void narrowPicturesShowTheirCharacters();
@@ -304,11 +304,14 @@ void tst_ListControl::postedEventsComeAfterTheCurrentOne()
     QTRY_COMPARE(order, names({"start PageDown", "end PageDown", "start NewSelection", "end NewSelection"}));
 }
 
-void tst_ListControl::highlightOnePastTheLastRowLeavesNone()
+void tst_ListControl::highlightPastTheLastRowTakesTheLastRow()
 {
     ListFixture list(4);
     list.control->highlightRow(2);
     list.control->highlightRow(5);
+    QCOMPARE(list.control->highlightedRow(), 4);
+    QCOMPARE(list.control->view()->currentIndex().row(), 3);
+    list.control->highlightRow(0);
     QCOMPARE(list.control->highlightedRow(), 0);
     QVERIFY(!list.control->view()->selectionModel()->hasSelection());
 

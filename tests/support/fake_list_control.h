@@ -36,7 +36,7 @@ public:
     int pageSize() const override { return page; }
     // A highlight whose row has gone is none, as on a list box whose rows were taken away.
     int highlightedRow() const override { return highlighted <= rowCount() ? highlighted : 0; }
-    void highlightRow(int row) override { highlighted = row >= 1 && row <= rowCount() ? row : 0; }
+    void highlightRow(int row) override { highlighted = row >= 1 ? std::min(row, rowCount()) : 0; }
     double thumb() const override { return thumbValue; }
     void setThumb(double position) override { thumbValue = position; }
     browse::AlertedKey lastAlertedKey() const override { return alertedKey; }

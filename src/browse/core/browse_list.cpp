@@ -262,7 +262,8 @@ void BrowseList::reloadPage()
             while (index <= rows && m_rows[static_cast<std::size_t>(index - 1)].position != m_keptPosition)
                 ++index;
         }
-        m_control.highlightRow(index);  // one past the last row when no row carries the kept one
+        m_control.highlightRow(index);  // one past the last row when no row carries the kept one:
+                                        // the control then highlights the last row
         m_setup.rowToRecord(m_rows[static_cast<std::size_t>(std::min(index, rows) - 1)].cells);
         if (m_setup.decidesButtons && m_host)
             m_host->setChangeAndDeleteEnabled(true);

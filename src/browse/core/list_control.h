@@ -27,7 +27,9 @@ public:
 
     virtual int pageSize() const = 0;            // rows the box can show now, read at every use
     virtual int highlightedRow() const = 0;      // 1-based; 0 when none
-    virtual void highlightRow(int row) = 0;      // may be one past the last row: then none
+    // A number past the last row highlights the last row: its record is the one a page rebuild
+    // leaves in the buffers when no row carries the kept record. 0 highlights none.
+    virtual void highlightRow(int row) = 0;
     virtual double thumb() const = 0;            // 0 to 100
     virtual void setThumb(double position) = 0;  // 0 to 100
     virtual AlertedKey lastAlertedKey() const = 0;

@@ -267,8 +267,9 @@ int QtListControl::highlightedRow() const
 void QtListControl::highlightRow(int row)
 {
     const int rows = m_rows ? static_cast<int>(m_rows->size()) : 0;
-    // One past the last row (or any number that is no row) leaves no row highlighted.
-    m_highlighted = row >= 1 && row <= rows ? row : 0;
+    // Past the last row: the last row, whose record a page rebuild that found no row with the
+    // kept record has put in the buffers, so the list shows what the window shows of it.
+    m_highlighted = row >= 1 ? std::min(row, rows) : 0;
     showHighlight();
 }
 
