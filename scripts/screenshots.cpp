@@ -33,7 +33,6 @@
 #include <QSvgRenderer>
 #include <QTextBrowser>
 #include <QStatusTipEvent>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -298,15 +297,21 @@ int main(int argc, char **argv)
     }
     const QString sample = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     outputDirectory = QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath();
-    QTemporaryDir scratch;
-    if (!scratch.isValid() || !QDir().mkpath(outputDirectory)
-        || !QFile::copy(sample, scratch.filePath(QStringLiteral("Test.TXD")))
+    // A scratch directory of a fixed name, and a sample copy of a fixed date, because the file
+    // dialog's picture shows both.
+    const QDateTime pinned(QDate(2026, 12, 21), QTime(17, 30));
+    QDir scratch(QDir::tempPath() + QStringLiteral("/schemix-sample"));
+    scratch.removeRecursively();
+    QFile copy(scratch.filePath(QStringLiteral("Test.TXD")));
+    if (!QDir().mkpath(outputDirectory) || !QDir().mkpath(scratch.path()) || !QFile::copy(sample, copy.fileName())
+        || !copy.open(QIODevice::ReadWrite) || !copy.setFileTime(pinned, QFileDevice::FileModificationTime)
         || !QDir::setCurrent(scratch.path())) {
-        say(QStringLiteral("cannot prepare a scratch directory with %1").arg(sample));
+        say(QStringLiteral("cannot prepare %1 with %2").arg(scratch.path(), sample));
         return 1;
     }
+    copy.close();
 
-    runtime::FixedClock clock(QDateTime(QDate(2026, 12, 21), QTime(17, 30)));
+    runtime::FixedClock clock(pinned);
     runtime::setClock(&clock);
     {
         shell::ProgramRun run;
@@ -323,5 +328,7 @@ int main(int argc, char **argv)
         frame.close();
     }
     runtime::setClock(nullptr);
+    QDir::setCurrent(QDir::tempPath());
+    scratch.removeRecursively();
     return failures == 0 ? 0 : 1;
 }
