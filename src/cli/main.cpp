@@ -9,6 +9,7 @@
 #include "store/globals.h"
 #include "store/table.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@
 int main(int argc, char **argv)
 {
     using namespace schemix::cli;
+    // A store that reaches the user's file-size limit (ulimit -f) is a failed write, reported and
+    // rolled back like a full disk, not a signal that ends the import in the middle of it.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string_view> words(argv + 1, argv + argc);
     const ParseResult parsed = parseArguments(words);
     if (!parsed.arguments) {

@@ -6,8 +6,13 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char **argv)
 {
+    // A store that reaches the user's file-size limit (ulimit -f) is a failed write, reported and
+    // rolled back like a full disk, not a signal that ends the program in the middle of it.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     schemix::shell::ProgramRun run;
     schemix::shell::MAIN();

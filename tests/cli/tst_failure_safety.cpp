@@ -164,8 +164,9 @@ void tst_FailureSafety::storeThatCannotGrowKeepsTheOldDictionary()
     QProcess cli;
     cli.setWorkingDirectory(QString::fromStdString(m_scratch->path().string()));
     cli.setChildProcessModifier([limit] {
-        // The write past the limit fails with EFBIG instead of ending the process.
-        ::signal(SIGXFSZ, SIG_IGN);
+        // As a shell's "ulimit -f" leaves it: SIGXFSZ would end the process, unless the program
+        // sees to it that the write past the limit fails with EFBIG instead.
+        ::signal(SIGXFSZ, SIG_DFL);
         const rlimit fileSize{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &fileSize);
     });
