@@ -258,10 +258,14 @@ void AppFrame::arrangeDocuments(void (QMdiArea::*arrange)())
             window->resize(size);
 }
 
-// Cut, copy and paste act on the control that has the focus, when it is one that edits text.
+// Cut, copy and paste act on the control that has the focus, when it is one that edits text;
+// copy also on a list box whose rows have the focus (its highlighted row).
 void AppFrame::editFocusedControl(const char *slot)
 {
+    // A list box has the focus in its rows; the box itself copies its highlighted row.
     QWidget *focused = QApplication::focusWidget();
+    while (focused && focused->metaObject()->indexOfMethod(slot) < 0 && !focused->isWindow())
+        focused = focused->parentWidget();
     if (!focused || focused->metaObject()->indexOfMethod(slot) < 0)
         return;
     const QByteArray name = QByteArray(slot).chopped(2);

@@ -1,9 +1,11 @@
-// The Find window as a user meets it: Ctrl+F in the frame, a few letters typed, Enter, and the
-// browse that shows the record opens with its lists on that record, past the first page too.
+// Finding as a user meets it: Ctrl+F in the frame, a few letters typed, Enter, and the browse
+// that shows the record opens with its lists on that record, past the first page too; letters
+// typed in a list locate in it; Ctrl+C copies a list's highlighted row.
 #include "browse_fixture.h"
 
 #include "shell/find_window.h"
 
+#include <QClipboard>
 #include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
@@ -45,6 +47,7 @@ private slots:
     void enterOpensTheRecord();
     void resultsFollowTheTyping();
     void typingLocatesInLongLists();
+    void copyPutsTheRowOnTheClipboard();
 
 private:
     shell::FindWindow *openFind();
@@ -184,6 +187,29 @@ void tst_FindWindow::typingLocatesInLongLists()
     settle();
     QCOMPARE(highlightedText(linked->listControl(1), 0), u"GAM:F20"_qs);
     QCOMPARE(highlightedText(linked->listControl(0), 2), u"Gamma"_qs);
+    closeDocuments();
+}
+
+// Ctrl+C in the list and Edit > Copy while the list has the focus both copy the headings and the
+// highlighted row, tab-separated.
+void tst_FindWindow::copyPutsTheRowOnTheClipboard()
+{
+    BrowseWindow *files = m_harness->open("actionFiles");
+    QVERIFY(files);
+    browse::QtListControl &list = files->listControl(0);
+    list.view()->setFocus();
+    QTest::keyClicks(list.view(), u"gamma"_qs);
+    settle();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(list.view(), Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0].section(QLatin1Char('\t'), 0, 1), u"File Name\tPre"_qs);
+    QCOMPARE(lines[1].section(QLatin1Char('\t'), 0, 1), u"Gamma\tGAM"_qs);
+
+    QGuiApplication::clipboard()->clear();
+    m_harness->frame->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text().split(QLatin1Char('\n')).value(1), lines[1]);
     closeDocuments();
 }
 

@@ -3,6 +3,7 @@
 #include "browse/gui/row_queue_model.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -334,8 +335,32 @@ void QtListControl::setBusy(bool busy)
     }
 }
 
+QString QtListControl::highlightedRowText() const
+{
+    QStringList headings, cells;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        headings << m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (m_highlighted >= 1 && m_highlighted <= m_model->rowCount())
+            cells << m_model->cellText(m_highlighted - 1, column);
+    }
+    if (cells.isEmpty())
+        return {};
+    return headings.join(QLatin1Char('\t')) + QLatin1Char('\n') + cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+}
+
+void QtListControl::copy() const
+{
+    const QString text = highlightedRowText();
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
 bool QtListControl::handleKey(QKeyEvent *event)
 {
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return true;
+    }
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const int rows = m_model->rowCount();
     switch (event->key()) {

@@ -71,6 +71,10 @@ public:
     void setHelpMessage(const QString &help) { m_help = help; }
 
     QTableView *view() const;
+    // The highlighted row on the clipboard as tab-separated text: the column headings, a line
+    // end, the row's cells. Ctrl+C in the list and Edit > Copy while it has the focus.
+    Q_INVOKABLE void copy() const;
+    QString highlightedRowText() const;
     QScrollBar *scrollBar() const { return m_scrollBar; }
     const RowQueueModel &model() const { return *m_model; }
     // Headings of the columns widened to fit their heading or their few characters, for the
