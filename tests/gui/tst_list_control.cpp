@@ -119,6 +119,8 @@ private slots:
     void narrowPicturesShowTheirCharacters_data();
     void narrowPicturesShowTheirCharacters();
     void clippedTextOfAMarkedColumnIsATip();
+    void onlyTheBoxMovesItsHighlight_data();
+    void onlyTheBoxMovesItsHighlight();
     void busyCursorBalances();
 };
 
@@ -342,6 +344,36 @@ void tst_ListControl::columnsFromTheFormat()
     QVERIFY(header->sectionSize(1) > list.units.x(4));
     QCOMPARE(header->sectionSize(2), list.units.x(1));
     QVERIFY(header->sectionSize(0) >= list.units.x(80));
+}
+
+// What the view would do by itself to its selection (a click below the rows, Ctrl with a click
+// or the space bar) leaves the highlighted row highlighted on screen.
+void tst_ListControl::onlyTheBoxMovesItsHighlight_data()
+{
+    QTest::addColumn<QString>("gesture");
+    QTest::newRow("click below the rows") << QStringLiteral("below");
+    QTest::newRow("ctrl+click on the highlighted row") << QStringLiteral("ctrl-click");
+    QTest::newRow("ctrl+space") << QStringLiteral("ctrl-space");
+}
+
+void tst_ListControl::onlyTheBoxMovesItsHighlight()
+{
+    QFETCH(QString, gesture);
+    ListFixture list(3);
+    list.control->highlightRow(2);
+    QTableView *view = list.control->view();
+    QWidget *viewport = view->viewport();
+    if (gesture == QLatin1String("below"))
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(10, viewport->height() - 3));
+    else if (gesture == QLatin1String("ctrl-click"))
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, view->visualRect(list.control->model().index(1, 0)).center());
+    else
+        QTest::keyClick(view, Qt::Key_Space, Qt::ControlModifier);
+    list.delivered();
+    QCOMPARE(list.control->highlightedRow(), 2);
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().row(), 1);
 }
 
 void tst_ListControl::clippedTextOfAMarkedColumnIsATip()

@@ -176,7 +176,9 @@ QtListControl::QtListControl(std::vector<ColumnFormat> columns, const runtime::D
     m_view->setModel(m_model);
     m_view->setItemDelegate(new ColumnDelegate(columns, m_view));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The user selects nothing in the view itself (a click below the rows, Ctrl with a click or
+    // the space bar would clear the highlight): the control highlights the row the engine says.
+    m_view->setSelectionMode(QAbstractItemView::NoSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
