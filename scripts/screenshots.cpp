@@ -12,6 +12,7 @@
 #include "platform/qt/clock.h"
 #include "shell/app_frame.h"
 #include "shell/author_note_window.h"
+#include "shell/find_window.h"
 #include "shell/import_window.h"
 #include "shell/program_run.h"
 #include "shell/progress_window.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -246,6 +248,26 @@ void relationsDiagram(shell::AppFrame &frame)
     settle(100);
 }
 
+// The Find window with what "mem" finds in the sample.
+void findWindow(shell::AppFrame &frame)
+{
+    trigger(frame, "actionFind");
+    settle();
+    const QList<QMdiSubWindow *> windows = frame.documents()->subWindowList(QMdiArea::CreationOrder);
+    auto *find = windows.isEmpty() ? nullptr : qobject_cast<shell::FindWindow *>(windows.last()->widget());
+    if (!find) {
+        say(QStringLiteral("the Find window did not open"));
+        ++failures;
+        return;
+    }
+    windows.last()->resize(620, 360);
+    find->queryField()->setText(QStringLiteral("mem"));
+    settle();
+    save(windows.last(), QStringLiteral("find"));
+    windows.last()->close();
+    settle(100);
+}
+
 // One page of `schemix-cli doc --format html` as a browser shows it. Qt's text browser draws no
 // inline SVG, so the page's diagram is drawn to a PNG beside it for the picture.
 void documentationPage()
@@ -324,6 +346,7 @@ int main(int argc, char **argv)
         changeDirectoryDialog(frame);
         authorNote(frame);
         relationsDiagram(frame);
+        findWindow(frame);
         documentationPage();
         frame.close();
     }
