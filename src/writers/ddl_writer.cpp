@@ -358,7 +358,8 @@ struct RuleWord {
     std::string_view word;
     std::string_view sql;
 };
-constexpr RuleWord kRuleWords[] = {{"RESTRICT", "RESTRICT"}, {"CASCADE", "CASCADE"}, {"CLEAR", "SET NULL"}};
+constexpr RuleWord kRuleWords[] = {
+    {"RESTRICT", "RESTRICT"}, {"CASCADE", "CASCADE"}, {"CLEAR", "SET NULL"}, {"NONE", "NO ACTION"}};
 
 // " ON UPDATE RESTRICT" for a letter that names one rule; otherwise nothing, and a note.
 std::string ruleClause(char letter, std::string_view event, std::string &notes)

@@ -21,8 +21,8 @@
 // - A relation is a FOREIGN KEY from the child key's first components to the parent key, when
 //   both keys are there and the parent key allows no duplicates; otherwise a comment says why.
 //   The store keeps only the first letter of a rule; a letter that names exactly one of the rule
-//   words RESTRICT, CASCADE and CLEAR becomes that rule (R: RESTRICT), a letter they share (C)
-//   or any other letter becomes a comment. SQLite gets the foreign keys inside CREATE TABLE,
+//   words RESTRICT, CASCADE, CLEAR and NONE becomes that rule (R: RESTRICT, N: NO ACTION), a
+//   letter two share (C: CASCADE or CLEAR) or any other letter becomes a comment. SQLite gets the foreign keys inside CREATE TABLE,
 //   PostgreSQL as ALTER TABLE at the end, so that tables may refer to one another in any order.
 #pragma once
 
