@@ -179,12 +179,17 @@ void tst_BrowseWindows::filesBrowse()
     scrollBar(list, QAbstractSlider::SliderSingleStepSub);
     QCOMPARE(list.highlightedRow(), page - 1);
 
-    // A larger window shows more rows at the next move, and Close keeps the bottom right corner.
+    // A larger window shows more rows at once, around the same highlighted file, and Close
+    // keeps the bottom right corner.
     auto *close = window->findChild<QPushButton *>(QStringLiteral("closeButton"));
     const QPoint fromCorner = QPoint(window->width(), window->height()) - close->geometry().bottomRight();
+    const QString highlighted = highlightedText(list, 0);
     window->parentWidget()->resize(window->parentWidget()->size() + QSize(120, 90));
     settle();
     QVERIFY(list.pageSize() > page);
+    QCOMPARE(shownColumn(list, 0).size(), list.pageSize());
+    QCOMPARE(shownColumn(list, 0).last(), QString::fromUtf8("Zo\xc3\xa9"));  // completed upward
+    QCOMPARE(highlightedText(list, 0), highlighted);
     QCOMPARE(QPoint(window->width(), window->height()) - close->geometry().bottomRight(), fromCorner);
     press(list, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(shownColumn(list, 0).size(), list.pageSize());

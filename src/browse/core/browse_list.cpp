@@ -201,8 +201,13 @@ void BrowseList::removeHighlightedRow()
 void BrowseList::fitPageToControl()
 {
     const std::size_t page = static_cast<std::size_t>(pageSize());
-    if (m_rows.size() <= page)
+    if (m_rows.empty() || m_rows.size() == page)
         return;
+    if (m_rows.size() < page) {
+        m_view->forgetCurrent();
+        reloadPage();
+        return;
+    }
     const int highlighted = m_control.highlightedRow();
     const std::size_t keep = static_cast<std::size_t>(highlightedIndex());  // 1-based
     while (m_rows.size() > std::max(keep, page))

@@ -149,9 +149,10 @@ public:
     void copyHighlightedToRecord();
     // Takes the highlighted row off the page (a completed Delete; the page is rebuilt next).
     void removeHighlightedRow();
-    // The control now shows fewer rows than the page holds (its window was made smaller): rows
-    // are dropped, from the bottom and then the top, until the page fits and still holds the
-    // highlighted row. Nothing is read; a larger control fills up at the next move.
+    // The control shows another number of rows (its window was resized). Fewer: rows are
+    // dropped, from the bottom and then the top, until the page fits and still holds the
+    // highlighted row; nothing is read. More: the page is rebuilt from its top row around the
+    // highlighted record (completed upward at the end of the table), so no rows stay empty.
     void fitPageToControl();
     void setDecidesButtons(bool decides) { m_setup.decidesButtons = decides; }
     // Rows emptied, kept position blank, thumb and sort order 0, flags clear: a fresh list.
