@@ -366,7 +366,8 @@ std::string usageText()
            "  2    bad arguments\n"
            "  3    a store warning ended the program (a table that could not be opened or\n"
            "       repaired, or a key rebuild that was refused); the store is unchanged\n"
-           "  130  the import was cancelled (Ctrl+C or SIGTERM); the records read so far were kept\n";
+           "  130  the import was cancelled (Ctrl+C or SIGTERM); the records read so far were kept\n"
+           "       (cancelled before the first record was read, the store is unchanged)\n";
 }
 
 } // namespace schemix::cli

@@ -85,6 +85,13 @@ int runImport(const Arguments &arguments)
         reportProblem(process.problem());
         return ExitStatus::Failure;
     }
+    if (interrupt.requested()) {
+        // Ctrl+C during the pass that chooses the reader, before a record was read: there is
+        // nothing to keep, and cancelling now would commit the emptied tables.
+        process.abandon();
+        reportProblem("import cancelled before it read a record; the dictionary is unchanged");
+        return ExitStatus::Cancelled;
+    }
     ProgressLine progress(stderr, isatty(STDERR_FILENO) == 1);
     progress.show(process.percentage(), process.percentageText(), true);
 

@@ -88,6 +88,7 @@ private slots:
     void storeThisUserMayNotWriteIsRefused_data();
     void storeThisUserMayNotWriteIsRefused();
     void fileThatShrinksIsRolledBack();
+    void interruptBeforeTheFirstRecordKeepsTheOldDictionary();
     void importEndedEarly_data();
     void importEndedEarly();
     void otherWritersAreShutOutBetweenSlices();
@@ -235,6 +236,38 @@ void tst_FailureSafety::storeThisUserMayNotWriteIsRefused()
     else
         QVERIFY(!fs::exists(m_scratch->file(store::storeFileName())));
     QVERIFY(!fs::exists(m_scratch->file(store::storeFileName() + "-journal")));
+}
+
+// Ctrl+C while the file is first looked through to choose its reader, before a record was read:
+// there is nothing to keep, and the old dictionary stays (cancelling would commit the emptied
+// tables).
+void tst_FailureSafety::interruptBeforeTheFirstRecordKeepsTheOldDictionary()
+{
+    // A dictionary with a sparse tail of 8 GiB: the first pass over it takes a while, the file
+    // hardly any room.
+    const fs::path txd = m_scratch->file("long.TXD");
+    m_scratch->write("long.TXD", test::classicDictionary(kOldFields + 1));
+    fs::resize_file(txd, std::uintmax_t(8) << 30);
+    QProcess cli;
+    cli.setWorkingDirectory(QString::fromStdString(m_scratch->path().string()));
+    cli.start(kCli, {QStringLiteral("import"), QStringLiteral("long.TXD")});
+    QVERIFY(cli.waitForStarted());
+    // The file is open: the first pass has begun.
+    const fs::path descriptors = "/proc/" + std::to_string(cli.processId()) + "/fd";
+    const auto holdsTxdOpen = [&] {
+        std::error_code error;
+        for (const auto &entry : fs::directory_iterator(descriptors, error))
+            if (fs::read_symlink(entry.path(), error) == fs::canonical(txd))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(holdsTxdOpen(), 20000);
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    const Run run = finished(cli);
+    QCOMPARE(run.exitCode, 130);
+    QVERIFY2(run.err.contains("before it read a record; the dictionary is unchanged"),
+             run.err.constData());
+    QCOMPARE(storedDictionary(), kOldDictionary);
 }
 
 void tst_FailureSafety::fileThatShrinksIsRolledBack()
