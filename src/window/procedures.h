@@ -23,6 +23,8 @@ struct ProcedureContext {
     QWidget *frame = nullptr;         // the main frame: parent of modal windows
     QMdiArea *documents = nullptr;    // where document windows open
     RunMode mode = RunMode::Document;
+    // Called with the procedure's window once its opening steps have run, in either mode.
+    std::function<void(QWidget *window)> opened = {};
 };
 
 using Procedure = std::function<void(const ProcedureContext &)>;

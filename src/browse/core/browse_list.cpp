@@ -303,34 +303,6 @@ void BrowseList::locateOnBuffer()
     reloadPage();
 }
 
-bool BrowseList::locateTyped(std::string_view typed)
-{
-    const TableDef &def = m_setup.table->def();
-    const KeyDef *key = def.key(m_setup.sortKey);
-    if (!key)
-        return false;
-    const auto text = std::find_if(key->columns.begin(), key->columns.end(), [&](int column) {
-        return def.columns[static_cast<std::size_t>(column)].kind == ColumnKind::Text;
-    });
-    if (text == key->columns.end())
-        return false;
-    fetchHighlighted();
-    void *buffer = m_setup.table->buffer();
-    setTextValue(def.columns[static_cast<std::size_t>(*text)], buffer, typed);
-    for (auto later = text + 1; later != key->columns.end(); ++later) {
-        const ColumnDef &column = def.columns[static_cast<std::size_t>(*later)];
-        if (column.kind == ColumnKind::Text)
-            setTextValue(column, buffer, {});
-        else
-            setIntValue(column, buffer, 0);
-    }
-    // The key's order ends with SYSID: from 0, the first of several records of one name.
-    setIntValue(def.columns[static_cast<std::size_t>(def.columnIndex("SYSID"))], buffer, 0);
-    m_view->forgetCurrent();
-    locateOnBuffer();
-    return true;
-}
-
 void BrowseList::fetchHighlighted()
 {
     if (m_rows.empty())

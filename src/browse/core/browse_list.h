@@ -123,13 +123,6 @@ public:
     void resetToStart();     // view reopened at the start of its order
     void resetToBuffer();    // view reopened at the key value in the record buffer
     void fetchHighlighted(); // re-reads the highlighted row's record into the buffers
-    // Type to locate: the highlighted row's record is read into the buffers, the first text
-    // component of the sort key set to `typed` and the components after it cleared, then
-    // locateOnBuffer(): the list shows the first row at or after the typed text in the key's
-    // order (letters compared without case), within the group of the components before it (a
-    // file's number, the parent's number of a child list). False, doing nothing, when the key
-    // has no text component.
-    bool locateTyped(std::string_view typed);
     void applySortOrder(bool forceReload);  // loads at the first display, reloads when forced
 
     // Event handlers: handleEvent() dispatches every event but AlertedKey (the frame's).

@@ -35,6 +35,12 @@ struct Follow {
     static constexpr Follow bottom() { return {0, 1, 0, 0}; }
 };
 
+// Where "Go to Parent File" and "Go to Child File" lead from a list: nowhere, to the related file
+// in the same list of files, or from a relation's row to a Files browse on its file.
+enum class RelationStep { None, WithinFiles, FromRelation };
+
+using RowLabel = std::function<std::string(const std::vector<std::string> &cells)>;
+
 struct ListDeclaration {
     const char *objectName;  // "filesList"
     UnitRect place;
@@ -46,6 +52,11 @@ struct ListDeclaration {
     int parent = -1;         // index of the parent list among the window's lists; -1 for none
     ChildLink link;          // when it has a parent
     std::function<std::unique_ptr<ThumbRule>()> thumbRule;  // empty: the ordinary thumb
+    // The field letters typed into the list locate by: "" for the first text field of its sort
+    // key; a key without one names it here ("KFI:FIELDNAME").
+    const char *locateBy = "";
+    RowLabel label;          // what "Copy Name" copies of a row, read with the rows above it in the buffers
+    RelationStep relations = RelationStep::None;
 };
 
 // A prompt and, beside it, a text bound to a record-buffer field, read again at every redraw.

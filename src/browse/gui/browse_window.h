@@ -5,10 +5,19 @@
 // three through the frame. The window opens at its declared size and may be made larger: the
 // lists grow with it and Close keeps its place at the bottom right.
 //
+// Besides, every list locates the letters typed into it, copies its highlighted row (Ctrl+C,
+// Edit > Copy) or its name ("Copy Name"), and a list of files follows its relations ("Go to
+// Parent File", Alt+Up; "Go to Child File", Alt+Down) within the same list, which Back and
+// Forward (Alt+Left, Alt+Right, the mouse's side buttons) walk again; from a relation's row the
+// same actions open or bring forward a Files browse on the relation's file. All of it positions
+// the lists through the engine's own locate.
+//
 // A browse run from the toolbar or the menu as a document window returns at once; run directly
 // (the Relationships item of the menu) it returns when its modal window has closed.
 #pragma once
 
+#include "browse/core/list_locate.h"
+#include "browse/core/related_files.h"
 #include "browse/gui/browse_definition.h"
 #include "browse/gui/qt_list_control.h"
 #include "window/procedure_window.h"
@@ -18,7 +27,9 @@
 #include <memory>
 #include <vector>
 
+class QAction;
 class QDialog;
+class QMenu;
 class QLabel;
 class QPushButton;
 
@@ -39,6 +50,16 @@ public:
     BrowseList &list(int index) const { return *m_lists.at(static_cast<std::size_t>(index)); }
     QLabel *boundValue() const { return m_lineValue; }
 
+    // Highlights the file of that name (trimmed, any case) in the window's list of files and
+    // records the step for Back (unless `remember` is false); false, with a word in the status bar, when there is none.
+    bool goToFile(const std::string &name, bool remember = true);
+    void goBack();
+    void goForward();
+    // "Go to Parent File" / "Go to Child File" on the highlighted row of list `index`.
+    void goToRelated(int index, RelatedEnd end);
+    // The chooser of the last step that found several files; nullptr when none is open.
+    QMenu *relatedChooser() const { return m_chooser; }
+
     // FrameWindow.
     void show() override;
     void redraw() override;
@@ -53,17 +74,35 @@ protected:
     void windowOpened() override;
     void windowGainedFocus() override;
     void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildLists();
     void buildLine();
-    void offerRelationsDiagram(QtListControl &control);
+    void offerRelationsDiagram(QMenu &menu);
     QPushButton *addButton(const char *objectName, const QString &text, const UnitRect &place,
                            FrameButton button, bool shown);
     void place(QWidget *widget, const QRect &declared, const Follow &follow);
     void layOut();
     void closing();  // the frame's closing order, once
+    void addListActions(int index);
+    void addHistoryActions();
+    void showListMenu(int index, const QPoint &at);
+    void locateTyped(int index, const std::string &text);
+    void rowsAboveToRecord(int index);  // the highlighted rows of the lists it hangs from, and its own
+    std::string highlightedFile();      // of the list of files; "" when none
+    void openFilesBrowseOn(const std::string &file);
+    void chooseRelated(int index, const std::vector<RelatedFile> &files, RelatedEnd end);
+    void tell(const QString &text);     // the frame's status bar
+
+    struct ListExtras {
+        LocatePlan plan;
+        QAction *goToParent = nullptr;
+        QAction *goToChild = nullptr;
+        QAction *copyRow = nullptr;
+        QAction *copyName = nullptr;
+    };
 
     struct Placed {
         QWidget *widget;
@@ -76,6 +115,12 @@ private:
     std::vector<QtListControl *> m_controls;
     std::vector<BrowseList *> m_lists;
     std::vector<Placed> m_placed;
+    std::vector<ListExtras> m_extras;
+    int m_filesList = -1;  // the list "Go to" moves within and Back returns along; -1: none
+    PlaceHistory m_history;
+    QAction *m_back = nullptr;
+    QAction *m_forward = nullptr;
+    QMenu *m_chooser = nullptr;
     QLabel *m_linePrompt = nullptr;
     QLabel *m_lineValue = nullptr;
     QPushButton *m_change = nullptr;

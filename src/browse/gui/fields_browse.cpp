@@ -32,6 +32,10 @@ BrowseDefinition fieldsBrowse()
                   "82L|M~Message~CS(20)@s40@160L|~Help~C@s40@";
     list.tip = "Fields";
     list.setup = std::move(fields);
+    list.label = [](const std::vector<std::string> &cells) {
+        const bool prefixed = cells.at(1).find(':') != std::string::npos;  // as the import keeps them
+        return prefixed || cells.at(0).empty() ? cells.at(1) : cells.at(0) + ":" + cells.at(1);
+    };
     window.lists.push_back(std::move(list));
 
     window.line = BoundLine{"File:", 4, 176, 20, 173, 30, [] { return FIL.NAME.str(); }, Follow::bottom()};

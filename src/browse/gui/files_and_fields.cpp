@@ -26,6 +26,8 @@ BrowseDefinition filesAndFields()
     fileList.format = "1L@p p@14L|M~Pre~C@s3@120L~File Name~C@s30@";
     fileList.tip = "Files (of Files and Fields)";
     fileList.setup = std::move(files);
+    fileList.label = [](const std::vector<std::string> &cells) { return cells.at(2); };
+    fileList.relations = RelationStep::WithinFiles;
     window.lists.push_back(std::move(fileList));
 
     ListSetup fields;
@@ -45,6 +47,11 @@ BrowseDefinition filesAndFields()
                        "64L|M~Message~CS(20)@s40@160L|~Help~CS(20)@s40@";
     fieldList.tip = "Fields (of Files and Fields)";
     fieldList.setup = std::move(fields);
+    fieldList.label = [](const std::vector<std::string> &cells) {
+        const std::string prefix(FIL.PRE.text());
+        const bool prefixed = cells.at(0).find(':') != std::string::npos;  // as the import keeps them
+        return prefixed || prefix.empty() ? cells.at(0) : prefix + ":" + cells.at(0);
+    };
     fieldList.parent = 0;
     fieldList.link = {[] { return std::int64_t(FIL.SYSID); },
                       [](std::int64_t id) { FIE.FILEID = static_cast<std::int16_t>(id); }, "FIE:FileID = FIL:SysID"};

@@ -31,6 +31,8 @@ BrowseDefinition filesAndKeys()
     fileList.format = "1L@p p@14L|M~Pre~C@s3@120L~File Name~C@s30@";
     fileList.tip = "Files (of Files and Keys)";
     fileList.setup = std::move(files);
+    fileList.label = [](const std::vector<std::string> &cells) { return cells.at(2); };
+    fileList.relations = RelationStep::WithinFiles;
     window.lists.push_back(std::move(fileList));
 
     ListSetup keys;
@@ -52,6 +54,7 @@ BrowseDefinition filesAndKeys()
                      "17C|M~Case~@s1@16C|M~Nulls~@s1@27C~Primary~@s1@1C@p p@";
     keyList.tip = "Keys (of Files and Keys)";
     keyList.setup = std::move(keys);
+    keyList.label = [](const std::vector<std::string> &cells) { return cells.at(0); };
     keyList.parent = 0;
     keyList.link = {[] { return std::int64_t(FIL.SYSID); },
                     [](std::int64_t id) { KEY.FILEID = static_cast<std::int16_t>(id); }, "KEY:FileID = FIL:SysID"};
@@ -73,6 +76,8 @@ BrowseDefinition filesAndKeys()
     fieldList.format = "160L~Key Field Names~C@s40@";
     fieldList.tip = "Key Fields (of Files and Keys)";
     fieldList.setup = std::move(keyFields);
+    fieldList.locateBy = "KFI:FIELDNAME";
+    fieldList.label = [](const std::vector<std::string> &cells) { return cells.at(0); };
     fieldList.parent = 1;
     fieldList.link = {[] { return std::int64_t(KEY.SYSID); },
                       [](std::int64_t id) { KFI.KEYID = static_cast<std::int16_t>(id); }, "KFi:KeyID = KEY:SysID"};

@@ -32,6 +32,8 @@ BrowseDefinition filesBrowse()
     list.tip = "Files";
     list.help = "Files";
     list.setup = std::move(files);
+    list.label = [](const std::vector<std::string> &cells) { return cells.at(0); };
+    list.relations = RelationStep::WithinFiles;
     window.lists.push_back(std::move(list));
 
     window.buttons = {{205, 131, 40, 12}, {205, 131, 40, 12}, {205, 131, 40, 12}, {205, 131, 40, 12},

@@ -37,6 +37,7 @@ BrowseDefinition keysBrowse()
                      "26C|M~Unique~@s1@18C|M~Case~@s1@17C|M~Nulls~@s1@26C~Primary~@s1@1C@p p@";
     keyList.tip = "Keys";
     keyList.setup = std::move(keys);
+    keyList.label = [](const std::vector<std::string> &cells) { return cells.at(1); };
     window.lists.push_back(std::move(keyList));
 
     ListSetup keyFields;
@@ -55,6 +56,8 @@ BrowseDefinition keysBrowse()
     fieldList.format = "160L~Key Field Name~C@s40@?";
     fieldList.help = "Browsing Records";
     fieldList.setup = std::move(keyFields);
+    fieldList.locateBy = "KFI:FIELDNAME";
+    fieldList.label = [](const std::vector<std::string> &cells) { return cells.at(0); };
     fieldList.parent = 0;
     fieldList.link = {[] { return std::int64_t(KEY.SYSID); },
                       [](std::int64_t id) { KFI.KEYID = static_cast<std::int16_t>(id); }, "KFi:KeyID = KEY:SysID"};

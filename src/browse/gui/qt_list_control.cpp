@@ -139,6 +139,11 @@ protected:
     }
     void mousePressEvent(QMouseEvent *event) override
     {
+        m_control.m_typed.clear();
+        if (event->button() == Qt::BackButton || event->button() == Qt::ForwardButton) {
+            event->ignore();  // the window's: Back and Forward
+            return;
+        }
         QTableView::mousePressEvent(event);
         const QModelIndex index = indexAt(event->position().toPoint());
         if (index.isValid())
@@ -337,16 +342,39 @@ void QtListControl::setBusy(bool busy)
     }
 }
 
+bool QtListControl::handleTypedText(QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString text = event->text();
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); }))
+        return false;
+    if (text == QLatin1String(" ") && m_typed.text().empty())
+        return false;  // a name never starts with a blank
+    const std::string typed = m_typed.type(text.toStdString(), TypedPrefix::Clock::now());
+    QMetaObject::invokeMethod(
+        this,
+        [this, typed] {
+            if (m_typedSink)
+                m_typedSink(typed);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
 QString QtListControl::highlightedRowText() const
 {
-    QStringList headings, cells;
-    for (int column = 0; column < m_model->columnCount(); ++column) {
-        headings << m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        if (m_highlighted >= 1 && m_highlighted <= m_model->rowCount())
-            cells << m_model->cellText(m_highlighted - 1, column);
-    }
-    if (cells.isEmpty())
+    const int row = highlightedRow();
+    if (row < 1)
         return {};
+    QStringList headings, cells;
+    const std::vector<ColumnFormat> &columns = m_model->columns();
+    for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+        if (columns[static_cast<std::size_t>(i)].picture.showsNothing())
+            continue;
+        headings << m_model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        cells << m_model->cellText(row - 1, i);
+    }
     return headings.join(QLatin1Char('\t')) + QLatin1Char('\n') + cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
 }
 
@@ -363,6 +391,10 @@ bool QtListControl::handleKey(QKeyEvent *event)
         copy();
         return true;
     }
+    if (handleTypedText(event))
+        return true;
+    if (!event->text().isEmpty() || event->key() < Qt::Key_Shift || event->key() > Qt::Key_ScrollLock)
+        m_typed.clear();  // any other key than a modifier ends the text being typed
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const int rows = m_model->rowCount();
     switch (event->key()) {
@@ -416,25 +448,10 @@ bool QtListControl::handleKey(QKeyEvent *event)
             return false;  // Enter goes on to the window
         reportAlertedKey(AlertedKey::CtrlEnter);
         return true;
-    default: return typeToLocate(event);
+    default: return false;
     }
 }
 
-bool QtListControl::typeToLocate(QKeyEvent *event)
-{
-    const QString text = event->text();
-    if (!m_typeToLocate || text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
-        || !text.front().isPrint())
-        return false;
-    if (!m_sinceTyped.isValid() || m_sinceTyped.elapsed() > kTypingPause)
-        m_typed.clear();
-    if (m_typed.isEmpty() && text.front().isSpace())
-        return false;
-    m_typed += text;
-    m_sinceTyped.start();
-    m_typeToLocate(m_typed.toStdString());
-    return true;
-}
 
 void QtListControl::handleWheel(QWheelEvent *event)
 {
@@ -558,3 +575,4 @@ void QtListControl::sendHelpMessage(const QString &text)
 }
 
 } // namespace schemix::browse
+

@@ -10,6 +10,11 @@
 //   Up / Down within the page, Home / End, a click on a row      NewSelection
 //   double-click, Insert, Delete, Ctrl+Enter (when alerted)      AlertedKey
 //
+// Letters typed into the box gather into a text (a pause of a second, any other key or a click
+// starts a new one) that goes
+// to the typed-text sink, which locates the list on it. Ctrl+C and the frame's Edit > Copy copy
+// the highlighted row, with the column headings, as tab-separated text.
+//
 // One notch of the wheel gives QApplication::wheelScrollLines() one-row events. Every event,
 // those the user makes and those the engine posts, is delivered through the event queue after
 // the event being handled now, so an engine handler never runs inside a view's own handler.
@@ -22,9 +27,9 @@
 #include "browse/core/browse_list.h"
 #include "browse/core/column_format.h"
 #include "browse/core/list_control.h"
+#include "browse/core/typed_prefix.h"
 #include "platform/qt/dialog_units.h"
 
-#include <QElapsedTimer>
 #include <QFrame>
 
 #include <functional>
@@ -61,25 +66,27 @@ public:
     void setEventSink(std::function<void(ListEvent)> sink) { m_sink = std::move(sink); }
     // Called whenever the rows area changes its height, so the page can follow at once.
     void setPageResized(std::function<void()> handler) { m_pageResized = std::move(handler); }
+    // Receives the text typed so far, after the key's own event (as every list event).
+    void setTypedTextSink(std::function<void(const std::string &)> sink) { m_typedSink = std::move(sink); }
     void setAlertedKeys(AlertedKeys keys) { m_alerted = keys; }
-    // Letters typed while the list has the focus, gathered until a pause of kTypingPause ms:
-    // each key calls `locate` with everything typed since the pause.
-    void setTypeToLocate(std::function<void(const std::string &)> locate) { m_typeToLocate = std::move(locate); }
-    static constexpr int kTypingPause = 1000;
+    // The pause, in milliseconds, after which typed letters start a new text.
+    static constexpr int kTypingPause = static_cast<int>(TypedPrefix::kDefaultPause.count());
     void setTip(const QString &tip);
     // Shown in the frame's status zone 1 while the list has the focus.
     void setHelpMessage(const QString &help) { m_help = help; }
 
     QTableView *view() const;
-    // The highlighted row on the clipboard as tab-separated text: the column headings, a line
-    // end, the row's cells. Ctrl+C in the list and Edit > Copy while it has the focus.
+    // The highlighted row on the clipboard (highlightedRowText()): Ctrl+C in the list and
+    // Edit > Copy while it has the focus.
     Q_INVOKABLE void copy() const;
-    QString highlightedRowText() const;
     QScrollBar *scrollBar() const { return m_scrollBar; }
     const RowQueueModel &model() const { return *m_model; }
     // Headings of the columns widened to fit their heading or their few characters, for the
     // record of what was mended.
     const QStringList &widenedColumns() const { return m_widened; }
+    // The headings and the highlighted row's cells of the columns that show something, each line
+    // tab-separated; empty when no row is highlighted.
+    QString highlightedRowText() const;
 
     // ListControl.
     int pageSize() const override;
@@ -101,7 +108,7 @@ protected:
 private:
     friend class PageView;
     bool handleKey(QKeyEvent *event);
-    bool typeToLocate(QKeyEvent *event);  // a letter typed: true when it went to the locating
+    bool handleTypedText(QKeyEvent *event);
     void handleWheel(QWheelEvent *event);
     void handleDoubleClick(int row);  // 1-based; 0 below the rows
     void handleClickedRow(int row);  // 1-based
@@ -117,9 +124,8 @@ private:
     const RowQueue *m_rows = nullptr;
     std::function<void(ListEvent)> m_sink;
     std::function<void()> m_pageResized;
-    std::function<void(const std::string &)> m_typeToLocate;
-    QString m_typed;
-    QElapsedTimer m_sinceTyped;
+    std::function<void(const std::string &)> m_typedSink;
+    TypedPrefix m_typed;
     AlertedKeys m_alerted;
     AlertedKey m_lastAlertedKey = AlertedKey::None;
     QString m_help;

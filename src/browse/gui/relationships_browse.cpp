@@ -29,6 +29,8 @@ BrowseDefinition relationshipsBrowse()
                   "80L|M~Parent Key~CS(20)@s20@160L|~Child Key~C@s40@";
     list.tip = "Parent-Child Relationships";
     list.setup = std::move(relations);
+    list.label = [](const std::vector<std::string> &cells) { return cells.at(0); };
+    list.relations = RelationStep::FromRelation;
     window.lists.push_back(std::move(list));
 
     window.buttons = {{12, 176, 40, 12}, {8, 172, 40, 12}, {8, 168, 40, 12}, {8, 172, 40, 12},
