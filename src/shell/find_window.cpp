@@ -1,8 +1,10 @@
 #include "shell/find_window.h"
 
 #include "find/find_store.h"
+#include "import/import_process.h"
 #include "shell/icons.h"
 #include "store/globals.h"
+#include "store/table.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHeaderView>
@@ -15,6 +17,9 @@
 #include <QTextDocument>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <filesystem>
+#include <system_error>
 
 namespace schemix::shell {
 
@@ -145,13 +150,31 @@ void FindWindow::windowOpened()
 void FindWindow::windowGainedFocus()
 {
     // The first activation comes with the opening, which loads the index itself.
-    if (m_index || !m_status->text().isEmpty())
+    if ((m_index || !m_status->text().isEmpty()) && storeStamp() != m_loadedStamp)
         loadIndex();
+}
+
+std::string FindWindow::storeStamp()
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(store::storeFileName(), error);
+    const auto size = std::filesystem::file_size(path, error);
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error)
+        return path.string();
+    return path.string() + ' ' + std::to_string(size) + ' ' + std::to_string(time.time_since_epoch().count());
 }
 
 void FindWindow::loadIndex()
 {
+    // An import's records are its own until it commits: the results stay those from before it.
+    if (import::ImportProcess::isAnyRunning()) {
+        if (!m_index)
+            m_status->setText(tr("An import is running: try again when it has finished."));
+        return;
+    }
     std::string problem;
+    m_loadedStamp = storeStamp();
     m_index = find::loadStoreIndex(&problem);
     m_status->setText(m_index ? QString() : fromUtf8(problem));
     search();

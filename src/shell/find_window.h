@@ -11,6 +11,7 @@
 #include "window/procedure_window.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -43,11 +44,16 @@ protected:
 
 private:
     void loadIndex();
+    // The store file of the current directory as it is now: where it is, its size and time.
+    // The index is read again on activation only when this has changed (an import committed,
+    // or the directory changed), so that coming back keeps the results where they were.
+    static std::string storeStamp();
     void search();
     void openCurrent();
 
     window::ProcedureContext m_context;
     std::optional<find::FindIndex> m_index;
+    std::string m_loadedStamp;
     std::vector<find::FindResult> m_results;
     QLineEdit *m_query = nullptr;
     QTreeView *m_list = nullptr;

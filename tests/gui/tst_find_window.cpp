@@ -18,8 +18,9 @@ using browse::BrowseWindow;
 namespace {
 
 // Thirty files Area01..Area30 before Gamma in name order, so that Gamma is past the first page
-// of the Files lists; Gamma has more fields than a child page; one relation from Area03.
-std::string dictionary()
+// of the Files lists; Gamma has more fields than a child page; one relation from Area03; Zebra
+// only in a second import.
+std::string dictionary(bool withZebra = false)
 {
     TxdBuilder txd;
     for (int n = 1; n <= 30; ++n) {
@@ -31,6 +32,8 @@ std::string dictionary()
         gamma.emplace_back((n < 10 ? "F0" : "F") + std::to_string(n), "LONG");
     gamma.emplace_back("Gr\xf6\xdf" "e", "STRING(10)", "Size of the order");
     txd.file("Gamma", "GAM", gamma, {{"KeyF01", {"F01"}}, {"KeyLast", {"F25", "F24"}}});
+    if (withZebra)
+        txd.file("Zebra", "ZEB", {{"Stripe"}});
     txd.relation("Area03", "A03:KeyCode", "Gamma", "GAM:KeyF01");
     return txd.text();
 }
@@ -48,6 +51,7 @@ private slots:
     void resultsFollowTheTyping();
     void typingLocatesInLongLists();
     void copyPutsTheRowOnTheClipboard();
+    void findsWhatANewImportBrought();
 
 private:
     shell::FindWindow *openFind();
@@ -210,6 +214,33 @@ void tst_FindWindow::copyPutsTheRowOnTheClipboard()
     QGuiApplication::clipboard()->clear();
     m_harness->frame->findChild<QAction *>(QStringLiteral("actionCopy"))->trigger();
     QCOMPARE(QGuiApplication::clipboard()->text().split(QLatin1Char('\n')).value(1), lines[1]);
+    closeDocuments();
+}
+
+// Coming back to the Find window after an import searches the new dictionary; coming back
+// without one keeps the results as they were.
+void tst_FindWindow::findsWhatANewImportBrought()
+{
+    shell::FindWindow *find = openFind();
+    QVERIFY(find);
+    QMdiSubWindow *findHost = m_harness->frame->documents()->activeSubWindow();
+    QTest::keyClicks(find->queryField(), u"area"_qs);
+    QTreeView *list = find->resultList();
+    list->setCurrentIndex(list->model()->index(2, 0, list->model()->index(0, 0)));
+    QCOMPARE(find->currentResult()->label, std::string("Area03"));
+
+    QVERIFY(m_harness->open("actionFiles"));
+    m_harness->frame->documents()->setActiveSubWindow(findHost);
+    settle();
+    QCOMPARE(find->currentResult()->label, std::string("Area03"));
+    find->queryField()->setText(u"zebra"_qs);
+    QVERIFY(find->results().empty());
+
+    QVERIFY(m_harness->open("actionFiles"));
+    QVERIFY(importTxd(*m_scratch, dictionary(true)));
+    m_harness->frame->documents()->setActiveSubWindow(findHost);
+    QTRY_VERIFY(!find->results().empty());
+    QCOMPARE(find->results().front().label, std::string("Zebra"));
     closeDocuments();
 }
 
