@@ -470,9 +470,10 @@ bool writeFindIndex(sqlite::Database &db, std::string *problem)
         return false;
     builder.sortWords();
     const std::string table = sqlite::quoted(kIndexTable);
-    if (!db.exec("CREATE TABLE IF NOT EXISTS " + table
-                 + " (format INTEGER NOT NULL, source TEXT NOT NULL, data BLOB NOT NULL);\n"
-                   "DELETE FROM " + table + ";"))
+    // Made afresh, so that a table left by another version of the program, whatever its
+    // columns, never stands in the way of an import.
+    if (!db.exec("DROP TABLE IF EXISTS " + table + ";\nCREATE TABLE " + table
+                 + " (format INTEGER NOT NULL, source TEXT NOT NULL, data BLOB NOT NULL);"))
         return failed(db.status(), problem);
     Statement insert;
     if (!insert.prepare(db, "INSERT INTO " + table + " (format, source, data) VALUES (?, ?, ?)"))

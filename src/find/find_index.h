@@ -114,7 +114,7 @@ private:
 };
 
 // The import's end step: sorts the words of the names the tables hold in the running
-// transaction and stores them in FindIndex (made when missing) in the same transaction. Reads
+// transaction and stores them in FindIndex (made afresh) in the same transaction. Reads
 // only the names. false with `problem` set; the caller then must not commit, or the store would
 // keep records whose index was not written.
 bool writeFindIndex(sqlite::Database &db, std::string *problem);

@@ -60,6 +60,7 @@ private slots:
     void storedIndexOnlyWhenItFits();
     void storeStillOpensWithTheIndexTable();
     void abandonedImportKeepsTheIndexOfTheRecordsKept();
+    void importReplacesAnIndexTableOfAnotherShape();
 
 private:
     std::vector<FindResult> find(const std::string &query, std::size_t limit = 50);
@@ -255,6 +256,21 @@ void tst_FindQuery::abandonedImportKeepsTheIndexOfTheRecordsKept()
     QVERIFY(runQuery(*index, {"zebra", 50}).empty());
     QCOMPARE(QString::fromStdString(runQuery(*index, {"renum", 50}).front().label),
              QStringLiteral("CUS:Renumbered"));
+}
+
+// A FindIndex table of other columns (another version of the program) does not stop an import.
+void tst_FindQuery::importReplacesAnIndexTableOfAnotherShape()
+{
+    test::ScratchDirectory scratch;
+    QVERIFY(importFixture(SCHEMIX_TEST_DATA "/find/find.txd"));
+    QCOMPARE(test::sqlOnStore("DROP TABLE FindIndex; CREATE TABLE FindIndex (words TEXT); SELECT 1"),
+             std::string("1"));
+    QVERIFY(importFixture(SCHEMIX_TEST_DATA "/find/find.txd"));
+    sqlite::Database db;
+    QVERIFY(db.open(store::storeFileName(), sqlite::Database::OpenMode::ExistingOnly));
+    const std::optional<FindIndex> index = FindIndex::load(db, nullptr);
+    QVERIFY(index);
+    QVERIFY(index->wasStored());
 }
 
 QTEST_GUILESS_MAIN(tst_FindQuery)
