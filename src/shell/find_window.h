@@ -27,7 +27,8 @@ public:
     explicit FindWindow(const window::ProcedureContext &context, QWidget *parent = nullptr);
     ~FindWindow() override;
 
-    static void run(const window::ProcedureContext &context);  // the procedure
+    // The procedure: opens the window, or brings the one already open forward.
+    static void run(const window::ProcedureContext &context);
 
     QLineEdit *queryField() const { return m_query; }
     QTreeView *resultList() const { return m_list; }

@@ -151,6 +151,10 @@ void tst_FindWindow::resultsFollowTheTyping()
     QTest::keyClicks(find->queryField(), u"last"_qs);
     QCOMPARE(find->results().size(), std::size_t(1));
     QCOMPARE(find->statusLine()->text(), QStringLiteral("1 found"));
+    const qsizetype documents = m_harness->frame->documents()->subWindowList().size();
+    QCOMPARE(openFind(), find);  // Ctrl+F again: the same window, its query selected
+    QCOMPARE(m_harness->frame->documents()->subWindowList().size(), documents);
+    QCOMPARE(find->queryField()->selectedText(), u"keylast"_qs);
     saveShot(find->window(), QStringLiteral("find-window"));
     find->queryField()->setText(u"grosse"_qs);
     QCOMPARE(model->index(0, 0, model->index(0, 0)).data().toString(), u"GAM:Gr\u00f6\u00dfe"_qs);
