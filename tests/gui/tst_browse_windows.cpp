@@ -204,6 +204,19 @@ void tst_BrowseWindows::filesBrowse()
     QCOMPARE(shownColumn(list, 0).last(), QString::fromUtf8("Zo\xc3\xa9"));
     QCOMPARE(list.highlightedRow(), page);
 
+    // Maximised in a frame wide enough for every column, and restored, the list ends as it
+    // began: one page, the same file highlighted.
+    m_harness->frame->resize(1400, 900);
+    auto *document = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+    document->showMaximized();
+    settle();
+    QCOMPARE(shownColumn(list, 0).size(), std::min(list.pageSize(), 41));  // 41 files in all
+    document->showNormal();
+    settle();
+    QCOMPARE(list.pageSize(), page);
+    QCOMPARE(shownColumn(list, 0).size(), page);
+    QCOMPARE(highlightedText(list, 0), QString::fromUtf8("Zo\xc3\xa9"));
+
     close->click();
     settle();
     QCOMPARE(FILESOPENCOUNT, 0);

@@ -526,10 +526,10 @@ bool QtListControl::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         fitLastColumn();
-        auto *resize = static_cast<QResizeEvent *>(event);
-        if (m_pageResized && resize->size().height() != resize->oldSize().height())
-            m_pageResized();
+        schedulePageCheck();
     }
+    if (watched == m_view->viewport() && event->type() == QEvent::Show)
+        schedulePageCheck();
     return QFrame::eventFilter(watched, event);
 }
 
@@ -537,6 +537,24 @@ void QtListControl::resizeEvent(QResizeEvent *event)
 {
     QFrame::resizeEvent(event);
     fitLastColumn();
+    schedulePageCheck();
+}
+
+// A window that is maximised, restored or tiled resizes its lists several times, some of them
+// while hidden; the page is compared with the rows once the geometry has settled.
+void QtListControl::schedulePageCheck()
+{
+    if (m_pageCheckPending || !m_pageResized)
+        return;
+    m_pageCheckPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pageCheckPending = false;
+            if (m_rows && !m_rows->empty() && static_cast<int>(m_rows->size()) != pageSize())
+                m_pageResized();
+        },
+        Qt::QueuedConnection);
 }
 
 // When the columns are narrower than the box, the last visible column takes the rest, so the

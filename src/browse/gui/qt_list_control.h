@@ -64,7 +64,8 @@ public:
 
     void setRows(const RowQueue *rows);
     void setEventSink(std::function<void(ListEvent)> sink) { m_sink = std::move(sink); }
-    // Called whenever the rows area changes its height, so the page can follow at once.
+    // Called once the rows area has settled at a height that shows another number of rows than
+    // the page holds, so the page can follow.
     void setPageResized(std::function<void()> handler) { m_pageResized = std::move(handler); }
     // Receives the text typed so far, after the key's own event (as every list event).
     void setTypedTextSink(std::function<void(const std::string &)> sink) { m_typedSink = std::move(sink); }
@@ -116,6 +117,7 @@ private:
     void reportAlertedKey(AlertedKey key);
     void showHighlight();
     void fitLastColumn();
+    void schedulePageCheck();
     void sendHelpMessage(const QString &text);
 
     RowQueueModel *m_model;
@@ -137,6 +139,7 @@ private:
     int m_wheelRemainder = 0;       // eighths of a degree not yet turned into rows
     int m_busy = 0;
     bool m_settingHighlight = false;
+    bool m_pageCheckPending = false;
 };
 
 } // namespace schemix::browse
