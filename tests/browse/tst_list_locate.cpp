@@ -202,8 +202,6 @@ private slots:
     void keysLocateWithinTheHighlightedFile();
     void componentsLocateByNameWithinTheirKey();
     void historyWalksBackAndForward();
-    void keyNamesMatchWithOrWithoutThePrefix_data();
-    void keyNamesMatchWithOrWithoutThePrefix();
 
 private:
     std::unique_ptr<test::ScratchDirectory> m_dir;
@@ -402,24 +400,6 @@ void tst_ListLocate::historyWalksBackAndForward()
     QVERIFY(!history.canGoForward());
     QCOMPARE(history.back("Zone"), std::optional<std::string>("Depot"));
     QCOMPARE(history.back("Depot"), std::optional<std::string>("Items"));
-}
-
-void tst_ListLocate::keyNamesMatchWithOrWithoutThePrefix_data()
-{
-    QTest::addColumn<QString>("a");
-    QTest::addColumn<QString>("b");
-    QTest::addColumn<bool>("same");
-    QTest::newRow("the prefix on one side") << u"CUS:KeyNumber"_s << u"KeyNumber"_s << true;
-    QTest::newRow("case and blanks") << u" cus:keynumber "_s << u"KEYNUMBER"_s << true;
-    QTest::newRow("another file's prefix is part of the name") << u"ORD:KeyNumber"_s << u"KeyNumber"_s << false;
-    QTest::newRow("different names") << u"CUS:KeyName"_s << u"CUS:KeyNumber"_s << false;
-}
-
-void tst_ListLocate::keyNamesMatchWithOrWithoutThePrefix()
-{
-    QFETCH(QString, a);
-    QFETCH(QString, b);
-    QTEST(sameKeyName(a.toStdString(), b.toStdString(), "CUS"), "same");
 }
 
 QTEST_APPLESS_MAIN(tst_ListLocate)

@@ -10,25 +10,6 @@
 
 namespace schemix::browse {
 
-namespace {
-
-std::string_view withoutPrefix(std::string_view key, std::string_view prefix)
-{
-    key = trimmed(key);
-    prefix = trimmed(prefix);
-    const std::size_t colon = key.find(':');
-    if (!prefix.empty() && colon != std::string_view::npos && equalsIgnoringCase(trimmed(key.substr(0, colon)), prefix))
-        return trimmed(key.substr(colon + 1));
-    return key;
-}
-
-} // namespace
-
-bool sameKeyName(std::string_view a, std::string_view b, std::string_view prefix)
-{
-    return equalsIgnoringCase(withoutPrefix(a, prefix), withoutPrefix(b, prefix));
-}
-
 std::vector<RelatedFile> relatedFiles(std::string_view file, RelatedEnd end)
 {
     std::vector<RelatedFile> related;

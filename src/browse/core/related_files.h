@@ -1,8 +1,8 @@
 // The files a relation ties a file to, for "Go to Parent File" and "Go to Child File", and the
 // path a window's list of files took through them, for Back and Forward.
 //
-// A relation names its files and keys as texts. They match the Files and Keys records trimmed
-// and without regard to case, and a key may carry its file's prefix ("CUS:KeyNumber") or not.
+// A relation names its files as texts; they match the Files records trimmed and without regard
+// to case.
 #pragma once
 
 #include <cstddef>
@@ -24,9 +24,6 @@ struct RelatedFile {
 // numbers. Reads the Relations table (opened and closed again through its open count); the
 // Relations record buffer is left as it was.
 std::vector<RelatedFile> relatedFiles(std::string_view file, RelatedEnd end);
-
-// Two key texts name the same key: trimmed, ignoring case, with or without `prefix` + ":".
-bool sameKeyName(std::string_view a, std::string_view b, std::string_view prefix);
 
 // Back and Forward along the places one list has been sent to. A move records where it left
 // from and where it went; going back or forward first records where the list is now, so a
