@@ -74,6 +74,8 @@ private slots:
     void keysBrowse();
     void filesAndKeys();
     void emptyTablesLeaveEveryListDisabled();
+    void resizedWindowKeepsEachChildWithItsParent();
+    void wheelOverAnInactiveWindowScrollsItsOwnChild();
 
 private:
     std::unique_ptr<ScratchDirectory> m_scratch;
@@ -282,6 +284,68 @@ void tst_LinkedBrowses::emptyTablesLeaveEveryListDisabled()
         QVERIFY(!window->findChild<QPushButton *>(QStringLiteral("changeButton"))->isEnabled());
     }
     QVERIFY(m_prompts->shown.empty());
+}
+
+// Another window may have left any file in the shared Files buffer: a window made larger reads
+// its child for its own highlighted file, at once when it is the active window, else when the
+// user returns to it.
+void tst_LinkedBrowses::resizedWindowKeepsEachChildWithItsParent()
+{
+    QVERIFY(importTxd(*m_scratch, dictionary()));
+    BrowseWindow *window = m_harness->open("actionFilesAndFields");
+    QVERIFY(window);
+    QtListControl &files = window->listControl(0);
+    QtListControl &fields = window->listControl(1);
+    for (int i = 0; i < 3; ++i)
+        press(files, Qt::Key_Down);
+    QCOMPARE(highlightedText(files, 2), QStringLiteral("Gamma"));
+    auto *document = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+
+    FIL.SYSID = 2;  // Alpha, as another window's read would leave it
+    document->resize(document->size() + QSize(0, 60));
+    settle();
+    QCOMPARE(shownColumn(fields, 0), gammaFields(1, fields.pageSize()));
+    QCOMPARE(highlightedText(fields, 0), QStringLiteral("GAM:F01"));
+
+    BrowseWindow *other = m_harness->open("actionFiles");  // reads Files, and is now active
+    QVERIFY(other);
+    document->resize(document->size() + QSize(0, 60));
+    settle();
+    const QStringList shown = shownColumn(fields, 0);
+    QCOMPARE(shown, gammaFields(1, shown.size()));
+    m_harness->frame->documents()->setActiveSubWindow(document);
+    settle();
+    QCOMPARE(highlightedText(files, 2), QStringLiteral("Gamma"));
+    QCOMPARE(shownColumn(fields, 0), gammaFields(1, fields.pageSize()));
+}
+
+// The wheel reaches a list of a window that is not the active one: the window becomes active
+// (and reloads) first, so its child scrolls among its own parent's children.
+void tst_LinkedBrowses::wheelOverAnInactiveWindowScrollsItsOwnChild()
+{
+    QVERIFY(importTxd(*m_scratch, dictionary()));
+    BrowseWindow *window = m_harness->open("actionFilesAndFields");
+    QVERIFY(window);
+    QtListControl &files = window->listControl(0);
+    QtListControl &fields = window->listControl(1);
+    for (int i = 0; i < 3; ++i)
+        press(files, Qt::Key_Down);
+    QCOMPARE(highlightedText(files, 2), QStringLiteral("Gamma"));
+    BrowseWindow *other = m_harness->open("actionFiles");  // reads Files, and is now active
+    QVERIFY(other);
+    press(other->listControl(0), Qt::Key_Down);  // Beta in the shared buffer: no fields
+
+    QWidget *viewport = fields.view()->viewport();
+    QWheelEvent wheel(QPointF(20, 20), viewport->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    settle();
+    QCOMPARE(m_harness->frame->documents()->activeSubWindow(), window->parentWidget());
+    QCOMPARE(highlightedText(files, 2), QStringLiteral("Gamma"));
+    const QStringList shown = shownColumn(fields, 0);
+    QCOMPARE(shown.size(), fields.pageSize());
+    QCOMPARE(shown.first().left(4), QStringLiteral("GAM:"));
+    QCOMPARE(shown.last().left(4), QStringLiteral("GAM:"));
 }
 
 QTEST_MAIN(tst_LinkedBrowses)

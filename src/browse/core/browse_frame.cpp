@@ -133,6 +133,14 @@ void BrowseFrame::alertedKey(BrowseList &list)
     list.postNewSelection();
 }
 
+void BrowseFrame::pageResized(BrowseList &list, bool windowIsActive)
+{
+    if (windowIsActive)
+        for (auto &each : m_lists)  // parents first: each child then reads for its parent's row
+            each->copyHighlightedToRecord();
+    list.fitPageToControl(windowIsActive);
+}
+
 void BrowseFrame::updateStep()
 {
     // No form is opened: the window edits nothing, and the response is whatever the last

@@ -70,6 +70,11 @@ public:
     void regainedFocus();     // ForceReload, RefreshDisplay
     void listEvent(BrowseList &list, ListEvent event);
     void buttonAccepted(FrameButton button);
+    // The control of `list` shows another number of rows. Only the active window may read: the
+    // record buffers are shared, and a child reads for the parent identifier they hold, which
+    // another window may have changed; an inactive window's lists fill up when it is reloaded on
+    // regaining the focus.
+    void pageResized(BrowseList &list, bool windowIsActive);
     void closing();           // the closing order, RESPONSECODE
 
     void refreshDisplay() override;

@@ -198,12 +198,14 @@ void BrowseList::removeHighlightedRow()
         m_rows.erase(m_rows.begin() + (highlightedIndex() - 1));
 }
 
-void BrowseList::fitPageToControl()
+void BrowseList::fitPageToControl(bool mayRead)
 {
     const std::size_t page = static_cast<std::size_t>(pageSize());
     if (m_rows.empty() || m_rows.size() == page)
         return;
     if (m_rows.size() < page) {
+        if (!mayRead)
+            return;
         m_view->forgetCurrent();
         reloadPage();
         return;

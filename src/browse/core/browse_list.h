@@ -144,9 +144,10 @@ public:
     void removeHighlightedRow();
     // The control shows another number of rows (its window was resized). Fewer: rows are
     // dropped, from the bottom and then the top, until the page fits and still holds the
-    // highlighted row; nothing is read. More: the page is rebuilt from its top row around the
-    // highlighted record (completed upward at the end of the table), so no rows stay empty.
-    void fitPageToControl();
+    // highlighted row; nothing is read. More, when `mayRead`: the page is rebuilt from its top
+    // row around the highlighted record (completed upward at the end of the table), so no rows
+    // stay empty; otherwise the next reload fills them.
+    void fitPageToControl(bool mayRead);
     void setDecidesButtons(bool decides) { m_setup.decidesButtons = decides; }
     // Rows emptied, kept position blank, thumb and sort order 0, flags clear: a fresh list.
     void clear();

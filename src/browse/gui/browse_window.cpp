@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -96,13 +97,19 @@ void BrowseWindow::buildLists()
         if (declaration.thumbRule)
             list.setThumbRule(declaration.thumbRule());
         control->setRows(&list.rows());
-        control->setEventSink([this, &list](ListEvent event) {
-            if (!m_closed)
-                m_frame->listEvent(list, event);
+        control->setEventSink([this, &list, control](ListEvent event) {
+            if (m_closed)
+                return;
+            // The wheel reaches lists of windows that are not active, whose rows may no longer
+            // be in the shared record buffers: the list takes the focus, the window becomes
+            // active and reloads as on every return to it, and only then does the list move.
+            if (!isActiveBrowse())
+                control->setFocus(Qt::MouseFocusReason);
+            m_frame->listEvent(list, event);
         });
         control->setPageResized([this, &list] {
             if (!m_closed)
-                list.fitPageToControl();
+                m_frame->pageResized(list, isActiveBrowse());
         });
         const UnitRect &at = declaration.place;
         place(control, units().rect(at.left, at.top, at.width, at.height), declaration.follow);
@@ -245,6 +252,14 @@ void BrowseWindow::closeWindow()
 {
     // The frame's closing order runs only once the host is already closing or the window is
     // being destroyed: there is nothing left to close.
+}
+
+bool BrowseWindow::isActiveBrowse() const
+{
+    QWidget *host = parentWidget();
+    if (auto *document = qobject_cast<QMdiSubWindow *>(host))
+        return document->windowState() & Qt::WindowActive;
+    return host && host->isActiveWindow();
 }
 
 void BrowseWindow::windowOpened()

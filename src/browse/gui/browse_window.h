@@ -86,6 +86,7 @@ private:
     void place(QWidget *widget, const QRect &declared, const Follow &follow);
     void layOut();
     void closing();  // the frame's closing order, once
+    bool isActiveBrowse() const;  // the host is the active document or dialog
     void addListActions(int index);
     void addHistoryActions();
     void showListMenu(int index, const QPoint &at);
