@@ -267,6 +267,7 @@ void tst_BrowseWindows::twoFilesBrowsesShareOneOpen()
     // name that was highlighted.
     const QString highlighted = highlightedText(first->listControl(0), 0);
     QVERIFY(importTxd(*m_scratch, TxdBuilder().file("Alpha", "ALP", {{"No"}}).file(highlighted.toStdString(), "HIG", {{"No"}}).file("Omega", "OME", {{"No"}}).text(), "Second.TXD"));
+    m_harness->frame->documents()->setActiveSubWindow(nullptr);
     m_harness->frame->documents()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(first->parentWidget()));
     settle();
     QCOMPARE(shownColumn(first->listControl(0), 0), (QStringList{QStringLiteral("Alpha"), highlighted, QStringLiteral("Omega")}));
