@@ -1,10 +1,13 @@
 // The ways about a browse beside scrolling, as a user takes them: letters typed into a list,
 // a relation followed to the related file and back again, and the highlighted row copied out.
 #include "browse_fixture.h"
+#include "shell/status_zones.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 
 using namespace schemix;
@@ -58,6 +61,7 @@ private slots:
     void parentFileThenBackAndForward();
     void severalParentsOfferAChooser();
     void relationRowOpensTheFilesBrowseOnItsFile();
+    void modalRelationshipsOpenTheFilesBrowseOverThem();
     void copyPutsTheRowWithItsHeadingsOnTheClipboard();
     void copyNameGivesTheFieldWithItsPrefix();
 
@@ -145,10 +149,11 @@ void tst_Navigate::parentFileThenBackAndForward()
     // A child: Items, through a relation that names Orders in another case and with a blank.
     trigger(&files, "goToChildFileAction");
     QCOMPARE(highlightedText(files, 2), QStringLiteral("Items"));
-    // Customer has no parent: nothing moves.
+    // Customer has no parent: nothing moves, and the status bar says why.
     type(files, "cus");
     trigger(&files, "goToParentFileAction");
     QCOMPARE(highlightedText(files, 2), QStringLiteral("Customer"));
+    QCOMPARE(m_harness->frame->statusZones().text(1), QStringLiteral("Customer has no parent file"));
 }
 
 void tst_Navigate::severalParentsOfferAChooser()
@@ -199,6 +204,53 @@ void tst_Navigate::relationRowOpensTheFilesBrowseOnItsFile()
     QTRY_VERIFY((opened = qobject_cast<BrowseWindow *>(m_harness->frame->documents()->activeSubWindow()->widget()))
                 && opened != relations);
     QTRY_COMPARE(highlightedText(opened->listControl(0), 0), QStringLiteral("Product"));
+}
+
+// Run from the Dictionary menu the Relationships browse is modal: the Files browse opens over it,
+// on the relation's file, and the user returns to the relations when it closes.
+void tst_Navigate::modalRelationshipsOpenTheFilesBrowseOverThem()
+{
+    const auto shownWindow = [](const char *name) -> BrowseWindow * {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *found = widget->findChild<BrowseWindow *>(QLatin1String(name)); found && found->isVisible())
+                return found;
+        return nullptr;
+    };
+    // The modal windows run loops of their own: a timer plays the user, a step at a time.
+    QString shown;
+    bool relationsStayed = false;
+    int step = 0, ticks = 0;
+    QTimer user;
+    user.setInterval(10);
+    connect(&user, &QTimer::timeout, this, [&] {
+        BrowseWindow *relations = shownWindow("RELATIONSHIPS$BROWSEWINDOW");
+        BrowseWindow *files = shownWindow("FILESBROWSE$BROWSEWINDOW");
+        if (++ticks > 500) {  // something went wrong: let the test end
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
+                    dialog->reject();
+            user.stop();
+            return;
+        }
+        if (step == 0 && relations && relations->listControl(0).highlightedRow() == 1) {
+            relations->listControl(0).findChild<QAction *>(QStringLiteral("goToChildFileAction"))->trigger();
+            step = 1;
+        } else if (step == 1 && files && highlightedText(files->listControl(0), 0) == QStringLiteral("Orders")) {
+            shown = highlightedText(files->listControl(0), 0);
+            saveShot(files->window(), QStringLiteral("navigate-modal-files"));
+            files->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+            step = 2;
+        } else if (step == 2 && !files && relations) {
+            relationsStayed = true;
+            relations->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
+            user.stop();
+        }
+    });
+    user.start();
+    m_harness->frame->findChild<QAction *>(QStringLiteral("actionRelationships"))->trigger();
+    QCOMPARE(shown, QStringLiteral("Orders"));  // the first relation: Customer to Orders
+    QVERIFY(relationsStayed);
+    QVERIFY(m_harness->frame->documents()->subWindowList().isEmpty());
 }
 
 void tst_Navigate::copyPutsTheRowWithItsHeadingsOnTheClipboard()
