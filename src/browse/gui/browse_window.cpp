@@ -9,7 +9,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
