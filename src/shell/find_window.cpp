@@ -83,17 +83,6 @@ QString groupTitle(find::FindKind kind, std::size_t count)
     return QStringLiteral("%1 (%2)").arg(QLatin1String(titles[static_cast<int>(kind)])).arg(count);
 }
 
-// Reads the record `id` of `table` into its buffer through the primary key; a record that is gone
-// leaves the buffer cleared, and the list then starts at its top.
-template <typename Record>
-void fetchRecord(store::Table &table, Record &buffer, std::int32_t id)
-{
-    clearRecord(buffer);
-    buffer.SYSID = static_cast<std::int16_t>(id);
-    if (table.fetch(table.def().primaryKey()) != store::ErrorCode::NoError)
-        clearRecord(buffer);
-}
-
 } // namespace
 
 FindWindow::FindWindow(const window::ProcedureContext &context, QWidget *parent)
@@ -271,21 +260,21 @@ void openFoundRecord(const find::FindResult &found, const window::ProcedureConte
     switch (found.kind) {
     case find::FindKind::File:
         procedures.run(window::ProcedureName::FilesBrowse, document);
-        fetchRecord(Files(), FIL, found.id);
+        Files().fetchBySerial(found.id);
         break;
     case find::FindKind::Field:
         procedures.run(window::ProcedureName::FilesAndFields, document);
-        fetchRecord(Files(), FIL, found.fileId);
-        fetchRecord(Fields(), FIE, found.id);
+        Files().fetchBySerial(found.fileId);
+        Fields().fetchBySerial(found.id);
         break;
     case find::FindKind::Key:
         procedures.run(window::ProcedureName::FilesAndKeys, document);
-        fetchRecord(Files(), FIL, found.fileId);
-        fetchRecord(Keys(), KEY, found.id);
+        Files().fetchBySerial(found.fileId);
+        Keys().fetchBySerial(found.id);
         break;
     case find::FindKind::Relation:
         procedures.run(window::ProcedureName::Relationships, document);
-        fetchRecord(Relations(), REL, found.id);
+        Relations().fetchBySerial(found.id);
         break;
     }
 }

@@ -506,6 +506,16 @@ int Table::fetch(const KeyDef &key)
     return m_storage ? m_storage->fetch(key, m_buffer, m_buffer) : fail(ErrorCode::NotOpen, displayName());
 }
 
+bool Table::fetchBySerial(std::int64_t sysid)
+{
+    clearRecord(m_def, m_buffer);
+    setIntValue(m_def.columns[static_cast<std::size_t>(m_def.columnIndex("SYSID"))], m_buffer, sysid);
+    if (fetch(m_def.primaryKey()) == ErrorCode::NoError)
+        return true;
+    clearRecord(m_def, m_buffer);
+    return false;
+}
+
 void Table::forgetCurrent() { clearLastError(displayName()); }
 
 std::int64_t Table::recordCount()

@@ -6,9 +6,7 @@ namespace schemix::browse {
 
 FilterResult fetchFileOf(std::int16_t fileId)
 {
-    FIL.SYSID = fileId;
-    if (Files().fetch(Files().def().primaryKey()) != 0)
-        clearRecord(FIL);
+    Files().fetchBySerial(fileId);
     return FilterResult::Accept;
 }
 
