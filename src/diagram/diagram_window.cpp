@@ -123,7 +123,10 @@ DiagramWindow::DiagramWindow(const window::ProcedureContext &context, QWidget *p
             centreOn(text(m_graph.nodes[node].file->label));
         }
     });
-    connect(m_view, &DiagramView::boxDoubleClicked, this, [this] { openFilesAndFields(); });
+    connect(m_view, &DiagramView::boxDoubleClicked, this, [this](std::size_t node) {
+        if (node < m_graph.nodes.size())
+            openFilesAndFields(m_graph.nodes[node].file);
+    });
 }
 
 DiagramWindow::~DiagramWindow() = default;
@@ -270,11 +273,15 @@ void DiagramWindow::printWithPreview()
     preview.exec();
 }
 
-void DiagramWindow::openFilesAndFields()
+void DiagramWindow::openFilesAndFields(const model::File *file)
 {
     window::ProcedureContext context = m_context;
     context.mode = window::RunMode::Document;
     window::ProcedureRegistry::instance().run(window::ProcedureName::FilesAndFields, context);
+    // The new window loads its lists at its first display, positioned on the key value then in
+    // the Files buffer: the double-clicked file, or the top for a file the dictionary lacks.
+    if (file)
+        Files().fetchBySerial(file->id);
 }
 
 void DiagramWindow::contextMenuEvent(QContextMenuEvent *event)

@@ -58,7 +58,7 @@ private:
     void rebuild();
     void chooseImageFile();
     void printWithPreview();
-    void openFilesAndFields();
+    void openFilesAndFields(const model::File *file);  // positioned on `file`
 
     window::ProcedureContext m_context;
     std::optional<model::Dictionary> m_dictionary;

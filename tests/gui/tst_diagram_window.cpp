@@ -9,6 +9,7 @@
 #include <QGraphicsItem>
 #include <QImage>
 #include <QMenu>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPrinter>
 #include <QTableView>
@@ -84,6 +85,23 @@ void tst_DiagramWindow::opensCentresZoomsAndSaves()
     QTest::mouseClick(window->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTRY_COMPARE(window->centre(), QStringLiteral("Publisher"));
     QCOMPARE(labels(*window), (QStringList{QStringLiteral("Publisher"), QStringLiteral("Book")}));
+
+    // A double-click on a box opens Files and Fields on that file, its fields below.
+    const int documents = static_cast<int>(harness.frame->documents()->subWindowList().size());
+    publisher = boxOf(*window, QStringLiteral("Publisher"));
+    QVERIFY(publisher);
+    window->view()->centerOn(publisher);
+    QTest::mouseDClick(window->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       window->view()->mapFromScene(publisher->sceneBoundingRect().center()));
+    QTRY_COMPARE(static_cast<int>(harness.frame->documents()->subWindowList().size()), documents + 1);
+    auto *filesAndFields =
+        qobject_cast<browse::BrowseWindow *>(harness.frame->documents()->subWindowList().last()->widget());
+    QVERIFY(filesAndFields);
+    QTRY_COMPARE(highlightedText(filesAndFields->listControl(0), 2), QStringLiteral("Publisher"));
+    settle();
+    QTRY_COMPARE(highlightedText(filesAndFields->listControl(1), 0), QStringLiteral("PUB:Country"));  // its first field in name order
+    filesAndFields->parentWidget()->close();
+    harness.frame->documents()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(window->parentWidget()));
 
     // Ctrl+wheel zooms; the wheel alone does not.
     const double before = window->view()->zoom();
