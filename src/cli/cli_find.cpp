@@ -5,9 +5,9 @@
 
 #include "find/find_query.h"
 #include "find/find_store.h"
+#include "store/json_text.h"
 #include "store/table.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -24,29 +24,6 @@ std::string columnText(std::string_view text)
         if (c == '\t' || c == '\n' || c == '\r')
             c = ' ';
     return out;
-}
-
-void writeJsonString(std::ostream &out, std::string_view text)
-{
-    out << '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"': out << "\\\""; break;
-        case '\\': out << "\\\\"; break;
-        case '\n': out << "\\n"; break;
-        case '\r': out << "\\r"; break;
-        case '\t': out << "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                out << escaped;
-            } else {
-                out << c;
-            }
-        }
-    }
-    out << '"';
 }
 
 void writeText(std::ostream &out, const find::FindResult &result)

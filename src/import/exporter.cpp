@@ -3,12 +3,12 @@
 #include "store/dict_tables.h"
 #include "store/ensure_open.h"
 #include "store/globals.h"
+#include "store/json_text.h"
 #include "store/fixed_text.h"
 #include "store/text_codec.h"
 #include "store/view.h"
 
 #include <cctype>
-#include <cstdio>
 
 namespace schemix::import {
 
@@ -18,29 +18,6 @@ namespace {
 std::string shownText(const ColumnDef &column, const void *record)
 {
     return displayText(clipped(textValue(column, record)));
-}
-
-void writeJsonString(std::ostream &out, std::string_view text)
-{
-    out << '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"': out << "\\\""; break;
-        case '\\': out << "\\\\"; break;
-        case '\n': out << "\\n"; break;
-        case '\r': out << "\\r"; break;
-        case '\t': out << "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                out << escaped;
-            } else {
-                out << c;
-            }
-        }
-    }
-    out << '"';
 }
 
 void writeCsvValue(std::ostream &out, std::string_view value)

@@ -2,7 +2,8 @@
 
 #include "writers/doc_writer.h"
 
-#include <cstdio>
+#include "store/json_text.h"
+
 #include <map>
 
 namespace schemix::writers {
@@ -135,29 +136,6 @@ void compareFiles(std::vector<Change> &changes, const model::File &a, const mode
         },
         [&](const model::Key &x) { changes.push_back({Change::Kind::Removed, "key", b.label, x.label, {}}); },
         [&](const model::Key &y) { changes.push_back({Change::Kind::Added, "key", b.label, y.label, {}}); });
-}
-
-void writeJsonString(std::ostream &out, std::string_view text)
-{
-    out << '"';
-    for (const char c : text) {
-        switch (c) {
-        case '"': out << "\\\""; break;
-        case '\\': out << "\\\\"; break;
-        case '\n': out << "\\n"; break;
-        case '\r': out << "\\r"; break;
-        case '\t': out << "\\t"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-                out << escaped;
-            } else {
-                out << c;
-            }
-        }
-    }
-    out << '"';
 }
 
 const char *kindWord(Change::Kind kind)

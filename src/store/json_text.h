@@ -1,0 +1,13 @@
+// A text as a JSON string, for the tools that write JSON lines (the export, find, the comparison).
+#pragma once
+
+#include <ostream>
+#include <string_view>
+
+namespace schemix {
+
+// Writes `text` quoted, with quotes, backslashes and control characters escaped. The bytes are
+// written as they are: the caller passes UTF-8.
+void writeJsonString(std::ostream &out, std::string_view text);
+
+} // namespace schemix
