@@ -1,5 +1,6 @@
 // The headless tool as a user runs it: the built schemix-cli started as a process on small
 // dictionaries, checked through its exit status, its messages and what it exports.
+#include "support/program_run.h"
 #include "support/test_support.h"
 
 #include <QJsonArray>
@@ -14,42 +15,18 @@
 #include <fstream>
 
 using namespace Qt::StringLiterals;
+using schemix::test::ProgramRun;
 using schemix::test::ScratchDirectory;
+using schemix::test::cliProgram;
+using schemix::test::runCli;
+using schemix::test::words;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-const QString kCli = QStringLiteral(SCHEMIX_BINARY_DIR "/schemix-cli");
-
-CliRun runCli(const QStringList &arguments, const fs::path &workingDirectory)
-{
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(workingDirectory.string()));
-    process.start(kCli, arguments);
-    CliRun run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
 fs::path fixture(const char *name) { return fs::path(SCHEMIX_TEST_DATA) / "cli" / name; }
 
 QString str(const fs::path &path) { return QString::fromStdString(path.string()); }
-
-// The words of a command line, split at blanks: words("import a.TXD").
-QStringList words(const char *line)
-{
-    return QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
 
 QString text(const QJsonObject &record, const char *field)
 {
@@ -141,7 +118,7 @@ void tst_Cli::importThenExportJsonl()
     fs::create_directories(scratch.file("store"));
     const QString relativeTxd = QString(70, QLatin1Char('d')) + u"/two_files.TXD"_s;
 
-    const CliRun imported = runCli({u"import"_s, relativeTxd, u"--dir"_s, u"store"_s}, scratch.path());
+    const ProgramRun imported = runCli({u"import"_s, relativeTxd, u"--dir"_s, u"store"_s}, scratch.path());
     QCOMPARE(imported.exitCode, 0);
     QVERIFY2(imported.out.contains("Process Completed"), imported.out.constData());
     QVERIFY2(imported.out.contains("reader: classic"), imported.out.constData());
@@ -154,7 +131,7 @@ void tst_Cli::importThenExportJsonl()
     QVERIFY(fs::exists(scratch.file("store") / "Schemix.sqlite"));
     QVERIFY(!fs::exists(scratch.file("Schemix.sqlite")));
 
-    const CliRun exported
+    const ProgramRun exported
         = runCli(words("export --dir") << str(scratch.file("store")), scratch.path());
     QCOMPARE(exported.exitCode, 0);
     const QList<QJsonObject> records = jsonLines(exported.out);
@@ -202,7 +179,7 @@ void tst_Cli::csvQuotesCommasAndQuotes()
     ScratchDirectory scratch;
     QCOMPARE(runCli(words("import") << str(fixture("two_files.TXD")), scratch.path()).exitCode, 0);
 
-    const CliRun csv = runCli(words("export --format csv --table fields"), scratch.path());
+    const ProgramRun csv = runCli(words("export --format csv --table fields"), scratch.path());
     QCOMPARE(csv.exitCode, 0);
     const QList<QByteArray> rows = csv.out.split('\n');
     QVERIFY(rows[0].startsWith("FIE:SYSID,FIE:FILEID,FIE:FIELDNAME,"));
@@ -242,7 +219,7 @@ void tst_Cli::failuresExplainThemselves()
     scratch.write("empty.TXD", "");
     fs::create_directories(scratch.file("folder"));
 
-    const CliRun run = runCli(arguments, scratch.path());
+    const ProgramRun run = runCli(arguments, scratch.path());
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.err.contains("schemix-cli: "), run.err.constData());
     QVERIFY2(run.err.contains(message), run.err.constData());
@@ -279,7 +256,7 @@ void tst_Cli::missingFileLeavesTheStoreAlone()
     const QByteArray before = runCli(words("export"), scratch.path()).out;
     QVERIFY(!before.isEmpty());
 
-    const CliRun run = runCli(words("import") << name, scratch.path());
+    const ProgramRun run = runCli(words("import") << name, scratch.path());
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(message), run.err.constData());
     QVERIFY(run.out.isEmpty());
@@ -300,7 +277,7 @@ void tst_Cli::overflowStopsWithTheRecordsThatFit()
     }
     scratch.write("big.TXD", txd);
 
-    const CliRun run = runCli(words("import big.TXD"), scratch.path());
+    const ProgramRun run = runCli(words("import big.TXD"), scratch.path());
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("Fields") && run.err.contains("32767"), run.err.constData());
     QCOMPARE(summaryCounts(run.out).value("Fields"), 32767);
@@ -348,7 +325,7 @@ void tst_Cli::helpAndBadArguments()
     QFETCH(QByteArray, message);
     ScratchDirectory scratch;
 
-    const CliRun run = runCli(arguments, scratch.path());
+    const ProgramRun run = runCli(arguments, scratch.path());
     QCOMPARE(run.exitCode, exitCode);
     const QByteArray &text = exitCode == 0 ? run.out : run.err;
     QVERIFY2(text.contains(message), text.constData());
@@ -376,7 +353,7 @@ void tst_Cli::generatedDictionaryImportsWhatItDeclares()
     QCOMPARE(declared.value("Fields"), fields);
 
     // Left to choose, the import reads each layout with its own reader.
-    const CliRun imported = runCli(words("import generated.TXD"), scratch.path());
+    const ProgramRun imported = runCli(words("import generated.TXD"), scratch.path());
     QCOMPARE(imported.exitCode, 0);
     QVERIFY2(imported.out.contains("reader: " + layout.toUtf8()), imported.out.constData());
     QCOMPARE(summaryCounts(imported.out), declared);
@@ -394,7 +371,7 @@ void tst_Cli::interruptKeepsTheRecordsReadSoFar()
 
     QProcess cli;
     cli.setWorkingDirectory(str(scratch.path()));
-    cli.start(kCli, words("import large.TXD"));
+    cli.start(cliProgram(), words("import large.TXD"));
     QVERIFY(cli.waitForStarted());
     // The store file appears once the import has started, and so has the interrupt handler.
     bool ended = false;
@@ -414,7 +391,7 @@ void tst_Cli::interruptKeepsTheRecordsReadSoFar()
     const QMap<QByteArray, int> kept = summaryCounts(out);
     QVERIFY(kept.value("Fields") < declared.value("Fields"));
 
-    const CliRun exported = runCli(words("export"), scratch.path());
+    const ProgramRun exported = runCli(words("export"), scratch.path());
     QCOMPARE(exported.exitCode, 0);
     QMap<QByteArray, int> stored;
     for (const QJsonObject &record : jsonLines(exported.out))
@@ -422,7 +399,6 @@ void tst_Cli::interruptKeepsTheRecordsReadSoFar()
     for (const char *table : {"Files", "Fields", "Keys", "KeyFields", "Relations"})
         QCOMPARE(stored.value(table), kept.value(table));
 }
-
 
 void tst_Cli::findPrintsRankedResults_data()
 {
@@ -473,7 +449,7 @@ void tst_Cli::findPrintsRankedResults()
         file << std::string(8192, 'x');
     }
 
-    const CliRun run = runCli(arguments, scratch.path());
+    const ProgramRun run = runCli(arguments, scratch.path());
     QCOMPARE(run.exitCode, exitCode);
     const QList<QByteArray> out = run.out.split('\n');
     if (lines >= 0)
@@ -495,7 +471,7 @@ void tst_Cli::findAsJsonLinesOnlyReadsTheStore()
     const std::string before = schemix::test::readFile(scratch.file("Schemix.sqlite"));
     fs::permissions(scratch.file("Schemix.sqlite"), fs::perms::owner_write, fs::perm_options::remove);
 
-    const CliRun run = runCli(words("find number --format jsonl"), scratch.path());
+    const ProgramRun run = runCli(words("find number --format jsonl"), scratch.path());
     QCOMPARE(run.exitCode, 0);
     const QList<QJsonObject> results = jsonLines(run.out);
     QVERIFY(results.size() >= 2);

@@ -7,6 +7,7 @@
 #include "store/globals.h"
 #include "store/table.h"
 #include "support/import_run.h"
+#include "support/program_run.h"
 #include "support/store_probe.h"
 #include "support/test_support.h"
 #include "support/txd_text.h"
@@ -28,37 +29,14 @@
 
 using namespace schemix;
 using namespace schemix::import;
+using schemix::test::ProgramRun;
 using schemix::test::ScratchDirectory;
+using schemix::test::cliProgram;
+using schemix::test::runProgram;
 using schemix::test::sqlOnStore;
 namespace fs = std::filesystem;
 
 namespace {
-
-const QString kCli = QStringLiteral(SCHEMIX_BINARY_DIR "/schemix-cli");
-
-struct Run {
-    int exitCode = -1;
-    QByteArray out, err;
-};
-
-Run finished(QProcess &process)
-{
-    Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-Run runProgram(const QString &program, const QStringList &arguments, const fs::path &directory)
-{
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(directory.string()));
-    process.start(program, arguments);
-    return finished(process);
-}
 
 constexpr int kOldFields = 12;
 constexpr int kNewFields = 30000;
@@ -127,7 +105,7 @@ void tst_FailureSafety::killAtAnyMomentKeepsOneWholeDictionary()
     const std::string oldStore = storeBytes();
     QElapsedTimer clock;  // only to spread the kills over a whole import
     clock.start();
-    QCOMPARE(runProgram(kCli, {QStringLiteral("import"), QStringLiteral("new.TXD")}, m_scratch->path()).exitCode, 0);
+    QCOMPARE(runProgram(cliProgram(), {QStringLiteral("import"), QStringLiteral("new.TXD")}, m_scratch->path()).exitCode, 0);
     const int wholeImportMs = std::max<int>(20, static_cast<int>(clock.elapsed()));
 
     const unsigned seed = std::random_device{}();
@@ -139,7 +117,7 @@ void tst_FailureSafety::killAtAnyMomentKeepsOneWholeDictionary()
         m_scratch->write(store::storeFileName(), oldStore);
         QProcess cli;
         cli.setWorkingDirectory(QString::fromStdString(m_scratch->path().string()));
-        cli.start(kCli, {QStringLiteral("import"), QStringLiteral("new.TXD")});
+        cli.start(cliProgram(), {QStringLiteral("import"), QStringLiteral("new.TXD")});
         QVERIFY(cli.waitForStarted());
         const int after = moment(random);
         QThread::msleep(static_cast<unsigned long>(after));
@@ -171,8 +149,8 @@ void tst_FailureSafety::storeThatCannotGrowKeepsTheOldDictionary()
         const rlimit fileSize{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &fileSize);
     });
-    cli.start(kCli, {QStringLiteral("import"), QStringLiteral("new.TXD")});
-    const Run run = finished(cli);
+    cli.start(cliProgram(), {QStringLiteral("import"), QStringLiteral("new.TXD")});
+    const ProgramRun run = schemix::test::finishedRun(cli);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("The import failed while") && run.err.contains("File too large"),
              run.err.constData());
@@ -199,13 +177,13 @@ void tst_FailureSafety::storeThisUserMayNotWriteIsRefused()
     QFETCH(bool, storeThere);
     QFETCH(bool, storeWritable);
     QFETCH(QByteArray, reason);
-    QString program = kCli;
+    QString program = cliProgram();
     QStringList arguments = {QStringLiteral("import"), QStringLiteral("old.TXD")};
     if (::geteuid() == 0) {
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (setpriv.isEmpty())
             QSKIP("setpriv (util-linux) is needed to run the import as an ordinary user");
-        arguments.prepend(kCli);
+        arguments.prepend(cliProgram());
         arguments = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                 QStringLiteral("--clear-groups")}
             + arguments;
@@ -224,7 +202,7 @@ void tst_FailureSafety::storeThisUserMayNotWriteIsRefused()
                                             | perms::others_read);
     const std::string before = storeThere ? storeBytes() : std::string();
 
-    const Run run = runProgram(program, arguments, m_scratch->path());
+    const ProgramRun run = runProgram(program, arguments, m_scratch->path());
     QCOMPARE(run.exitCode, 1);
     const QByteArray storePath = QByteArray::fromStdString(m_scratch->file(store::storeFileName()).string());
     QVERIFY2(run.err.contains(storePath) && run.err.contains(reason)
@@ -250,7 +228,7 @@ void tst_FailureSafety::interruptBeforeTheFirstRecordKeepsTheOldDictionary()
     fs::resize_file(txd, std::uintmax_t(8) << 30);
     QProcess cli;
     cli.setWorkingDirectory(QString::fromStdString(m_scratch->path().string()));
-    cli.start(kCli, {QStringLiteral("import"), QStringLiteral("long.TXD")});
+    cli.start(cliProgram(), {QStringLiteral("import"), QStringLiteral("long.TXD")});
     QVERIFY(cli.waitForStarted());
     // The file is open: the first pass has begun.
     const fs::path descriptors = "/proc/" + std::to_string(cli.processId()) + "/fd";
@@ -263,7 +241,7 @@ void tst_FailureSafety::interruptBeforeTheFirstRecordKeepsTheOldDictionary()
     };
     QTRY_VERIFY_WITH_TIMEOUT(holdsTxdOpen(), 20000);
     ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
-    const Run run = finished(cli);
+    const ProgramRun run = schemix::test::finishedRun(cli);
     QCOMPARE(run.exitCode, 130);
     QVERIFY2(run.err.contains("before it read a record; the dictionary is unchanged"),
              run.err.constData());
@@ -339,20 +317,20 @@ void tst_FailureSafety::otherWritersAreShutOutBetweenSlices()
 
     // Paused between two slices, as the progress window is between two ticks.
     if (!sqlite3.isEmpty()) {
-        const Run outside = runProgram(
+        const ProgramRun outside = runProgram(
             sqlite3, {QString::fromStdString(store::storeFileName()),
                       QStringLiteral("INSERT INTO Files (SYSID, NAME) VALUES (32000, 'Outside')")},
             m_scratch->path());
         QVERIFY(outside.exitCode != 0);
         QVERIFY2(outside.err.contains("locked"), outside.err.constData());
     }
-    const Run second = runProgram(kCli, {QStringLiteral("import"), QStringLiteral("old.TXD")},
+    const ProgramRun second = runProgram(cliProgram(), {QStringLiteral("import"), QStringLiteral("old.TXD")},
                                   m_scratch->path());
     QCOMPARE(second.exitCode, 3);
     QVERIFY2(second.err.contains("could not be opened") && second.err.contains("File Is Locked")
                  && second.err.contains("Disk Error"),
              second.err.constData());
-    const Run exported = runProgram(kCli, {QStringLiteral("export")}, m_scratch->path());
+    const ProgramRun exported = runProgram(cliProgram(), {QStringLiteral("export")}, m_scratch->path());
     QCOMPARE(exported.exitCode, 1);
     QVERIFY(exported.err.contains("could not be opened"));
 
@@ -394,7 +372,7 @@ void tst_FailureSafety::exportOnlyReads()
     }
     const std::string before = storeBytes();
 
-    const Run run = runProgram(kCli, {QStringLiteral("export")}, m_scratch->path());
+    const ProgramRun run = runProgram(cliProgram(), {QStringLiteral("export")}, m_scratch->path());
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("could not be opened.  Error: "), run.err.constData());
     QVERIFY(storeBytes() == before);
@@ -417,7 +395,7 @@ void tst_FailureSafety::rebuildQuestionWithoutATerminal()
     QStringList arguments = {QStringLiteral("import"), QStringLiteral("new.TXD")};
     if (yes)
         arguments << QStringLiteral("--yes");
-    const Run run = runProgram(kCli, arguments, m_scratch->path());  // standard input is a pipe
+    const ProgramRun run = runProgram(cliProgram(), arguments, m_scratch->path());  // standard input is a pipe
     QVERIFY2(run.err.contains("key file is invalid.  Do you want to rebuild the key?"), run.err.constData());
     if (yes) {
         QCOMPARE(run.exitCode, 0);

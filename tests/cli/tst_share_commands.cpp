@@ -3,15 +3,18 @@
 // directory it runs in, and every outcome has its exit status.
 #include "cli/cli_arguments.h"
 
+#include "support/program_run.h"
 #include "support/test_support.h"
 
-#include <QProcess>
 #include <QTest>
 
 #include <filesystem>
 
 using namespace Qt::StringLiterals;
+using schemix::test::ProgramRun;
 using schemix::test::ScratchDirectory;
+using schemix::test::runCli;
+using schemix::test::words;
 namespace fs = std::filesystem;
 
 class tst_ShareCommands : public QObject {
@@ -31,30 +34,8 @@ private slots:
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run runCli(const QStringList &arguments, const fs::path &directory)
-{
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(directory.string()));
-    process.start(QStringLiteral(SCHEMIX_BINARY_DIR "/schemix-cli"), arguments);
-    Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
 QString sample() { return QStringLiteral(SCHEMIX_SOURCE_DIR "/samples/Test.TXD"); }
 QString laterFixture() { return QStringLiteral(SCHEMIX_TEST_DATA "/import/later/order_entry.txd"); }
-
-QStringList words(const char *line) { return QString::fromUtf8(line).split(u' ', Qt::SkipEmptyParts); }
 
 } // namespace
 
@@ -120,7 +101,7 @@ void tst_ShareCommands::readTheStoreWithoutChangingIt()
     const std::string before = schemix::test::readFile(store);
     const auto modified = fs::last_write_time(store);
 
-    const Run run = runCli(arguments, scratch.path());
+    const ProgramRun run = runCli(arguments, scratch.path());
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY2(run.out.contains(output), run.out.left(400).constData());
     QCOMPARE(schemix::test::readFile(store), before);
@@ -133,14 +114,14 @@ void tst_ShareCommands::withoutAStoreCreateNone()
 {
     ScratchDirectory scratch;
     for (const char *line : {"ddl --dialect sqlite", "diagram --format dot", "doc --format html --out pages"}) {
-        const Run run = runCli(words(line), scratch.path());
+        const ProgramRun run = runCli(words(line), scratch.path());
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains("no dictionary store"), run.err.constData());
     }
     QVERIFY(!fs::exists(scratch.file("Schemix.sqlite")));
     QVERIFY(!fs::exists(scratch.file("pages")));
     QCOMPARE(runCli({u"import"_s, sample()}, scratch.path()).exitCode, 0);
-    const Run unknown = runCli(words("diagram --format dot --file Nobody"), scratch.path());
+    const ProgramRun unknown = runCli(words("diagram --format dot --file Nobody"), scratch.path());
     QCOMPARE(unknown.exitCode, 1);
     QVERIFY(unknown.err.contains("no file Nobody"));
 }
@@ -149,7 +130,7 @@ void tst_ShareCommands::docWritesItsPages()
 {
     ScratchDirectory scratch;
     QCOMPARE(runCli({u"import"_s, laterFixture(), u"--dir"_s, u"."_s}, scratch.path()).exitCode, 0);
-    const Run run = runCli(words("doc --format markdown --out out/pages"), scratch.path());
+    const ProgramRun run = runCli(words("doc --format markdown --out out/pages"), scratch.path());
     QVERIFY2(run.exitCode == 0, run.err.constData());
     for (const char *name : {"index.md", "index.svg", "Customer.md", "Customer.svg", "Orders.md", "Orders.svg"})
         QVERIFY2(fs::is_regular_file(scratch.file("out/pages") / name), name);
@@ -176,7 +157,7 @@ void tst_ShareCommands::diffExitStatus()
     QFETCH(int, status);
     QFETCH(QByteArray, output);
     ScratchDirectory scratch;
-    const Run run = runCli(arguments, scratch.path());
+    const ProgramRun run = runCli(arguments, scratch.path());
     QCOMPARE(run.exitCode, status);
     QVERIFY2((status == 2 ? run.err : run.out).contains(output), (run.out + run.err).left(400).constData());
     if (status == 0)
@@ -189,7 +170,7 @@ void tst_ShareCommands::diffLeavesTheCurrentStoreAlone()
 {
     ScratchDirectory scratch;
     scratch.write("Schemix.sqlite", "not a store");
-    const Run run = runCli({u"diff"_s, sample(), laterFixture()}, scratch.path());
+    const ProgramRun run = runCli({u"diff"_s, sample(), laterFixture()}, scratch.path());
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(schemix::test::readFile(scratch.file("Schemix.sqlite")), std::string("not a store"));
     fs::remove(scratch.file("Schemix.sqlite"));
