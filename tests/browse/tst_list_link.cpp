@@ -8,6 +8,7 @@
 #include "support/import_run.h"
 #include "support/store_probe.h"
 #include "support/test_support.h"
+#include "support/txd_text.h"
 
 #include <QtTest>
 
@@ -29,28 +30,13 @@ constexpr int kPage = 5;
 std::string dictionary(int gammaFields = 12, const char *gammaFieldPrefix = "F")
 {
     std::string text = "[DICTIONARY]\n[FILES]\n";
-    const auto file = [&](const char *name, const char *pre, const std::vector<std::string> &keys,
-                          const std::vector<std::string> &fields) {
-        char line[128];
-        std::snprintf(line, sizeof line, "%-21sFILE,DRIVER('DRVX'),PRE(%s)\n", name, pre);
-        text += line;
-        // In this layout each key and each field line is followed by its attribute line.
-        for (const std::string &key : keys)
-            text += key + "\n\n";
-        text += "Record                   RECORD\n";
-        for (const std::string &field : fields) {
-            std::snprintf(line, sizeof line, "%s:%-24sLONG\n\n", pre, field.c_str());
-            text += line;
-        }
-        text += "                         END\n\n";
-    };
     std::vector<std::string> gamma;
     for (int i = 1; i <= gammaFields; ++i)
         gamma.push_back(QStringLiteral("%1%2").arg(QLatin1String(gammaFieldPrefix)).arg(i, 2, 10, QLatin1Char('0')).toStdString());
-    file("Gamma", "GAM", {"K1                   KEY(GAM:F01,GAM:F02),DUP", "K2                   KEY(GAM:F03,GAM:F04),DUP"}, gamma);
-    file("Alpha", "ALP", {"KeyA                 KEY(ALP:A1,ALP:A2),DUP", "Dyn                  INDEX"}, {"A1", "A2", "A3"});
-    file("Beta", "BET", {}, {});
-    file("Delta", "DEL", {}, {"D1", "D2"});
+    text += test::classicFile("Gamma", "GAM", {"K1                   KEY(GAM:F01,GAM:F02),DUP", "K2                   KEY(GAM:F03,GAM:F04),DUP"}, gamma);
+    text += test::classicFile("Alpha", "ALP", {"KeyA                 KEY(ALP:A1,ALP:A2),DUP", "Dyn                  INDEX"}, {"A1", "A2", "A3"});
+    text += test::classicFile("Beta", "BET", {}, {});
+    text += test::classicFile("Delta", "DEL", {}, {"D1", "D2"});
     return text;
 }
 

@@ -11,6 +11,7 @@
 #include "support/import_run.h"
 #include "support/store_probe.h"
 #include "support/test_support.h"
+#include "support/txd_text.h"
 
 #include <QtTest>
 
@@ -32,28 +33,14 @@ constexpr int kPage = 3;
 std::string dictionary()
 {
     std::string text = "[DICTIONARY]\n[FILES]\n";
-    const auto file = [&](const char *name, const char *pre, const std::vector<std::string> &keys,
-                          const std::vector<std::string> &fields) {
-        char line[160];
-        std::snprintf(line, sizeof line, "%-21sFILE,DRIVER('DRVX'),PRE(%s)\n", name, pre);
-        text += line;
-        for (const std::string &key : keys)
-            text += key + "\n\n";
-        text += "Record                   RECORD\n";
-        for (const std::string &field : fields) {
-            std::snprintf(line, sizeof line, "%s:%-24sLONG\n\n", pre, field.c_str());
-            text += line;
-        }
-        text += "                         END\n\n";
-    };
-    file("Orders", "ORD",
+    text += test::classicFile("Orders", "ORD",
          {"ByNumber             KEY(ORD:Number,ORD:Customer),DUP", "ByCustomer           KEY(ORD:Customer,ORD:Number),DUP",
           "Archive              KEY(ORD:Number,ORD:Date),DUP"},
          {"Number", "Customer", "Date"});
-    file("Items", "ITM", {"ByOrder              KEY(ITM:Order,ITM:Line),DUP", "Catalog              KEY(ITM:Sku,ITM:Line),DUP"},
+    text += test::classicFile("Items", "ITM", {"ByOrder              KEY(ITM:Order,ITM:Line),DUP", "Catalog              KEY(ITM:Sku,ITM:Line),DUP"},
          {"Order", "Line", "Sku"});
     for (const char *name : {"Customer", "Account", "Zone", "Bank", "Address", "Carrier", "Depot"})
-        file(name, "X", {}, {"Id"});
+        text += test::classicFile(name, "X", {}, {"Id"});
     return text;
 }
 

@@ -38,4 +38,28 @@ std::string classicDictionary(int fields, bool keyPerField)
     return text;
 }
 
+namespace {
+
+// `text` with blanks after it up to `width`, as printf's %-*s gives.
+std::string padded(std::string text, std::size_t width)
+{
+    if (text.size() < width)
+        text.resize(width, ' ');
+    return text;
+}
+
+} // namespace
+
+std::string classicFile(const char *name, const char *prefix, const std::vector<std::string> &keys,
+                        const std::vector<std::string> &fields)
+{
+    std::string text = padded(name, 21) + "FILE,DRIVER('DRVX'),PRE(" + prefix + ")\n";
+    for (const std::string &key : keys)
+        text += key + "\n\n";
+    text += "Record                   RECORD\n";
+    for (const std::string &field : fields)
+        text += std::string(prefix) + ':' + padded(field, 24) + "LONG\n\n";
+    return text + "                         END\n\n";
+}
+
 } // namespace schemix::test

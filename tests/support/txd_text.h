@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace schemix::test {
 
@@ -19,5 +20,11 @@ std::string field(std::string_view label, std::string_view type, int column = 28
 // attribute line: about 33 bytes a field. With `keyPerField` every field also has a key of its
 // own, declared before the record, so that every table but Relations fills.
 std::string classicDictionary(int fields, bool keyPerField = false);
+
+// One file of the classic layout with a DRVX driver: its key lines (whole lines, as the file has
+// them) before the record, and a LONG field for each name, each key and field line followed by
+// its attribute line.
+std::string classicFile(const char *name, const char *prefix, const std::vector<std::string> &keys,
+                        const std::vector<std::string> &fields);
 
 } // namespace schemix::test
