@@ -1,7 +1,6 @@
 #include "import/exporter.h"
 
 #include "store/dict_tables.h"
-#include "store/ensure_open.h"
 #include "store/globals.h"
 #include "store/json_text.h"
 #include "store/fixed_text.h"
@@ -43,17 +42,10 @@ void writeCsvValue(std::ostream &out, std::string_view value)
 template <typename Write>
 bool forEachRecord(DictTable which, std::string *problem, Write write)
 {
-    const CountedTable counted = countedTable(which);
-    const bool openedHere = counted.openCount == 0;
-    if (openedHere) {
-        if (counted.table.open(store::AccessMode::ReadOnly) != store::ErrorCode::NoError) {
-            if (problem)
-                *problem = warningText(30, counted.table.displayName());
-            return false;
-        }
-    }
-    ++counted.openCount;
-    store::Table &table = counted.table;
+    TableUse reading;
+    if (!reading.openForReading(std::span<const DictTable>(&which, 1), problem))
+        return false;
+    store::Table &table = countedTable(which).table;
     bool ok = true;
     {
         store::View view(table, table.def().primaryKey());
@@ -76,7 +68,6 @@ bool forEachRecord(DictTable which, std::string *problem, Write write)
             view.close();
         }
     }
-    closeCounted(table, counted.openCount);
     return ok;
 }
 

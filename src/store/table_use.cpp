@@ -2,7 +2,10 @@
 // Kept apart from dict_tables.cpp, whose names and orders need no store file.
 #include "store/dict_tables.h"
 
+#include "store/ensure_open.h"
 #include "store/globals.h"
+#include "store/store_error.h"
+#include "store/table.h"
 
 #include <algorithm>
 
@@ -43,6 +46,24 @@ void TableUse::open(std::span<const DictTable> order, Access access)
                         store::AccessMode::ExclusiveReadWrite);
         m_order[m_held++] = table;
     }
+}
+
+bool TableUse::openForReading(std::span<const DictTable> order, std::string *problem)
+{
+    for (DictTable table : order) {
+        if (m_held == m_order.size() || holds(table))
+            continue;
+        const CountedTable counted = countedTable(table);
+        if (counted.openCount == 0
+            && counted.table.open(store::AccessMode::ReadOnly) != store::ErrorCode::NoError) {
+            if (problem)
+                *problem = warningText(30, counted.table.displayName());
+            return false;
+        }
+        ++counted.openCount;
+        m_order[m_held++] = table;
+    }
+    return true;
 }
 
 void TableUse::release()
