@@ -25,6 +25,7 @@
 #include <QIcon>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -94,6 +95,7 @@ private:
     void rowsAboveToRecord(int index);  // the highlighted rows of the lists it hangs from, and its own
     std::string highlightedFile();      // of the list of files; "" when none
     void openFilesBrowseOn(const std::string &file);
+    void returnTo(const std::optional<std::string> &file);  // a place of the history
     void chooseRelated(int index, const std::vector<RelatedFile> &files, RelatedEnd end);
     void tell(const QString &text);     // the frame's status bar
 
