@@ -1,5 +1,6 @@
 #include "find/text_fold.h"
 
+#include "store/fixed_text.h"
 #include "store/text_codec.h"
 
 namespace schemix::find {
@@ -132,18 +133,6 @@ bool startsWord(CharClass here, CharClass before, CharClass after)
     return false;
 }
 
-std::string_view withoutTrailingBlanks(std::string_view text)
-{
-    std::size_t end = text.size();
-    while (end > 0 && text[end - 1] == ' ')
-        --end;
-    return text.substr(0, end);
-}
-
-} // namespace
-
-namespace {
-
 // Folds the decoded `display` onto the end of `out`. With `origin`, notes for each folded byte
 // the offset of its character in display (and display.size() at the end); with `wordStarts`, the
 // offsets (from the start of this text's folded bytes) where words start, 0 always first.
@@ -194,7 +183,7 @@ bool isAscii(std::string_view bytes)
 FoldedText foldText(std::string_view storedBytes)
 {
     FoldedText text;
-    text.display = displayText(withoutTrailingBlanks(storedBytes));
+    text.display = displayText(clipped(storedBytes));
     foldDisplay(text.display, text.folded, &text.origin, &text.wordStarts);
     return text;
 }
@@ -202,7 +191,7 @@ FoldedText foldText(std::string_view storedBytes)
 void appendFolded(std::string_view storedBytes, std::string &display, std::string &folded,
                   std::vector<std::uint32_t> *wordStarts)
 {
-    const std::string_view stored = withoutTrailingBlanks(storedBytes);
+    const std::string_view stored = clipped(storedBytes);
     const std::size_t displayAt = display.size();
     if (isAscii(stored))
         display.append(stored);
