@@ -1,9 +1,9 @@
 #include "find/find_query.h"
 
 #include "find/text_fold.h"
+#include "store/ascii_case.h"
 
 #include <algorithm>
-#include <cctype>
 #include <array>
 
 namespace schemix::find {
@@ -57,10 +57,7 @@ bool namedWithPrefix(std::string_view name, std::string_view prefix)
 {
     if (name.size() <= prefix.size() || name[prefix.size()] != ':')
         return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
+    return equalsIgnoringCase(name.substr(0, prefix.size()), prefix);
 }
 
 bool holds(std::string_view text, std::string_view part)

@@ -1,22 +1,8 @@
 #include "model/dictionary.h"
 
+#include "store/ascii_case.h"
+
 namespace schemix::model {
-
-namespace {
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lowerAscii(a[i]) != lowerAscii(b[i]))
-            return false;
-    return true;
-}
-
-} // namespace
 
 std::string_view trimmedLabel(std::string_view text)
 {
@@ -29,7 +15,7 @@ std::string_view trimmedLabel(std::string_view text)
 
 bool sameLabel(std::string_view a, std::string_view b)
 {
-    return equalIgnoringCase(trimmedLabel(a), trimmedLabel(b));
+    return equalsIgnoringCase(trimmedLabel(a), trimmedLabel(b));
 }
 
 std::string_view withoutPrefix(std::string_view label, std::string_view prefix)
@@ -38,7 +24,7 @@ std::string_view withoutPrefix(std::string_view label, std::string_view prefix)
     const auto colon = label.find(':');
     if (colon == std::string_view::npos || prefix.empty())
         return label;
-    if (!equalIgnoringCase(label.substr(0, colon), trimmedLabel(prefix)))
+    if (!equalsIgnoringCase(label.substr(0, colon), trimmedLabel(prefix)))
         return label;
     return label.substr(colon + 1);
 }

@@ -1,19 +1,14 @@
 #include "model/relation_graph.h"
 
+#include "store/ascii_case.h"
+
 #include <algorithm>
 
 namespace schemix::model {
 
 namespace {
 
-std::string nodeKey(std::string_view label)
-{
-    std::string key(trimmedLabel(label));
-    for (char &c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return key;
-}
+std::string nodeKey(std::string_view label) { return loweredAscii(trimmedLabel(label)); }
 
 bool hasBothEnds(const Relation &relation)
 {

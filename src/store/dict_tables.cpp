@@ -1,6 +1,6 @@
 #include "store/dict_tables.h"
 
-#include <cctype>
+#include "store/ascii_case.h"
 
 namespace schemix {
 
@@ -18,17 +18,9 @@ std::string_view tableName(DictTable table)
 
 std::optional<DictTable> tableFromName(std::string_view name)
 {
-    for (DictTable table : TableOrder::Export) {
-        const std::string_view known = tableName(table);
-        if (known.size() != name.size())
-            continue;
-        bool same = true;
-        for (std::size_t i = 0; i < name.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(name[i]))
-                   == std::tolower(static_cast<unsigned char>(known[i]));
-        if (same)
+    for (DictTable table : TableOrder::Export)
+        if (equalsIgnoringCase(name, tableName(table)))
             return table;
-    }
     return std::nullopt;
 }
 

@@ -1,7 +1,8 @@
 #include "store/store_schema.h"
 
+#include "store/ascii_case.h"
+
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
 namespace schemix::store::schema {
@@ -12,15 +13,6 @@ using sqlite::quoted;
 using sqlite::Statement;
 using sqlite::StatementScope;
 using sqlite::Step;
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x))
-                   == std::toupper(static_cast<unsigned char>(y));
-           });
-}
 
 std::string createIndexSql(const TableDef &table, const KeyDef &key)
 {

@@ -2,6 +2,7 @@
 
 #include "writers/doc_writer.h"
 
+#include "store/ascii_case.h"
 #include "store/json_text.h"
 
 #include <map>
@@ -10,14 +11,8 @@ namespace schemix::writers {
 
 namespace {
 
-std::string lowered(std::string_view text)
-{
-    std::string out(model::trimmedLabel(text));
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+// The key under which two labels that name the same thing meet.
+std::string lowered(std::string_view text) { return loweredAscii(model::trimmedLabel(text)); }
 
 std::string flag(bool value) { return value ? "yes" : "no"; }
 

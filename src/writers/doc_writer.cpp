@@ -1,6 +1,7 @@
 #include "writers/doc_writer.h"
 
 #include "model/relation_graph.h"
+#include "store/ascii_case.h"
 #include "writers/diagram_svg.h"
 
 #include <map>
@@ -301,12 +302,6 @@ std::vector<std::string> pageNames(const model::Dictionary &dictionary)
 {
     std::vector<std::string> names;
     std::set<std::string> taken{"index"};
-    auto lowered = [](std::string text) {
-        for (char &c : text)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return text;
-    };
     for (const model::File &file : dictionary.files) {
         std::string base;
         for (const char c : model::trimmedLabel(file.label)) {
@@ -317,9 +312,9 @@ std::vector<std::string> pageNames(const model::Dictionary &dictionary)
         if (base.empty())
             base = "file";
         std::string name = base;
-        for (int n = 2; taken.count(lowered(name)); ++n)
+        for (int n = 2; taken.count(loweredAscii(name)); ++n)
             name = base + "-" + std::to_string(n);
-        taken.insert(lowered(name));
+        taken.insert(loweredAscii(name));
         names.push_back(name);
     }
     return names;

@@ -1,17 +1,10 @@
 #include "writers/sql_names.h"
 
+#include "store/ascii_case.h"
+
 namespace schemix::writers {
 
 namespace {
-
-std::string lowered(std::string_view text)
-{
-    std::string out(text);
-    for (char &c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 std::string doubled(std::string_view text, char quote)
 {
@@ -49,7 +42,7 @@ std::string sqlCommentText(std::string_view text)
     return out;
 }
 
-bool UniqueNames::taken(std::string_view name) const { return m_taken.count(lowered(name)) > 0; }
+bool UniqueNames::taken(std::string_view name) const { return m_taken.count(loweredAscii(name)) > 0; }
 
 std::string UniqueNames::claim(std::string_view wanted, std::initializer_list<std::string_view> fallbacks)
 {
@@ -68,7 +61,7 @@ std::string UniqueNames::claim(std::string_view wanted, std::initializer_list<st
             found = !taken(name);
         }
     }
-    m_taken.insert(lowered(name));
+    m_taken.insert(loweredAscii(name));
     return name;
 }
 

@@ -8,8 +8,6 @@ namespace schemix::browse {
 
 namespace {
 
-char foldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string fieldText(const ColumnDef &column, const void *buffer) { return std::string(clipped(textValue(column, buffer))); }
 
 bool sameValue(const ColumnDef &column, const void *a, const void *b)
@@ -32,16 +30,6 @@ void setLowest(const ColumnDef &column, void *buffer)
 enum class Probe { Found, Missing };
 
 } // namespace
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (foldAscii(a[i]) != foldAscii(b[i]))
-            return false;
-    return true;
-}
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {

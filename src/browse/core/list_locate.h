@@ -11,6 +11,7 @@
 #pragma once
 
 #include "browse/core/browse_list.h"
+#include "store/ascii_case.h"
 
 #include <string>
 #include <string_view>
@@ -31,7 +32,6 @@ LocatePlan locatePlanFor(const TableDef &table, const KeyDef &key, std::string_v
 
 enum class NameMatch { Prefix, Whole };
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b);
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix);
 // Without leading and trailing blanks.
 std::string_view trimmed(std::string_view text);
