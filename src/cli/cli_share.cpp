@@ -5,9 +5,13 @@
 #include "import/import_process.h"
 #include "model/relation_graph.h"
 #include "model/store_reader.h"
+#include "platform/core/runtime.h"
 #include "store/table.h"
 #include "writers/diagram_svg.h"
 
+#include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,8 +45,28 @@ int finishOutput()
     return ExitStatus::Failure;
 }
 
+// What an interrupted comparison must still delete. A signal handler may only call
+// async-signal-safe functions, so the paths are prepared beforehand: the store and the journal
+// files SQLite may leave beside it, then the folder itself.
+struct InterruptCleanup {
+    static constexpr int kPaths = 5;
+    char paths[kPaths][PATH_MAX] = {};
+    struct sigaction previousInt = {}, previousTerm = {};
+};
+InterruptCleanup interruptCleanup;
+
+extern "C" void removeScratchAndDie(int signalNumber)
+{
+    for (int i = 0; i < InterruptCleanup::kPaths - 1; ++i)
+        ::unlink(interruptCleanup.paths[i]);
+    ::rmdir(interruptCleanup.paths[InterruptCleanup::kPaths - 1]);
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);  // ends as the signal would have, status and all
+}
+
 // A fresh directory under the system's temporary folder, made current while it lives; the
-// previous current directory comes back and the directory goes, store and all.
+// previous current directory comes back and the directory goes, store and all. It also goes when
+// the program halts (the halt hook: the process ends without unwinding) or is interrupted.
 class PrivateStoreDirectory {
 public:
     PrivateStoreDirectory()
@@ -50,9 +74,16 @@ public:
         std::error_code error;
         m_previous = fs::current_path(error);
         std::string pattern = (fs::temp_directory_path(error) / "schemix-diff-XXXXXX").string();
-        if (error || !mkdtemp(pattern.data()))
+        if (error || pattern.size() + 32 >= PATH_MAX || !mkdtemp(pattern.data()))
             return;
         m_path = pattern;
+        m_previousHaltHook = runtime::currentHaltHook();
+        runtime::setHaltHook([this] {
+            if (m_previousHaltHook)
+                m_previousHaltHook();  // closes the stores first
+            removeFolder();
+        });
+        catchInterrupts();
         fs::current_path(m_path, error);
         m_entered = !error;
     }
@@ -62,8 +93,12 @@ public:
         std::error_code error;
         if (!m_previous.empty())
             fs::current_path(m_previous, error);
-        if (!m_path.empty())
-            fs::remove_all(m_path, error);
+        if (m_path.empty())
+            return;
+        removeFolder();
+        sigaction(SIGINT, &interruptCleanup.previousInt, nullptr);
+        sigaction(SIGTERM, &interruptCleanup.previousTerm, nullptr);
+        runtime::setHaltHook(m_previousHaltHook);
     }
     PrivateStoreDirectory(const PrivateStoreDirectory &) = delete;
     PrivateStoreDirectory &operator=(const PrivateStoreDirectory &) = delete;
@@ -71,8 +106,28 @@ public:
     bool entered() const { return m_entered; }
 
 private:
+    void removeFolder() const
+    {
+        std::error_code error;
+        fs::remove_all(m_path, error);
+    }
+    void catchInterrupts() const
+    {
+        const std::string store = (m_path / store::storeFileName()).string();
+        const std::string paths[InterruptCleanup::kPaths] = {store, store + "-journal", store + "-wal",
+                                                             store + "-shm", m_path.string()};
+        for (int i = 0; i < InterruptCleanup::kPaths; ++i)
+            std::snprintf(interruptCleanup.paths[i], PATH_MAX, "%s", paths[i].c_str());
+        struct sigaction action = {};
+        action.sa_handler = &removeScratchAndDie;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &interruptCleanup.previousInt);
+        sigaction(SIGTERM, &action, &interruptCleanup.previousTerm);
+    }
+
     fs::path m_previous;
     fs::path m_path;
+    std::function<void()> m_previousHaltHook;
     bool m_entered = false;
 };
 

@@ -6,9 +6,12 @@
 #include "support/program_run.h"
 #include "support/test_support.h"
 
+#include <QProcess>
 #include <QTest>
 
 #include <filesystem>
+
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 using schemix::test::ProgramRun;
@@ -30,6 +33,8 @@ private slots:
     void diffExitStatus_data();
     void diffExitStatus();
     void diffLeavesTheCurrentStoreAlone();
+    void diffRemovesItsTemporaryFolder_data();
+    void diffRemovesItsTemporaryFolder();
 };
 
 namespace {
@@ -176,6 +181,50 @@ void tst_ShareCommands::diffLeavesTheCurrentStoreAlone()
     fs::remove(scratch.file("Schemix.sqlite"));
     QCOMPARE(runCli({u"diff"_s, sample(), sample()}, scratch.path()).exitCode, 0);
     QVERIFY(fs::is_empty(scratch.path()));
+}
+
+void tst_ShareCommands::diffRemovesItsTemporaryFolder_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("noFileMayGrow");  // the store cannot be created: the program halts
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("error");
+    QTest::newRow("equal") << QStringList{u"diff"_s, sample(), sample()} << false << 0 << QByteArray();
+    QTest::newRow("different") << QStringList{u"diff"_s, sample(), laterFixture()} << false << 1 << QByteArray();
+    QTest::newRow("the second file missing") << QStringList{u"diff"_s, sample(), u"missing.TXD"_s} << false << 2
+                                             << QByteArray("missing.TXD");
+    QTest::newRow("halted by a store that cannot be created")
+        << QStringList{u"diff"_s, sample(), sample()} << true << 2 << QByteArray("File Creation Error!");
+}
+
+// The comparison's private store lives in a folder of its own under TMPDIR; whichever way the
+// program ends, the folder is gone afterwards and the status is the one for that ending.
+void tst_ShareCommands::diffRemovesItsTemporaryFolder()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, noFileMayGrow);
+    QFETCH(int, status);
+    QFETCH(QByteArray, error);
+    ScratchDirectory scratch;
+    fs::create_directory(scratch.file("tmp"));
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(scratch.path().string()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TMPDIR"_s, QString::fromStdString(scratch.file("tmp").string()));
+    process.setProcessEnvironment(environment);
+    if (noFileMayGrow)
+        process.setChildProcessModifier([] {
+            const rlimit none = {0, 0};
+            ::setrlimit(RLIMIT_FSIZE, &none);
+        });
+    process.start(schemix::test::cliProgram(), arguments);
+    const schemix::test::ProgramRun run = schemix::test::finishedRun(process);
+    QCOMPARE(run.exitCode, status);
+    QVERIFY2(run.err.contains(error) || run.out.contains(error), (run.out + run.err).left(400).constData());
+    std::string left;
+    for (const fs::directory_entry &entry : fs::directory_iterator(scratch.file("tmp")))
+        left += entry.path().filename().string() + ' ';
+    QVERIFY2(left.empty(), left.c_str());
 }
 
 QTEST_GUILESS_MAIN(tst_ShareCommands)

@@ -33,6 +33,7 @@ Prompts &prompts() { return *current; }
 void setPrompts(Prompts *prompts) { current = prompts ? prompts : &consolePrompts; }
 
 void setHaltHook(std::function<void()> hook) { haltHook = std::move(hook); }
+std::function<void()> currentHaltHook() { return haltHook; }
 
 void runHaltHook()
 {

@@ -48,6 +48,7 @@ void setPrompts(Prompts *prompts);  // nullptr restores the default
 // What must still happen when the program halts, just before the process ends. Each program's
 // main registers it (the store's closing), so the runtime itself knows nothing above it.
 void setHaltHook(std::function<void()> hook);  // an empty function removes it
+std::function<void()> currentHaltHook();  // so that a scope can add to it and put it back
 void runHaltHook();
 
 } // namespace schemix::runtime
