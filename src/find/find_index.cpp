@@ -42,24 +42,14 @@ std::string selectSql(const TableDef &table, std::initializer_list<const char *>
     return sql + " FROM " + sqlite::quoted(table.tableName) + " ORDER BY " + std::string(order);
 }
 
-// Steps `statement` through its rows, calling onRow for each. false with `problem` set.
+// Runs `sql`, calling onRow with each of its rows. false with `problem` set.
 template <typename OnRow>
 bool forEachRow(sqlite::Database &db, const std::string &sql, std::string *problem, OnRow onRow)
 {
     Statement statement;
-    if (!statement.prepare(db, sql))
+    if (!statement.prepare(db, sql) || !statement.eachRow(onRow))
         return failed(statement.status(), problem);
-    for (;;) {
-        switch (statement.step()) {
-        case Step::Row:
-            onRow(statement);
-            break;
-        case Step::Done:
-            return true;
-        case Step::Error:
-            return failed(statement.status(), problem);
-        }
-    }
+    return true;
 }
 
 } // namespace

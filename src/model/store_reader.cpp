@@ -33,26 +33,21 @@ bool forEachRecord(sqlite::Database &db, const std::string &path, std::string *p
         return false;
     }
     Record record;
-    for (;;) {
-        const sqlite::Step step = statement.step();
-        if (step == sqlite::Step::Done)
-            return true;
-        if (step == sqlite::Step::Error) {
-            *problem = path + ": reading " + table.tableName + " failed: "
-                       + statement.status().message;
-            return false;
-        }
+    const bool read = statement.eachRow([&](const sqlite::Statement &row) {
         clearRecord(record);
         for (std::size_t i = 0; i < table.columns.size(); ++i) {
             const ColumnDef &column = table.columns[i];
             const int index = static_cast<int>(i);
             if (column.kind == ColumnKind::Text)
-                setTextValue(column, &record, statement.columnText(index));
+                setTextValue(column, &record, row.columnText(index));
             else
-                setIntValue(column, &record, statement.columnInt(index));
+                setIntValue(column, &record, row.columnInt(index));
         }
         use(record);
-    }
+    });
+    if (!read)
+        *problem = path + ": reading " + table.tableName + " failed: " + statement.status().message;
+    return read;
 }
 
 template <std::size_t N>

@@ -63,17 +63,9 @@ int query(sqlite::Database &db, const std::string &sql, std::initializer_list<st
     int index = 1;
     for (std::string_view text : texts)
         statement.bind(index++, text);
-    for (;;) {
-        switch (statement.step()) {
-        case Step::Row:
-            onRow(statement);
-            break;
-        case Step::Done:
-            return ErrorCode::NoError;
-        case Step::Error:
-            return failWith(statement.status(), name);
-        }
-    }
+    if (!statement.eachRow(onRow))
+        return failWith(statement.status(), name);
+    return ErrorCode::NoError;
 }
 
 int verifyColumns(sqlite::Database &db, const TableDef &table, const std::string &name)

@@ -89,6 +89,19 @@ public:
     bool bindBlob(int index, std::string_view bytes);  // the bytes as a BLOB, copied
     Step step();
     void reset();  // also clears the bindings
+    // Steps through every row, calling onRow(*this) for each: true when the rows ran out, false
+    // at a failed step (status() tells why).
+    template <typename OnRow>
+    bool eachRow(OnRow onRow)
+    {
+        for (;;) {
+            switch (step()) {
+            case Step::Row: onRow(*this); break;
+            case Step::Done: return true;
+            case Step::Error: return false;
+            }
+        }
+    }
 
     int columnCount() const;
     bool columnIsNull(int index) const;
