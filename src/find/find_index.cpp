@@ -415,17 +415,6 @@ bool unpackWords(std::string_view bytes, const FindIndex &index, WordLists &whol
 
 } // namespace
 
-std::optional<FindIndex> FindIndex::fromTables(sqlite::Database &db, std::string *problem)
-{
-    FindIndex index;
-    IndexBuilder builder(index, IndexBuilder::Reading::Full);
-    if (!builder.read(db, problem))
-        return std::nullopt;
-    builder.sortWords();
-    index.m_source = builder.source();
-    return index;
-}
-
 std::optional<FindIndex> FindIndex::load(sqlite::Database &db, std::string *problem)
 {
     FindIndex index;

@@ -72,8 +72,6 @@ public:
     // word lists from FindIndex when they fit those texts, otherwise sorted here. Reads only.
     // nullopt with `problem` set when a table cannot be read.
     static std::optional<FindIndex> load(sqlite::Database &db, std::string *problem);
-    // The same without looking at the stored lists.
-    static std::optional<FindIndex> fromTables(sqlite::Database &db, std::string *problem);
 
     bool wasStored() const { return m_wasStored; }  // the word lists came from FindIndex
 

@@ -96,14 +96,6 @@ int FieldType::number(std::size_t argument) const
     return argument < arguments.size() ? wholeNumber(arguments[argument]) : -1;
 }
 
-std::string_view keywordName(TypeKeyword keyword)
-{
-    for (const auto &[known, name] : kKeywords)
-        if (known == keyword)
-            return name;
-    return {};
-}
-
 FieldType parseFieldType(std::string_view text)
 {
     FieldType type;

@@ -31,6 +31,5 @@ struct FieldType {
 };
 
 FieldType parseFieldType(std::string_view text);
-std::string_view keywordName(TypeKeyword keyword);  // "STRING"; "" for Unknown
 
 } // namespace schemix::model

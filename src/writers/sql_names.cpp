@@ -31,7 +31,6 @@ std::string cut(std::string_view text, std::size_t bytes)
 } // namespace
 
 std::string sqlIdentifier(std::string_view name) { return doubled(name, '"'); }
-std::string sqlString(std::string_view text) { return doubled(text, '\''); }
 
 std::string sqlCommentText(std::string_view text)
 {

@@ -9,7 +9,6 @@
 namespace schemix::writers {
 
 std::string sqlIdentifier(std::string_view name);  // "name", inner quotes doubled
-std::string sqlString(std::string_view text);      // 'text', inner quotes doubled
 // One line of an SQL comment: line ends inside the text become blanks.
 std::string sqlCommentText(std::string_view text);
 
