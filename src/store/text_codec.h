@@ -3,6 +3,7 @@
 // code page leaves undefined map to the same code points, as in Latin-1).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,8 @@ namespace schemix {
 
 bool isValidUtf8(std::string_view bytes);
 std::string displayText(std::string_view bytes);  // UTF-8 for showing or exporting
+// The Windows-1252 bytes of a UTF-8 text (the reverse of displayText for a text that is not
+// UTF-8); nullopt when the text is no valid UTF-8 or holds a character that code page lacks.
+std::optional<std::string> windows1252Bytes(std::string_view utf8);
 
 } // namespace schemix

@@ -185,6 +185,8 @@ private slots:
     void keyWithoutANameIsRefused();
     void filesListLocatesTheFirstMatch_data();
     void filesListLocatesTheFirstMatch();
+    void typedAccentsLocateEitherEncoding_data();
+    void typedAccentsLocateEitherEncoding();
     void pagingGoesOnFromTheLocatedRow();
     void keysLocateWithinTheHighlightedFile();
     void componentsLocateByNameWithinTheirKey();
@@ -313,6 +315,51 @@ void tst_ListLocate::filesListLocatesTheFirstMatch()
     QTEST(w->highlighted(0), "highlighted");
     QTEST(w->column(0), "page");
     QCOMPARE(QString::fromStdString(FIL.NAME.str()), w->highlighted(0));  // the buffer follows the highlight
+}
+
+void tst_ListLocate::typedAccentsLocateEitherEncoding_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("highlighted");  // as the store keeps it, shown as Latin-1 bytes
+
+    // Name order of the bytes: Cafeteria, Caf\xC3\xA9 (UTF-8), Cr\xE8me (Windows-1252), Depot,
+    // \xC9cole (Windows-1252), \xC3\x89t\xC3\xA9 (UTF-8).
+    QTest::newRow("an accent stored as UTF-8") << u"café"_s << true << u"Caf\u00C3\u00A9"_s;
+    QTest::newRow("an accent stored as Windows-1252") << u"crè"_s << true << u"Cr\u00E8me"_s;
+    QTest::newRow("a first letter stored as Windows-1252") << u"\u00C9c"_s << true << u"\u00C9cole"_s;
+    QTest::newRow("a first letter stored as UTF-8") << u"\u00C9t"_s << true << u"\u00C3\u0089t\u00C3\u00A9"_s;
+    QTest::newRow("ASCII as before: the first that starts so") << u"caf"_s << true << u"Cafeteria"_s;
+    QTest::newRow("ASCII as before: an unaccented letter is another letter") << u"cre"_s << false << u"Depot"_s;
+    QTest::newRow("an accent neither spelling holds") << u"crê"_s << false << u"Depot"_s;
+    QTest::newRow("a letter the code page lacks") << u"cr\u0107"_s << false << u"Depot"_s;
+}
+
+// Typed letters arrive as UTF-8; the names keep their file's bytes in either encoding.
+void tst_ListLocate::typedAccentsLocateEitherEncoding()
+{
+    {
+        std::ofstream out("accents.txd", std::ios::binary);
+        out << "[DICTIONARY]\n[FILES]\n";
+        for (const char *name : {"Depot", "Caf\xC3\xA9", "Cr\xE8me", "Cafeteria", "\xC9" "cole", "\xC3\x89t\xC3\xA9"})
+            out << test::classicFile(name, "X", {}, {"Id"});
+    }
+    QCOMPARE(test::importWhole("accents.txd", import::Layout::Classic)->result(), 1);
+    auto w = filesWindow();
+    w->open();
+    QVERIFY(w->locate(0, "", "Depot"));
+    QFETCH(QString, typed);
+    BrowseList &list = *w->frame.lists().at(0);
+    const LocatePlan plan = locatePlanFor(list.table().def(), *list.table().def().key(list.setup().sortKey));
+    const bool found = locateTypedPrefix(list, plan, typed.toStdString());
+    if (found)
+        list.postNewSelection();
+    QVERIFY(w->queue.run());
+    QTEST(found, "found");
+    QFETCH(QString, highlighted);
+    const int row = w->controls.at(0)->highlightedRow();
+    QCOMPARE(QByteArray::fromStdString(list.rows().at(static_cast<std::size_t>(row - 1)).cells.at(0)),
+             highlighted.toLatin1());
 }
 
 void tst_ListLocate::pagingGoesOnFromTheLocatedRow()

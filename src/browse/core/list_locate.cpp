@@ -1,5 +1,7 @@
 #include "browse/core/list_locate.h"
 
+#include "store/text_codec.h"
+
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -142,6 +144,14 @@ bool locateName(BrowseList &list, const LocatePlan &plan, std::string_view text,
     list.locateOnBuffer();
     const int row = list.control().highlightedRow();
     return row >= 1 && list.rows()[static_cast<std::size_t>(row - 1)].position == found;
+}
+
+bool locateTypedPrefix(BrowseList &list, const LocatePlan &plan, std::string_view typed)
+{
+    if (locateName(list, plan, typed, NameMatch::Prefix))
+        return true;
+    const std::optional<std::string> codePage = windows1252Bytes(typed);
+    return codePage && *codePage != typed && locateName(list, plan, *codePage, NameMatch::Prefix);
 }
 
 } // namespace schemix::browse

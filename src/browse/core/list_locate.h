@@ -42,4 +42,9 @@ std::string_view trimmed(std::string_view text);
 // in the record buffers, as after every new selection.
 bool locateName(BrowseList &list, const LocatePlan &plan, std::string_view text, NameMatch match);
 
+// Locates by the prefix the user typed (UTF-8). Names keep their file's bytes, UTF-8 or
+// Windows-1252, so a text with other letters than ASCII that finds nothing as UTF-8 is tried
+// again as Windows-1252 when that code page can spell it.
+bool locateTypedPrefix(BrowseList &list, const LocatePlan &plan, std::string_view typed);
+
 } // namespace schemix::browse

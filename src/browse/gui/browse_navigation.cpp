@@ -156,10 +156,10 @@ void BrowseWindow::locateTyped(int index, const std::string &text)
     const ColumnDef &name = list.table().def().columns.at(static_cast<std::size_t>(plan.name));
     const std::string highlighted(clipped(textValue(name, list.table().buffer())));
     const std::size_t colon = highlighted.find(':');
-    bool found = locateName(list, plan, text, NameMatch::Prefix);
+    bool found = locateTypedPrefix(list, plan, text);
     if (!found && colon != std::string::npos && text.find(':') == std::string::npos) {
         rowsAboveToRecord(index);
-        found = locateName(list, plan, highlighted.substr(0, colon + 1) + text, NameMatch::Prefix);
+        found = locateTypedPrefix(list, plan, highlighted.substr(0, colon + 1) + text);
     }
     if (found)
         list.postNewSelection();  // the record buffers, the lists below and the display follow
