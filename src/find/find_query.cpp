@@ -104,8 +104,8 @@ private:
     Run startingWith(const std::vector<WordRef> &words) const;
     void offerRun(Iterator first, Iterator last, FindRank rank);
     void nameWords();
-    void nameSubstrings();
-    void otherColumns();
+    enum class Texts { Names, OtherColumns };
+    void substrings(std::string_view text, Texts texts, FindRank rank);
 
     const FindIndex &m_index;
     std::vector<Term> m_terms;
@@ -284,28 +284,10 @@ void QueryRun::nameWords()
     }
 }
 
-void QueryRun::nameSubstrings()
+// Offers each entry not taken yet at the first of its texts that holds `text`: its names, or the
+// texts after them.
+void QueryRun::substrings(std::string_view text, Texts texts, FindRank rank)
 {
-    const std::string_view text = m_terms.front().text;
-    if (text.empty())
-        return;
-    const auto &entries = m_index.entries();
-    for (std::uint32_t e = 0; e < entries.size() && !full(); ++e) {
-        if (isTaken(e))
-            continue;
-        for (std::uint32_t t = entries[e].firstText; t < entries[e].firstText + entries[e].nameCount; ++t) {
-            const std::size_t at = foldedText(t).find(text);
-            if (at != std::string_view::npos) {
-                offer(t, at, text.size(), FindRank::NameSubstring);
-                break;
-            }
-        }
-    }
-}
-
-void QueryRun::otherColumns()
-{
-    const std::string_view text = m_terms.front().whole;
     if (text.empty())
         return;
     const auto &entries = m_index.entries();
@@ -313,10 +295,12 @@ void QueryRun::otherColumns()
         if (isTaken(e))
             continue;
         const IndexEntry &entry = entries[e];
-        for (std::uint32_t t = entry.firstText + entry.nameCount; t < entry.firstText + entry.textCount; ++t) {
+        const std::uint32_t first = texts == Texts::Names ? entry.firstText : entry.firstText + entry.nameCount;
+        const std::uint32_t end = entry.firstText + (texts == Texts::Names ? entry.nameCount : entry.textCount);
+        for (std::uint32_t t = first; t < end; ++t) {
             const std::size_t at = foldedText(t).find(text);
             if (at != std::string_view::npos) {
-                offer(t, at, text.size(), FindRank::OtherColumn);
+                offer(t, at, text.size(), rank);
                 break;
             }
         }
@@ -331,9 +315,9 @@ std::vector<FindResult> QueryRun::run()
     m_takenEntries.reserve(kShortList);
     nameWords();
     if (!full())
-        nameSubstrings();
+        substrings(m_terms.front().text, Texts::Names, FindRank::NameSubstring);
     if (!full())
-        otherColumns();
+        substrings(m_terms.front().whole, Texts::OtherColumns, FindRank::OtherColumn);
     std::vector<FindResult> results;
     results.reserve(m_hits.size());
     for (const FindKind kind : {FindKind::File, FindKind::Field, FindKind::Key, FindKind::Relation})
