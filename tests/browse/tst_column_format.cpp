@@ -1,6 +1,7 @@
 // The column format parser on every format string the browse windows declare, on the faults a
 // mistyped string can hold, and on the cell texts the pictures make.
 #include "browse/core/column_format.h"
+#include "support/test_support.h"
 
 #include <QtTest>
 
@@ -54,6 +55,7 @@ QByteArrayList describe(const std::vector<ColumnFormat> &columns)
 class tst_ColumnFormat : public QObject {
     Q_OBJECT
 private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
     void browseFormats_data();
     void browseFormats();
     void faults_data();

@@ -236,6 +236,7 @@ class tst_ListLink : public QObject {
 private slots:
     void init()
     {
+        schemix::test::failOnUnexpectedWarnings();
         initialiseGlobals();
         m_dir = std::make_unique<test::ScratchDirectory>();
         m_prompts = std::make_unique<test::ScriptedPrompts>();

@@ -167,6 +167,7 @@ class tst_ListLocate : public QObject {
 private slots:
     void init()
     {
+        schemix::test::failOnUnexpectedWarnings();
         initialiseGlobals();
         m_dir = std::make_unique<test::ScratchDirectory>();
         m_prompts = std::make_unique<test::ScriptedPrompts>();

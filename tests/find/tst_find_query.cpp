@@ -50,6 +50,7 @@ QStringList labels(const std::vector<FindResult> &results)
 class tst_FindQuery : public QObject {
     Q_OBJECT
 private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
     void initTestCase();
     void cleanupTestCase();
     void firstResult_data();

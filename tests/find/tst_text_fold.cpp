@@ -1,6 +1,7 @@
 // How Find folds a stored text and where it sees the words of a name: the rules every match
 // and every word-start rank rest on.
 #include "find/text_fold.h"
+#include "support/test_support.h"
 
 #include <QtTest>
 
@@ -9,6 +10,7 @@ using namespace schemix::find;
 class tst_TextFold : public QObject {
     Q_OBJECT
 private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
     void folds_data();
     void folds();
     void wordStarts_data();

@@ -38,6 +38,7 @@ void addSeedsAndRegressions(const QString &target)
 class tst_Corpus : public QObject {
     Q_OBJECT
 private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
     void declarationReader_data() { addSeedsAndRegressions(QStringLiteral("declaration_reader")); }
     void declarationReader() { replay(schemix::fuzz::checkDeclarationReader); }
     void classicImport_data() { addSeedsAndRegressions(QStringLiteral("classic_import")); }

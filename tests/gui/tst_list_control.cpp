@@ -4,6 +4,7 @@
 // come out of a format string.
 #include "browse/gui/qt_list_control.h"
 #include "browse/gui/row_queue_model.h"
+#include "support/test_support.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -104,6 +105,7 @@ public:
 class tst_ListControl : public QObject {
     Q_OBJECT
 private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
     void keys_data();
     void keys();
     void childListReportsOnlyDoubleClick();

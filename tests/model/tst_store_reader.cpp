@@ -4,6 +4,7 @@
 
 #include "support/dictionary_fixture.h"
 #include "support/store_probe.h"
+#include "support/test_support.h"
 
 using namespace schemix;
 namespace fs = std::filesystem;
@@ -11,6 +12,7 @@ namespace fs = std::filesystem;
 class tst_StoreReader : public QObject {
     Q_OBJECT
 private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
     void readsWhatTheImportStored();
     void decodesWindows1252();
     void countsStrayRecords();

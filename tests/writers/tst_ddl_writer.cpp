@@ -4,6 +4,7 @@
 #include "writers/ddl_writer.h"
 
 #include "support/dictionary_fixture.h"
+#include "support/test_support.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -16,6 +17,7 @@ namespace fs = std::filesystem;
 class tst_DdlWriter : public QObject {
     Q_OBJECT
 private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
     void matchesGolden_data();
     void matchesGolden();
     void sqliteLoadsIt_data();

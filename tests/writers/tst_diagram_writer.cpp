@@ -5,6 +5,7 @@
 #include "writers/diagram_svg.h"
 
 #include "support/dictionary_fixture.h"
+#include "support/test_support.h"
 
 #include <QXmlStreamReader>
 
@@ -16,6 +17,7 @@ using namespace Qt::StringLiterals;
 class tst_DiagramWriter : public QObject {
     Q_OBJECT
 private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
     void initTestCase();
     void neighbourhood_data();
     void neighbourhood();

@@ -1,6 +1,7 @@
 // Comparing two dictionaries: one row per kind of change, each made to a copy of one small
 // dictionary, with the text the comparison prints; and the same changes in Markdown and JSON.
 #include "writers/dictionary_diff.h"
+#include "support/test_support.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +18,7 @@ Q_DECLARE_METATYPE(Edit)
 class tst_DictionaryDiff : public QObject {
     Q_OBJECT
 private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
     void listsChanges_data();
     void listsChanges();
     void writesMarkdownAndJson();

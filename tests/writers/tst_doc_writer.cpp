@@ -5,6 +5,7 @@
 #include "writers/doc_writer.h"
 
 #include "support/dictionary_fixture.h"
+#include "support/test_support.h"
 
 #include <QRegularExpression>
 #include <QXmlStreamReader>
@@ -16,6 +17,7 @@ using namespace schemix;
 class tst_DocWriter : public QObject {
     Q_OBJECT
 private slots:
+    void init() { schemix::test::failOnUnexpectedWarnings(); }
     void matchesGolden_data();
     void matchesGolden();
     void escapesMarkup();
