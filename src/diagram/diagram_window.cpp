@@ -138,16 +138,14 @@ void DiagramWindow::windowOpened()
 
 void DiagramWindow::windowGainedFocus()
 {
-    const QFileInfo store(QString::fromStdString(store::storeFileName()));
-    if (store.lastModified() != m_storeTime)
+    if (store::storeFileStamp() != m_storeStamp)
         loadDictionary();
 }
 
 // Reads the dictionary again and keeps the centre when the new one still has that file.
 void DiagramWindow::loadDictionary()
 {
-    const QFileInfo store(QString::fromStdString(store::storeFileName()));
-    m_storeTime = store.lastModified();
+    m_storeStamp = store::storeFileStamp();
     std::string problem;
     m_relations.reset();
     m_dictionary = model::readDictionary(store::storeFileName(), &problem);

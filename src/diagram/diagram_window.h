@@ -13,10 +13,9 @@
 #include "window/procedure_window.h"
 #include "writers/diagram_layout.h"
 
-#include <QDateTime>
-
 #include <memory>
 #include <optional>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
@@ -63,7 +62,7 @@ private:
     window::ProcedureContext m_context;
     std::optional<model::Dictionary> m_dictionary;
     std::unique_ptr<model::RelationMap> m_relations;
-    QDateTime m_storeTime;
+    std::string m_storeStamp;  // of the store the dictionary was read from
     model::RelationGraph m_graph;
     std::optional<writers::DiagramLayout> m_layout;
     QString m_centre;

@@ -20,7 +20,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include <filesystem>
 #include <system_error>
 
 namespace schemix::shell {
@@ -152,19 +151,8 @@ void FindWindow::windowOpened()
 void FindWindow::windowGainedFocus()
 {
     // The first activation comes with the opening, which loads the index itself.
-    if ((m_index || !m_status->text().isEmpty()) && storeStamp() != m_loadedStamp)
+    if ((m_index || !m_status->text().isEmpty()) && store::storeFileStamp() != m_loadedStamp)
         loadIndex();
-}
-
-std::string FindWindow::storeStamp()
-{
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::absolute(store::storeFileName(), error);
-    const auto size = std::filesystem::file_size(path, error);
-    const auto time = std::filesystem::last_write_time(path, error);
-    if (error)
-        return path.string();
-    return path.string() + ' ' + std::to_string(size) + ' ' + std::to_string(time.time_since_epoch().count());
 }
 
 void FindWindow::loadIndex()
@@ -176,7 +164,7 @@ void FindWindow::loadIndex()
         return;
     }
     std::string problem;
-    m_loadedStamp = storeStamp();
+    m_loadedStamp = store::storeFileStamp();
     m_index = find::loadStoreIndex(&problem);
     m_status->setText(m_index ? QString() : fromUtf8(problem));
     search();

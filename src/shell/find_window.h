@@ -48,7 +48,6 @@ private:
     // The store file of the current directory as it is now: where it is, its size and time.
     // The index is read again on activation only when this has changed (an import committed,
     // or the directory changed), so that coming back keeps the results where they were.
-    static std::string storeStamp();
     void search();
     void openCurrent();
 

@@ -143,6 +143,17 @@ std::set<Table *> &openTables()
 
 std::string storeFileName() { return "Schemix.sqlite"; }
 
+std::string storeFileStamp()
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(storeFileName(), error);
+    const auto size = std::filesystem::file_size(path, error);
+    const auto time = std::filesystem::last_write_time(path, error);
+    if (error)
+        return path.string();
+    return path.string() + ' ' + std::to_string(size) + ' ' + std::to_string(time.time_since_epoch().count());
+}
+
 int checkStoreWritable()
 {
     const std::string name = storeFileName();

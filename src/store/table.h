@@ -70,6 +70,11 @@ private:
 // The store file's name in the current directory.
 std::string storeFileName();  // "Schemix.sqlite"
 
+// What tells one state of the store of the current directory from another, for a window that
+// reads it again only when it changed: its full path, size and time of the last write (only the
+// path when there is no file). Another directory's store, or any write, gives another stamp.
+std::string storeFileStamp();
+
 // Whether the store of the current directory could be written: the file, when there is one, and
 // its directory (which holds the journal, or a new file) writable by this user. 0, or 5 (90 for
 // other failures) with lastError().driverText naming the path and the reason. Opens nothing.
