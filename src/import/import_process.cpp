@@ -69,6 +69,25 @@ bool ImportProcess::checkWritable()
     return false;
 }
 
+// After a change of directory a browse may still hold some tables open on the store of the
+// directory it opened them in. An import would then empty and fill tables of two store files,
+// outside one transaction; it is refused until those windows are closed.
+bool ImportProcess::checkOneStore()
+{
+    const std::string current = store::currentStorePath();
+    for (DictTable table : TableOrder::ImportOpen) {
+        const CountedTable counted = countedTable(table);
+        if (counted.openCount == 0 || !counted.table.isOpen() || counted.table.storePath() == current)
+            continue;
+        m_problem = "The " + std::string(tableName(table)) + " table is still open on the dictionary store \""
+                    + displayText(counted.table.storePath())
+                    + "\" of another directory. Close the windows that show it, then import again. "
+                      "Nothing was imported; the dictionary is unchanged.";
+        return false;
+    }
+    return true;
+}
+
 // Everything that can make the TXD file unreadable is found here, before a table is touched:
 // opening it is part of the check, so it cannot vanish between the check and the first read.
 bool ImportProcess::checkReadable()
@@ -153,7 +172,7 @@ bool ImportProcess::start()
         m_problem = "An import is already running. Wait until it has finished, then try again.";
         return false;
     }
-    if (!checkWritable() || !checkReadable() || !checkHoldsDictionary()) {
+    if (!checkOneStore() || !checkWritable() || !checkReadable() || !checkHoldsDictionary()) {
         m_txd.reset();
         g_importRunning = false;
         return false;

@@ -128,6 +128,7 @@ public:
 
 private:
     enum class Read { Line, End };
+    bool checkOneStore();
     bool checkWritable();
     bool checkReadable();
     bool checkHoldsDictionary();

@@ -143,6 +143,15 @@ std::set<Table *> &openTables()
 
 std::string storeFileName() { return "Schemix.sqlite"; }
 
+std::string currentStorePath()
+{
+    std::error_code error;
+    const fs::path directory = fs::current_path(error);
+    return error ? std::string() : (directory / storeFileName()).lexically_normal().string();
+}
+
+std::string Table::storePath() const { return m_storage ? m_storage->connection().path() : std::string(); }
+
 std::string storeFileStamp()
 {
     std::error_code error;

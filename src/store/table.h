@@ -60,6 +60,9 @@ public:
     int sendDriverCommand(std::string_view command, std::string *reply = nullptr);
 
     TableStorage *storage() const { return m_storage.get(); }  // for views
+    // The absolute path of the store file the open table reads and writes; "" when closed. It
+    // stays the file the table was opened in when the current directory changes later.
+    std::string storePath() const;
 
 private:
     const TableDef &m_def;
@@ -69,6 +72,9 @@ private:
 
 // The store file's name in the current directory.
 std::string storeFileName();  // "Schemix.sqlite"
+// The store file of the current directory as an absolute path, as storePath() gives it; "" when
+// the current directory cannot be known.
+std::string currentStorePath();
 
 // What tells one state of the store of the current directory from another, for a window that
 // reads it again only when it changed: its full path, size and time of the last write (only the

@@ -3,6 +3,7 @@
 // made before anything is emptied.
 #include "import/exporter.h"
 #include "import/import_process.h"
+#include "store/dict_tables.h"
 #include "store/globals.h"
 #include "support/import_run.h"
 #include "support/test_support.h"
@@ -51,6 +52,7 @@ private slots:
     void fileThatIsNoDictionaryTouchesNothing_data();
     void fileThatIsNoDictionaryTouchesNothing();
     void secondConcurrentImportIsRefused();
+    void tableOpenInAnotherDirectoryIsRefused();
     void overflowStopsAtTheLimit();
 
 private:
@@ -365,6 +367,31 @@ void tst_ImportProcess::secondConcurrentImportIsRefused()
     ImportProcess third({(kClassicData / "one_line.txd").string(), Layout::Classic});
     QVERIFY(third.start());
     third.finish();
+}
+
+// A window that still holds Files on the store of the directory left by a change of directory:
+// an import in the new directory would write into two stores, so it is refused and both keep
+// what they held.
+void tst_ImportProcess::tableOpenInAnotherDirectoryIsRefused()
+{
+    QCOMPARE(importWhole((kClassicData / "one_line.txd").string())->result(), 1);
+    const std::string before = exportedTables();
+    {
+        TableUse window(TableOrder::FilesBrowse, TableUse::Access::Shared);
+        const fs::path first = fs::current_path();
+        const fs::path second = m_scratch->file("second");
+        fs::create_directory(second);
+        fs::current_path(second);
+
+        ImportProcess import({SCHEMIX_SOURCE_DIR "/samples/Test.TXD", Layout::Auto});
+        QVERIFY(!import.start());
+        QVERIFY2(import.problem().starts_with("The Files table is still open on the dictionary store \""),
+                 import.problem().c_str());
+        QVERIFY(import.problem().find("Nothing was imported") != std::string::npos);
+        QVERIFY(!fs::exists(second / store::storeFileName()));
+        fs::current_path(first);
+    }
+    QCOMPARE(exportedTables(), before);
 }
 
 void tst_ImportProcess::overflowStopsAtTheLimit()
