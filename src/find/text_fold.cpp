@@ -9,43 +9,6 @@ namespace {
 
 enum class CharClass { Other, Lower, Upper, Digit };
 
-struct Decoded {
-    char32_t code;
-    std::uint32_t length;  // bytes in the UTF-8 text
-};
-
-// One code point of valid UTF-8 at `at`.
-Decoded decodeAt(std::string_view text, std::size_t at)
-{
-    const auto c = static_cast<unsigned char>(text[at]);
-    if (c < 0x80)
-        return {c, 1};
-    const std::uint32_t length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
-    char32_t code = c & (0x3F >> (length - 1));
-    for (std::uint32_t k = 1; k < length && at + k < text.size(); ++k)
-        code = (code << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
-    return {code, length};
-}
-
-void appendUtf8(std::string &out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // U+00C0..U+00FF without their accents, lower case; "" keeps the character (the signs × and ÷).
 constexpr const char *kLatin1[64] = {
     "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
@@ -153,7 +116,7 @@ void foldDisplay(std::string_view display, std::string &out, std::vector<std::ui
         wordStarts->push_back(0);
     for (std::size_t at = 0; at < display.size();) {
         const auto c = static_cast<unsigned char>(display[at]);
-        const Decoded decoded = c < 0x80 ? Decoded{c, 1} : decodeAt(display, at);
+        const Utf8Char decoded = c < 0x80 ? Utf8Char{c, 1} : decodeUtf8At(display, at);
         const auto foldedAt = static_cast<std::uint32_t>(out.size() - base);
         const CharClass kind = foldChar(decoded.code, out);
         decide(kind);

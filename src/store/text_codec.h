@@ -3,6 +3,8 @@
 // code page leaves undefined map to the same code points, as in Latin-1).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,5 +16,13 @@ std::string displayText(std::string_view bytes);  // UTF-8 for showing or export
 // The Windows-1252 bytes of a UTF-8 text (the reverse of displayText for a text that is not
 // UTF-8); nullopt when the text is no valid UTF-8 or holds a character that code page lacks.
 std::optional<std::string> windows1252Bytes(std::string_view utf8);
+
+// One character of a text known to be valid UTF-8: its code point and how many bytes it takes.
+struct Utf8Char {
+    char32_t code;
+    std::uint32_t length;
+};
+Utf8Char decodeUtf8At(std::string_view utf8, std::size_t at);
+void appendUtf8(std::string &out, char32_t code);
 
 } // namespace schemix
