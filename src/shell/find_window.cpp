@@ -2,6 +2,7 @@
 
 #include "find/find_store.h"
 #include "import/import_process.h"
+#include "shell/find_results_model.h"
 #include "shell/icons.h"
 #include "store/globals.h"
 #include "store/table.h"
@@ -14,7 +15,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
-#include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTreeView>
@@ -26,12 +26,7 @@ namespace schemix::shell {
 
 namespace {
 
-constexpr int kResultRole = Qt::UserRole + 1;  // the index of the result in results()
-constexpr int kMatchStartRole = Qt::UserRole + 2;
-constexpr int kMatchLengthRole = Qt::UserRole + 3;
 constexpr std::size_t kShownResults = 200;
-
-enum Column { NameColumn, FileColumn, WhereColumn, TextColumn, ColumnCount };
 
 QString fromUtf8(std::string_view text)
 {
@@ -45,7 +40,7 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const QVariant start = index.data(kMatchStartRole);
+        const QVariant start = index.data(FindResultsModel::MatchStartRole);
         if (!start.isValid()) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -57,7 +52,7 @@ public:
         item.widget->style()->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
 
         const int from = start.toInt();
-        const int length = index.data(kMatchLengthRole).toInt();
+        const int length = index.data(FindResultsModel::MatchLengthRole).toInt();
         QTextDocument document;
         document.setDefaultFont(item.font);
         document.setDocumentMargin(0);
@@ -76,12 +71,6 @@ public:
     }
 };
 
-QString groupTitle(find::FindKind kind, std::size_t count)
-{
-    static const char *const titles[] = {"Files", "Fields", "Keys", "Relations"};
-    return QStringLiteral("%1 (%2)").arg(QLatin1String(titles[static_cast<int>(kind)])).arg(count);
-}
-
 } // namespace
 
 FindWindow::FindWindow(const window::ProcedureContext &context, QWidget *parent)
@@ -98,18 +87,20 @@ FindWindow::FindWindow(const window::ProcedureContext &context, QWidget *parent)
     m_query->setClearButtonEnabled(true);
     m_query->installEventFilter(this);
 
-    m_model = new QStandardItemModel(0, ColumnCount, this);
-    m_model->setHorizontalHeaderLabels({tr("Name"), tr("File"), tr("Found in"), tr("Text")});
+    m_model = new FindResultsModel(this);
     m_list = new QTreeView(this);
     m_list->setObjectName(QStringLiteral("findResults"));
     m_list->setModel(m_model);
-    m_list->setItemDelegateForColumn(TextColumn, new MatchDelegate(m_list));
+    m_list->setItemDelegateForColumn(FindResultsModel::TextColumn, new MatchDelegate(m_list));
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setUniformRowHeights(true);
     m_list->setRootIsDecorated(false);
     m_list->setAllColumnsShowFocus(true);
     m_list->header()->setStretchLastSection(true);
+    // The columns fit the rows on screen: measuring all 200 results would cost each keystroke
+    // more than drawing the few that show.
+    m_list->header()->setResizeContentsPrecision(0);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("findStatus"));
@@ -170,47 +161,27 @@ void FindWindow::loadIndex()
     search();
 }
 
+const std::vector<find::FindResult> &FindWindow::results() const
+{
+    return m_model->results();
+}
+
 void FindWindow::search()
 {
-    m_model->removeRows(0, m_model->rowCount());
-    m_results.clear();
-    if (m_index)
-        m_results = find::runQuery(*m_index, {m_query->text().toStdString(), kShownResults});
-    QStandardItem *group = nullptr;
-    std::size_t inGroup = 0;
-    for (std::size_t i = 0; i < m_results.size(); ++i) {
-        const find::FindResult &result = m_results[i];
-        if (!group || i == 0 || result.kind != m_results[i - 1].kind) {
-            group = new QStandardItem();
-            QFont bold = group->font();
-            bold.setBold(true);
-            group->setFont(bold);
-            group->setSelectable(false);
-            m_model->appendRow({group, new QStandardItem(), new QStandardItem(), new QStandardItem()});
-            m_list->setFirstColumnSpanned(m_model->rowCount() - 1, QModelIndex(), true);
-            inGroup = 0;
-        }
-        ++inGroup;
-        group->setText(groupTitle(result.kind, inGroup));
-        const QString text = fromUtf8(result.text);
-        auto *name = new QStandardItem(fromUtf8(result.label));
-        name->setData(static_cast<int>(i), kResultRole);
-        auto *where = new QStandardItem(fromUtf8(find::columnName(result.column)));
-        auto *shown = new QStandardItem(text);
-        shown->setData(static_cast<int>(fromUtf8(result.text.substr(0, result.matchStart)).size()), kMatchStartRole);
-        shown->setData(static_cast<int>(fromUtf8(result.text.substr(result.matchStart, result.matchLength)).size()),
-                       kMatchLengthRole);
-        group->appendRow({name, new QStandardItem(fromUtf8(result.file)), where, shown});
-    }
+    m_model->setResults(m_index ? find::runQuery(*m_index, {m_query->text().toStdString(), kShownResults})
+                                : std::vector<find::FindResult>());
+    const std::vector<find::FindResult> &found = m_model->results();
+    for (int group = 0; group < m_model->rowCount(); ++group)
+        m_list->setFirstColumnSpanned(group, QModelIndex(), true);
     m_list->expandAll();
-    for (int column = 0; column < TextColumn; ++column)
+    for (int column = 0; column < FindResultsModel::TextColumn; ++column)
         m_list->resizeColumnToContents(column);
-    if (!m_results.empty())
+    if (!found.empty())
         m_list->setCurrentIndex(m_model->index(0, 0, m_model->index(0, 0)));
     if (m_index && !m_query->text().trimmed().isEmpty())
-        m_status->setText(m_results.empty() ? tr("Nothing found")
-                                            : m_results.size() >= kShownResults ? tr("The first %1 found").arg(m_results.size())
-                                                                                : tr("%1 found").arg(m_results.size()));
+        m_status->setText(found.empty() ? tr("Nothing found")
+                          : found.size() >= kShownResults ? tr("The first %1 found").arg(found.size())
+                                                          : tr("%1 found").arg(found.size()));
     else if (m_index)
         m_status->clear();
 }
@@ -218,10 +189,11 @@ void FindWindow::search()
 const find::FindResult *FindWindow::currentResult() const
 {
     const QModelIndex current = m_list->currentIndex();
-    const QVariant result = current.sibling(current.row(), NameColumn).data(kResultRole);
+    const QVariant result = current.sibling(current.row(), FindResultsModel::NameColumn)
+                                .data(FindResultsModel::ResultRole);
     if (result.isValid())
-        return &m_results.at(static_cast<std::size_t>(result.toInt()));
-    return m_results.empty() ? nullptr : &m_results.front();
+        return &results().at(static_cast<std::size_t>(result.toInt()));
+    return results().empty() ? nullptr : &results().front();
 }
 
 void FindWindow::openCurrent()
@@ -234,7 +206,7 @@ void FindWindow::openCurrent()
 bool FindWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_query && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down && !m_results.empty()) {
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Down && !results().empty()) {
         m_list->setFocus();
         return true;
     }

@@ -16,10 +16,11 @@
 
 class QLabel;
 class QLineEdit;
-class QStandardItemModel;
 class QTreeView;
 
 namespace schemix::shell {
+
+class FindResultsModel;
 
 class FindWindow : public window::ProcedureWindow {
     Q_OBJECT
@@ -33,7 +34,7 @@ public:
     QLineEdit *queryField() const { return m_query; }
     QTreeView *resultList() const { return m_list; }
     QLabel *statusLine() const { return m_status; }
-    const std::vector<find::FindResult> &results() const { return m_results; }
+    const std::vector<find::FindResult> &results() const;
     bool hasIndex() const { return m_index.has_value(); }  // loaded when the window opened
     // The result of the highlighted row; the first result when no result row is highlighted.
     const find::FindResult *currentResult() const;
@@ -54,11 +55,10 @@ private:
     window::ProcedureContext m_context;
     std::optional<find::FindIndex> m_index;
     std::string m_loadedStamp;
-    std::vector<find::FindResult> m_results;
     QLineEdit *m_query = nullptr;
     QTreeView *m_list = nullptr;
     QLabel *m_status = nullptr;
-    QStandardItemModel *m_model = nullptr;
+    FindResultsModel *m_model = nullptr;
 };
 
 // Opens the browse that shows `found` as a document window of the frame and positions its lists
