@@ -1,5 +1,7 @@
 #include "import/decl_lexer.h"
 
+#include "store/ascii_case.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -112,16 +114,7 @@ std::string_view trimmed(std::string_view text)
 
 bool isWord(std::string_view word, std::string_view upper)
 {
-    if (word.size() != upper.size())
-        return false;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        char c = word[i];
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-        if (c != upper[i])
-            return false;
-    }
-    return true;
+    return equalsIgnoringCase(word, upper);  // `upper` holds no small letters
 }
 
 std::size_t closingParenthesis(std::string_view text, std::size_t open)

@@ -1,17 +1,11 @@
 #include "model/dictionary.h"
 
 #include "store/ascii_case.h"
+#include "store/fixed_text.h"
 
 namespace schemix::model {
 
-std::string_view trimmedLabel(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
+std::string_view trimmedLabel(std::string_view text) { return trimmed(text); }
 
 bool sameLabel(std::string_view a, std::string_view b)
 {

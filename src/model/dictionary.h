@@ -81,7 +81,7 @@ struct Dictionary {
 // Labels of the dictionary compare as its keys do: ASCII letters without regard to case,
 // blanks around them ignored.
 bool sameLabel(std::string_view a, std::string_view b);
-std::string_view trimmedLabel(std::string_view text);
+std::string_view trimmedLabel(std::string_view text);  // trimmed() of fixed_text.h
 // "CUS:City" with the file's prefix "CUS" gives "City"; a label without that prefix is returned
 // as it stands (prefixes compare without regard to case).
 std::string_view withoutPrefix(std::string_view label, std::string_view prefix);

@@ -20,6 +20,16 @@ inline std::string_view clipped(std::string_view text)
     return text.substr(0, end);
 }
 
+// The text without its leading and trailing blanks and tabs: a name as the user or a relation
+// writes it.
+inline std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
 template <std::size_t N>
 struct FixedText {
     char bytes[N];

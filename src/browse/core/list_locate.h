@@ -12,6 +12,7 @@
 
 #include "browse/core/browse_list.h"
 #include "store/ascii_case.h"
+#include "store/fixed_text.h"
 
 #include <string>
 #include <string_view>
@@ -33,8 +34,6 @@ LocatePlan locatePlanFor(const TableDef &table, const KeyDef &key, std::string_v
 enum class NameMatch { Prefix, Whole };
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix);
-// Without leading and trailing blanks.
-std::string_view trimmed(std::string_view text);
 
 // Highlights the first record of the list's group whose name matches `text`; true when it did.
 // An empty list, an empty text or no match leave the list as it was (its record buffer holds
