@@ -104,6 +104,13 @@ struct ListSetup {
     bool decidesButtons = true;        // its page rebuilds enable or disable Change and Delete
 };
 
+// Whether a list's fills of more than one record send the quick-scan hint to its own table.
+enum class ScanHint { OnItsTable, None };
+// A list over `table` in the order of `sortKey`, its rows carrying `fields` (rowHooksFor); joins
+// and a record filter are for the caller to add.
+ListSetup listSetup(store::Table &table, std::string sortKey, std::vector<RowField> fields,
+                    ScanHint hint = ScanHint::OnItsTable);
+
 class BrowseList {
 public:
     BrowseList(ListSetup setup, ListControl &control);

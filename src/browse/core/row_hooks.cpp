@@ -54,4 +54,16 @@ RowHooks rowHooksFor(std::vector<RowField> fields)
     return hooks;
 }
 
+ListSetup listSetup(store::Table &table, std::string sortKey, std::vector<RowField> fields, ScanHint hint)
+{
+    ListSetup setup;
+    setup.table = &table;
+    setup.sortKey = std::move(sortKey);
+    setup.hintTable = hint == ScanHint::OnItsTable ? &table : nullptr;
+    RowHooks hooks = rowHooksFor(std::move(fields));
+    setup.recordToRow = std::move(hooks.recordToRow);
+    setup.rowToRecord = std::move(hooks.rowToRecord);
+    return setup;
+}
+
 } // namespace schemix::browse

@@ -12,16 +12,11 @@ BrowseDefinition fieldsBrowse()
     BrowseDefinition window{"FIELDSBROWSE$BROWSEWINDOW", "Fields", "TELELINE", 320, 186, {}, {}, {}, {}};
     window.frame.tables = {DictTable::Fields, DictTable::Files};
 
-    ListSetup fields;
-    fields.table = &Fields();
-    fields.sortKey = "FIE:FIELDNAMEKEY";
+    ListSetup fields = listSetup(Fields(), "FIE:FIELDNAMEKEY",
+        {{&Files(), "FIL:PRE"}, {&Fields(), "FIE:FIELDNAME"}, {&Fields(), "FIE:TYPE"},
+         {&Fields(), "FIE:SCREENPICTURE"}, {&Fields(), "FIE:MESSAGE"},
+         {&Fields(), "FIE:HELP"}, {&Files(), "FIL:NAME"}, {&Fields(), "FIE:FILEID"}});
     fields.joins = {{&Files(), "FIL:PRIMARYKEY", {"FIE:FILEID"}, false}};
-    fields.hintTable = &Fields();
-    RowHooks hooks = rowHooksFor({{&Files(), "FIL:PRE"}, {&Fields(), "FIE:FIELDNAME"}, {&Fields(), "FIE:TYPE"},
-                                  {&Fields(), "FIE:SCREENPICTURE"}, {&Fields(), "FIE:MESSAGE"},
-                                  {&Fields(), "FIE:HELP"}, {&Files(), "FIL:NAME"}, {&Fields(), "FIE:FILEID"}});
-    fields.recordToRow = hooks.recordToRow;
-    fields.rowToRecord = hooks.rowToRecord;
     fields.recordFilter = [] { return fetchFileOf(FIE.FILEID); };
 
     ListDeclaration list;

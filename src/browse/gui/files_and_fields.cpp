@@ -1,6 +1,7 @@
 // FILESANDFIELDS: the files in name order in a small list at the top, and below it the fields of
 // the highlighted file, limited by the filter "FIE:FileID = FIL:SysID".
 #include "browse/gui/browse_windows.h"
+#include "browse/gui/shared_lists.h"
 
 #include "store/globals.h"
 
@@ -12,32 +13,15 @@ BrowseDefinition filesAndFields()
     window.frame.tables = {DictTable::Fields, DictTable::Files};
     window.frame.filterNames = {{"FIE:FileID", &Fields(), "FIE:FILEID"}, {"FIL:SysID", &Files(), "FIL:SYSID"}};
 
-    ListSetup files;
-    files.table = &Files();
-    files.sortKey = "FIL:FILENAMEKEY";
-    files.hintTable = &Files();
-    RowHooks fileHooks = rowHooksFor({{&Files(), "FIL:SYSID"}, {&Files(), "FIL:PRE"}, {&Files(), "FIL:NAME"}});
-    files.recordToRow = fileHooks.recordToRow;
-    files.rowToRecord = fileHooks.rowToRecord;
-
-    ListDeclaration fileList;
-    fileList.objectName = "filesList";
+    ListDeclaration fileList = filesByNameList();
     fileList.place = {4, 4, 156, 52};
-    fileList.format = "1L@p p@14L|M~Pre~C@s3@120L~File Name~C@s30@";
     fileList.tip = "Files (of Files and Fields)";
-    fileList.setup = std::move(files);
-    fileList.label = [](const std::vector<std::string> &cells) { return cells.at(2); };
-    fileList.relations = RelationStep::WithinFiles;
     window.lists.push_back(std::move(fileList));
 
-    ListSetup fields;
-    fields.table = &Fields();
-    fields.sortKey = "FIE:FILEFOREIGNKEY";
-    RowHooks fieldHooks = rowHooksFor({{&Fields(), "FIE:FIELDNAME"}, {&Fields(), "FIE:TYPE"},
-                                       {&Fields(), "FIE:SCREENPICTURE"}, {&Fields(), "FIE:MESSAGE"},
-                                       {&Fields(), "FIE:HELP"}, {&Fields(), "FIE:FILEID"}});
-    fields.recordToRow = fieldHooks.recordToRow;
-    fields.rowToRecord = fieldHooks.rowToRecord;
+    ListSetup fields = listSetup(Fields(), "FIE:FILEFOREIGNKEY",
+        {{&Fields(), "FIE:FIELDNAME"}, {&Fields(), "FIE:TYPE"},
+         {&Fields(), "FIE:SCREENPICTURE"}, {&Fields(), "FIE:MESSAGE"},
+         {&Fields(), "FIE:HELP"}, {&Fields(), "FIE:FILEID"}}, ScanHint::None);
 
     ListDeclaration fieldList;
     fieldList.objectName = "fieldsList";

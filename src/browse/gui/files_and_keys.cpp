@@ -2,6 +2,7 @@
 // file and the components of the highlighted key. Every event of a list sends the lists below it
 // back to their first rows.
 #include "browse/gui/browse_windows.h"
+#include "browse/gui/shared_lists.h"
 
 #include "store/globals.h"
 
@@ -17,34 +18,16 @@ BrowseDefinition filesAndKeys()
                                 {"KFi:KeyID", &KeyFields(), "KFI:KEYID"}};
     window.frame.propagation = Propagation::AfterEveryEvent;
 
-    ListSetup files;
-    files.table = &Files();
-    files.sortKey = "FIL:FILENAMEKEY";
-    files.hintTable = &Files();
-    RowHooks fileHooks = rowHooksFor({{&Files(), "FIL:SYSID"}, {&Files(), "FIL:PRE"}, {&Files(), "FIL:NAME"}});
-    files.recordToRow = fileHooks.recordToRow;
-    files.rowToRecord = fileHooks.rowToRecord;
-
-    ListDeclaration fileList;
-    fileList.objectName = "filesList";
+    ListDeclaration fileList = filesByNameList();
     fileList.place = {4, 4, 144, 52};
-    fileList.format = "1L@p p@14L|M~Pre~C@s3@120L~File Name~C@s30@";
     fileList.tip = "Files (of Files and Keys)";
-    fileList.setup = std::move(files);
-    fileList.label = [](const std::vector<std::string> &cells) { return cells.at(2); };
-    fileList.relations = RelationStep::WithinFiles;
     window.lists.push_back(std::move(fileList));
 
-    ListSetup keys;
-    keys.table = &Keys();
-    keys.sortKey = "KEY:FILEFOREIGNKEY";
-    keys.hintTable = &Keys();
-    RowHooks keyHooks = rowHooksFor({{&Keys(), "KEY:KEYNAME"}, {&Keys(), "KEY:TYPE"}, {&Keys(), "KEY:AUTONUMBER"},
-                                     {&Keys(), "KEY:UNIQUE"}, {&Keys(), "KEY:CASESENSITIVE"},
-                                     {&Keys(), "KEY:EXCLUDENULLS"}, {&Keys(), "KEY:PRIMARY"},
-                                     {&Keys(), "KEY:SYSID"}, {&Keys(), "KEY:FILEID"}});
-    keys.recordToRow = keyHooks.recordToRow;
-    keys.rowToRecord = keyHooks.rowToRecord;
+    ListSetup keys = listSetup(Keys(), "KEY:FILEFOREIGNKEY",
+        {{&Keys(), "KEY:KEYNAME"}, {&Keys(), "KEY:TYPE"}, {&Keys(), "KEY:AUTONUMBER"},
+         {&Keys(), "KEY:UNIQUE"}, {&Keys(), "KEY:CASESENSITIVE"},
+         {&Keys(), "KEY:EXCLUDENULLS"}, {&Keys(), "KEY:PRIMARY"},
+         {&Keys(), "KEY:SYSID"}, {&Keys(), "KEY:FILEID"}});
 
     ListDeclaration keyList;
     keyList.objectName = "keysList";
@@ -60,27 +43,10 @@ BrowseDefinition filesAndKeys()
                     [](std::int64_t id) { KEY.FILEID = static_cast<std::int16_t>(id); }, "KEY:FileID = FIL:SysID"};
     window.lists.push_back(std::move(keyList));
 
-    ListSetup keyFields;
-    keyFields.table = &KeyFields();
-    keyFields.sortKey = "KFI:KEYFOREIGNKEY";
-    keyFields.hintTable = &KeyFields();
-    RowHooks fieldHooks = rowHooksFor({{&KeyFields(), "KFI:FIELDNAME"}, {&KeyFields(), "KFI:SYSID"},
-                                       {&KeyFields(), "KFI:KEYID"}, {&KeyFields(), "KFI:ORDER"}});
-    keyFields.recordToRow = fieldHooks.recordToRow;
-    keyFields.rowToRecord = fieldHooks.rowToRecord;
-
-    ListDeclaration fieldList;
-    fieldList.objectName = "keyFieldsList";
+    ListDeclaration fieldList = keyFieldsList(1);
     fieldList.place = {4, 132, 144, 52};
-    fieldList.follow = {0, 0.5, 0, 0.5};
     fieldList.format = "160L~Key Field Names~C@s40@";
     fieldList.tip = "Key Fields (of Files and Keys)";
-    fieldList.setup = std::move(keyFields);
-    fieldList.locateBy = "KFI:FIELDNAME";
-    fieldList.label = [](const std::vector<std::string> &cells) { return cells.at(0); };
-    fieldList.parent = 1;
-    fieldList.link = {[] { return std::int64_t(KEY.SYSID); },
-                      [](std::int64_t id) { KFI.KEYID = static_cast<std::int16_t>(id); }, "KFi:KeyID = KEY:SysID"};
     window.lists.push_back(std::move(fieldList));
 
     window.buttons = {{192, 4, 40, 12}, {196, 4, 40, 12}, {188, 4, 40, 12}, {188, 4, 40, 12},

@@ -11,17 +11,12 @@ BrowseDefinition filesBrowse()
     BrowseDefinition window{"FILESBROWSE$BROWSEWINDOW", "Files", "FILES07", 319, 187, {}, {}, {}, {}};
     window.frame.tables = {DictTable::Files};
 
-    ListSetup files;
-    files.table = &Files();
-    files.sortKey = "FIL:FILENAMEKEY";
-    files.hintTable = &Files();
     // The attribute columns run Create, Thread, Bind, Reclaim, OEM: not the record's order.
-    RowHooks hooks = rowHooksFor({{&Files(), "FIL:NAME"}, {&Files(), "FIL:PRE"}, {&Files(), "FIL:DRIVER"},
-                                  {&Files(), "FIL:CREATE"}, {&Files(), "FIL:THREADED"},
-                                  {&Files(), "FIL:BINDABLE"}, {&Files(), "FIL:RECLAIM"},
-                                  {&Files(), "FIL:OEM"}, {&Files(), "FIL:FULLPATH"}});
-    files.recordToRow = hooks.recordToRow;
-    files.rowToRecord = hooks.rowToRecord;
+    ListSetup files = listSetup(Files(), "FIL:FILENAMEKEY",
+        {{&Files(), "FIL:NAME"}, {&Files(), "FIL:PRE"}, {&Files(), "FIL:DRIVER"},
+         {&Files(), "FIL:CREATE"}, {&Files(), "FIL:THREADED"},
+         {&Files(), "FIL:BINDABLE"}, {&Files(), "FIL:RECLAIM"},
+         {&Files(), "FIL:OEM"}, {&Files(), "FIL:FULLPATH"}});
 
     ListDeclaration list;
     list.objectName = "filesList";

@@ -2,6 +2,7 @@
 // each row with its file's prefix; below, the components of the highlighted key, whose thumb
 // follows the thumb table, and beside them the "File:" line of the highlighted key's file.
 #include "browse/gui/browse_windows.h"
+#include "browse/gui/shared_lists.h"
 
 #include "browse/core/file_lookup.h"
 #include "browse/core/key_field_thumb.h"
@@ -15,18 +16,13 @@ BrowseDefinition keysBrowse()
     window.frame.tables = {DictTable::Files, DictTable::KeyFields, DictTable::Keys};
     window.frame.filterNames = {{"KEY:SysID", &Keys(), "KEY:SYSID"}, {"KFi:KeyID", &KeyFields(), "KFI:KEYID"}};
 
-    ListSetup keys;
-    keys.table = &Keys();
-    keys.sortKey = "KEY:FILEFOREIGNKEY";
+    ListSetup keys = listSetup(Keys(), "KEY:FILEFOREIGNKEY",
+        {{&Files(), "FIL:PRE"}, {&Keys(), "KEY:KEYNAME"}, {&Keys(), "KEY:TYPE"},
+         {&Keys(), "KEY:AUTONUMBER"}, {&Keys(), "KEY:UNIQUE"},
+         {&Keys(), "KEY:CASESENSITIVE"}, {&Keys(), "KEY:EXCLUDENULLS"},
+         {&Keys(), "KEY:PRIMARY"}, {&Keys(), "KEY:SYSID"}, {&Files(), "FIL:NAME"},
+         {&Keys(), "KEY:FILEID"}});
     keys.joins = {{&Files(), "FIL:PRIMARYKEY", {"KEY:FILEID"}, false}};
-    keys.hintTable = &Keys();
-    RowHooks keyHooks = rowHooksFor({{&Files(), "FIL:PRE"}, {&Keys(), "KEY:KEYNAME"}, {&Keys(), "KEY:TYPE"},
-                                     {&Keys(), "KEY:AUTONUMBER"}, {&Keys(), "KEY:UNIQUE"},
-                                     {&Keys(), "KEY:CASESENSITIVE"}, {&Keys(), "KEY:EXCLUDENULLS"},
-                                     {&Keys(), "KEY:PRIMARY"}, {&Keys(), "KEY:SYSID"}, {&Files(), "FIL:NAME"},
-                                     {&Keys(), "KEY:FILEID"}});
-    keys.recordToRow = keyHooks.recordToRow;
-    keys.rowToRecord = keyHooks.rowToRecord;
     keys.recordFilter = [] { return fetchFileOf(KEY.FILEID); };
 
     ListDeclaration keyList;
@@ -40,27 +36,10 @@ BrowseDefinition keysBrowse()
     keyList.label = [](const std::vector<std::string> &cells) { return cells.at(1); };
     window.lists.push_back(std::move(keyList));
 
-    ListSetup keyFields;
-    keyFields.table = &KeyFields();
-    keyFields.sortKey = "KFI:KEYFOREIGNKEY";
-    keyFields.hintTable = &KeyFields();
-    RowHooks fieldHooks = rowHooksFor({{&KeyFields(), "KFI:FIELDNAME"}, {&KeyFields(), "KFI:SYSID"},
-                                       {&KeyFields(), "KFI:KEYID"}, {&KeyFields(), "KFI:ORDER"}});
-    keyFields.recordToRow = fieldHooks.recordToRow;
-    keyFields.rowToRecord = fieldHooks.rowToRecord;
-
-    ListDeclaration fieldList;
-    fieldList.objectName = "keyFieldsList";
+    ListDeclaration fieldList = keyFieldsList(0);
     fieldList.place = {4, 109, 150, 75};
-    fieldList.follow = {0, 0.5, 0, 0.5};
     fieldList.format = "160L~Key Field Name~C@s40@?";
     fieldList.help = "Browsing Records";
-    fieldList.setup = std::move(keyFields);
-    fieldList.locateBy = "KFI:FIELDNAME";
-    fieldList.label = [](const std::vector<std::string> &cells) { return cells.at(0); };
-    fieldList.parent = 0;
-    fieldList.link = {[] { return std::int64_t(KEY.SYSID); },
-                      [](std::int64_t id) { KFI.KEYID = static_cast<std::int16_t>(id); }, "KFi:KeyID = KEY:SysID"};
     fieldList.thumbRule = [] { return std::make_unique<KeyFieldThumbRule>(); };
     window.lists.push_back(std::move(fieldList));
 

@@ -11,15 +11,10 @@ BrowseDefinition relationshipsBrowse()
     BrowseDefinition window{"RELATIONSHIPS$BROWSEWINDOW", "Parent-Child Files", "MISC28", 322, 188, {}, {}, {}, {}};
     window.frame.tables = {DictTable::Relations};
 
-    ListSetup relations;
-    relations.table = &Relations();
-    relations.sortKey = "REL:PARENTFILEKEY";
-    relations.hintTable = &Relations();
-    RowHooks hooks = rowHooksFor({{&Relations(), "REL:PARENTFILE"}, {&Relations(), "REL:CHILDFILE"},
-                                  {&Relations(), "REL:UPDATE"}, {&Relations(), "REL:DELETE"},
-                                  {&Relations(), "REL:PARENTKEY"}, {&Relations(), "REL:CHILDKEY"}});
-    relations.recordToRow = hooks.recordToRow;
-    relations.rowToRecord = hooks.rowToRecord;
+    ListSetup relations = listSetup(Relations(), "REL:PARENTFILEKEY",
+        {{&Relations(), "REL:PARENTFILE"}, {&Relations(), "REL:CHILDFILE"},
+         {&Relations(), "REL:UPDATE"}, {&Relations(), "REL:DELETE"},
+         {&Relations(), "REL:PARENTKEY"}, {&Relations(), "REL:CHILDKEY"}});
 
     ListDeclaration list;
     list.objectName = "relationsList";
