@@ -100,6 +100,7 @@ private:
 
 void tst_BrowseWindows::init()
 {
+    schemix::test::failOnUnexpectedWarnings();
     m_scratch = std::make_unique<ScratchDirectory>();
     m_prompts = std::make_unique<ScriptedPrompts>();
     m_harness = std::make_unique<BrowseHarness>();

@@ -73,6 +73,7 @@ private:
 
 void tst_Navigate::init()
 {
+    schemix::test::failOnUnexpectedWarnings();
     m_scratch = std::make_unique<ScratchDirectory>();
     m_prompts = std::make_unique<ScriptedPrompts>();
     m_harness = std::make_unique<BrowseHarness>();
