@@ -4,6 +4,7 @@
 // the list's own locate (list_locate.h) and then acts as the user's own selection.
 #include "browse/gui/browse_window.h"
 
+#include "platform/qt/frame_status.h"
 #include "store/globals.h"
 #include "store/text_codec.h"
 
@@ -11,12 +12,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
-#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QStatusTipEvent>
 #include <QTableView>
 
 namespace schemix::browse {
@@ -296,13 +295,7 @@ void BrowseWindow::openFilesBrowseOn(const std::string &file)
 void BrowseWindow::tell(const QString &text)
 {
     QApplication::beep();
-    for (QWidget *widget = parentWidget(); widget; widget = widget->parentWidget()) {
-        if (auto *frame = qobject_cast<QMainWindow *>(widget)) {
-            QStatusTipEvent tip(text);
-            QCoreApplication::sendEvent(frame, &tip);
-            return;
-        }
-    }
+    runtime::showOnFrameStatus(parentWidget(), text);
 }
 
 } // namespace schemix::browse

@@ -1,6 +1,7 @@
 #include "browse/gui/qt_list_control.h"
 
 #include "browse/gui/row_queue_model.h"
+#include "platform/qt/frame_status.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -8,11 +9,9 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QMainWindow>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QStatusTipEvent>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolTip>
@@ -582,14 +581,7 @@ void QtListControl::fitLastColumn()
 
 void QtListControl::sendHelpMessage(const QString &text)
 {
-    // Status tips stop at a window's edge; a list in a dialog still speaks to the frame.
-    for (QWidget *widget = parentWidget(); widget; widget = widget->parentWidget()) {
-        if (auto *frame = qobject_cast<QMainWindow *>(widget)) {
-            QStatusTipEvent tip(text);
-            QCoreApplication::sendEvent(frame, &tip);
-            return;
-        }
-    }
+    runtime::showOnFrameStatus(parentWidget(), text);
 }
 
 } // namespace schemix::browse
