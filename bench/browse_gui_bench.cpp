@@ -7,10 +7,7 @@
 //
 // Usage: schemix-browse-gui-bench SMALL.txd LARGE.txd   (bench/run-browse-gui-bench makes both)
 #include "browse/gui/browse_window.h"
-#include "import/import_process.h"
-#include "shell/app_frame.h"
-#include "shell/procedure_table.h"
-#include "store/globals.h"
+#include "window_bench.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +25,10 @@
 #include <vector>
 
 using namespace schemix;
+using bench::importDictionary;
+using bench::Imported;
+using bench::settle;
+using bench::TemporaryDirectory;
 using browse::BrowseWindow;
 using browse::QtListControl;
 
@@ -35,53 +36,6 @@ namespace {
 
 constexpr int kRepeats = 200;
 constexpr double kFrameMs = 16.0;
-
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() : m_previous(std::filesystem::current_path())
-    {
-        m_path = std::filesystem::temp_directory_path()
-            / ("schemix-gui-bench-" + std::to_string(QCoreApplication::applicationPid()) + "-" + std::to_string(++s_count));
-        std::filesystem::create_directories(m_path);
-        std::filesystem::current_path(m_path);
-    }
-    ~TemporaryDirectory()
-    {
-        store::closeAllStores();
-        std::error_code ignored;
-        std::filesystem::current_path(m_previous, ignored);
-        std::filesystem::remove_all(m_path, ignored);
-    }
-
-private:
-    static inline int s_count = 0;
-    std::filesystem::path m_previous;
-    std::filesystem::path m_path;
-};
-
-struct Imported {
-    bool completed = false;
-    std::int32_t files = 0, fields = 0, keys = 0;
-};
-
-Imported importDictionary(const std::string &path)
-{
-    import::ImportProcess process({path, import::Layout::Auto});
-    if (!process.start() || !process.readFirstLine())
-        return {};
-    while (process.runSlice() == import::SliceOutcome::Running) {
-    }
-    process.finish();
-    return {process.isCompleted(), process.count(DictTable::Files), process.count(DictTable::Fields),
-            process.count(DictTable::Keys)};
-}
-
-// Delivers every event the last one posted, and the events those post, as the event loop would.
-void settle()
-{
-    for (int i = 0; i < 8; ++i)
-        QCoreApplication::sendPostedEvents();
-}
 
 void key(QtListControl &list, Qt::Key code, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
@@ -152,7 +106,7 @@ const std::vector<Move> &moves()
 
 std::vector<Figures> fieldsMoves(shell::AppFrame &frame, const std::string &dictionary, std::int64_t &records)
 {
-    TemporaryDirectory directory;
+    TemporaryDirectory directory("schemix-gui-bench");
     std::vector<Figures> figures;
     const Imported imported = importDictionary(dictionary);
     if (!imported.completed)
@@ -191,21 +145,12 @@ void parentMoves(shell::AppFrame &frame, const char *action, const char *title)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: schemix-browse-gui-bench SMALL.txd LARGE.txd\n");
+    std::string small, large;
+    if (!bench::readDictionaries(argc, argv, "schemix-browse-gui-bench", small, large))
         return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const std::string small = std::filesystem::absolute(argv[1]).string();
-    const std::string large = std::filesystem::absolute(argv[2]).string();
-
-    initialiseGlobals();
-    shell::registerProcedures();
-    shell::AppFrame frame;
-    frame.resize(900, 700);
-    frame.show();
+    bench::BenchFrame program;
+    shell::AppFrame &frame = program.frame();
 
     std::int64_t smallRecords = 0, largeRecords = 0;
     const std::vector<Figures> baseline = fieldsMoves(frame, small, smallRecords);
@@ -222,7 +167,7 @@ int main(int argc, char **argv)
                     baseline[i].p90, figures[i].median, figures[i].p90, figures[i].median / baseline[i].median,
                     figures[i].median <= kFrameMs ? "within" : "OVER");
 
-    TemporaryDirectory directory;
+    TemporaryDirectory directory("schemix-gui-bench");
     const Imported imported = importDictionary(large);
     if (!imported.completed) {
         std::fprintf(stderr, "schemix-browse-gui-bench: the import of %s did not complete\n", large.c_str());

@@ -6,12 +6,9 @@
 // and reports; it asserts no time.
 //
 // Usage: schemix-find-window-bench SMALL.txd LARGE.txd   (bench/run-find-bench makes both)
-#include "import/import_process.h"
-#include "shell/app_frame.h"
 #include "shell/find_window.h"
-#include "shell/procedure_table.h"
-#include "store/globals.h"
 #include "store/table.h"
+#include "window_bench.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +26,8 @@
 #include <vector>
 
 using namespace schemix;
+using bench::settle;
+using bench::TemporaryDirectory;
 
 namespace {
 
@@ -40,50 +39,6 @@ constexpr int kLengths[] = {1, 3, 8};
 // benchmark, so that the two read side by side).
 const std::vector<std::string> kWords = {"customer", "quantity", "discount", "invoices",
                                          "shipment", "priority", "category", "balance2"};
-
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() : m_previous(std::filesystem::current_path())
-    {
-        m_path = std::filesystem::temp_directory_path()
-            / ("schemix-find-window-bench-" + std::to_string(QCoreApplication::applicationPid()) + "-"
-               + std::to_string(++s_count));
-        std::filesystem::create_directories(m_path);
-        std::filesystem::current_path(m_path);
-    }
-    ~TemporaryDirectory()
-    {
-        store::closeAllStores();
-        std::error_code ignored;
-        std::filesystem::current_path(m_previous, ignored);
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TemporaryDirectory(const TemporaryDirectory &) = delete;
-    TemporaryDirectory &operator=(const TemporaryDirectory &) = delete;
-
-private:
-    static inline int s_count = 0;
-    std::filesystem::path m_previous;
-    std::filesystem::path m_path;
-};
-
-std::int32_t importDictionary(const std::string &path)  // its fields; -1 when it did not complete
-{
-    import::ImportProcess process({path, import::Layout::Auto});
-    if (!process.start() || !process.readFirstLine())
-        return -1;
-    while (process.runSlice() == import::SliceOutcome::Running) {
-    }
-    process.finish();
-    return process.isCompleted() ? process.count(DictTable::Fields) : -1;
-}
-
-// Delivers every event the last one posted, and the events those post, as the event loop would.
-void settle()
-{
-    for (int i = 0; i < 8; ++i)
-        QCoreApplication::sendPostedEvents();
-}
 
 void typeLetter(QLineEdit &field, char letter)
 {
@@ -140,8 +95,9 @@ bool measureFind(shell::AppFrame &frame, Figures &figures)
 
 bool run(shell::AppFrame &frame, const std::string &dictionary, Figures &figures, std::int32_t &fields)
 {
-    TemporaryDirectory directory;
-    fields = importDictionary(dictionary);
+    TemporaryDirectory directory("schemix-find-window-bench");
+    const bench::Imported imported = bench::importDictionary(dictionary);
+    fields = imported.completed ? imported.fields : -1;
     if (fields < 0) {
         std::fprintf(stderr, "schemix-find-window-bench: the import of %s did not complete\n", dictionary.c_str());
         return false;
@@ -157,21 +113,12 @@ bool run(shell::AppFrame &frame, const std::string &dictionary, Figures &figures
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: schemix-find-window-bench SMALL.txd LARGE.txd\n");
+    std::string small, large;
+    if (!bench::readDictionaries(argc, argv, "schemix-find-window-bench", small, large))
         return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const std::string small = std::filesystem::absolute(argv[1]).string();
-    const std::string large = std::filesystem::absolute(argv[2]).string();
-
-    initialiseGlobals();
-    shell::registerProcedures();
-    shell::AppFrame frame;
-    frame.resize(900, 700);
-    frame.show();
+    bench::BenchFrame program;
+    shell::AppFrame &frame = program.frame();
 
     Figures baseline, figures;
     std::int32_t smallFields = 0, largeFields = 0;
