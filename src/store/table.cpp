@@ -529,7 +529,9 @@ int Table::fetch(const KeyDef &key)
 bool Table::fetchBySerial(std::int64_t sysid)
 {
     clearRecord(m_def, m_buffer);
-    setIntValue(m_def.columns[static_cast<std::size_t>(m_def.columnIndex("SYSID"))], m_buffer, sysid);
+    // The primary key is the serial number alone; taking its column spares a search by name on
+    // every record a list of fields or keys reads.
+    setIntValue(m_def.columns[static_cast<std::size_t>(m_def.primaryKey().columns.front())], m_buffer, sysid);
     if (fetch(m_def.primaryKey()) == ErrorCode::NoError)
         return true;
     clearRecord(m_def, m_buffer);
