@@ -1,10 +1,57 @@
 #include "store/store_connection.h"
 
 #include <map>
+#include <mutex>
+#include <utility>
 
 namespace schemix::store {
 
 namespace {
+
+// The generations outlive the connections: a window that holds no table open between two reads
+// still learns that the file changed meanwhile. A worker thread may ask too, hence the lock.
+struct Generations {
+    std::mutex lock;
+    std::map<std::string, StoreGeneration> byPath;
+    std::map<std::uint64_t, GenerationWatch::Callback> watches;
+    std::uint64_t nextWatch = 1;
+};
+
+Generations &generations()
+{
+    static Generations state;
+    return state;
+}
+
+// Records the change and tells every watch, outside the lock, so that a callback may ask for the
+// generation or end a watch. A watch ended while others are told is not told any more.
+void publish(const std::string &path, bool streaming)
+{
+    Generations &state = generations();
+    StoreGeneration now;
+    std::vector<std::uint64_t> ids;
+    {
+        std::lock_guard guard(state.lock);
+        StoreGeneration &generation = state.byPath[path];
+        if (!streaming && generation.streaming)
+            ++generation.number;
+        generation.streaming = streaming;
+        now = generation;
+        for (const auto &[id, callback] : state.watches)
+            ids.push_back(id);
+    }
+    for (const std::uint64_t id : ids) {
+        GenerationWatch::Callback callback;
+        {
+            std::lock_guard guard(state.lock);
+            const auto found = state.watches.find(id);
+            if (found == state.watches.end())
+                continue;
+            callback = found->second;
+        }
+        callback(path, now);
+    }
+}
 
 // How long a reader waits for another program's short write before it reports the file locked.
 // An exclusive holder keeps its lock for good, so a long wait would only delay the message.
@@ -17,6 +64,29 @@ std::map<std::string, std::weak_ptr<StoreConnection>> &registry()
 }
 
 } // namespace
+
+StoreGeneration storeGeneration(const std::string &absolutePath)
+{
+    Generations &state = generations();
+    std::lock_guard guard(state.lock);
+    const auto found = state.byPath.find(absolutePath);
+    return found == state.byPath.end() ? StoreGeneration{} : found->second;
+}
+
+GenerationWatch::GenerationWatch(Callback callback)
+{
+    Generations &state = generations();
+    std::lock_guard guard(state.lock);
+    m_id = state.nextWatch++;
+    state.watches.emplace(m_id, std::move(callback));
+}
+
+GenerationWatch::~GenerationWatch()
+{
+    Generations &state = generations();
+    std::lock_guard guard(state.lock);
+    state.watches.erase(m_id);
+}
 
 std::shared_ptr<StoreConnection> StoreConnection::existing(const std::string &absolutePath)
 {
@@ -66,30 +136,34 @@ std::shared_ptr<StoreConnection> StoreConnection::acquire(const std::string &abs
 
 void StoreConnection::rollBackAll()
 {
-    for (auto &[path, weak] : registry()) {
-        if (auto connection = weak.lock()) {
-            connection->m_stream.reset();
-            connection->m_streamers = 0;
-            connection->m_streamFailure.reset();
-        }
-    }
+    for (auto &[path, weak] : registry())
+        if (auto connection = weak.lock())
+            connection->dropStream();
 }
 
 void StoreConnection::closeAll()
 {
     for (auto &[path, weak] : registry()) {
         if (auto connection = weak.lock()) {
-            connection->m_stream.reset();  // rolls back what was not flushed
-            connection->m_streamers = 0;
-            connection->m_streamFailure.reset();
+            connection->dropStream();  // rolls back what was not flushed
             connection->m_db.close();
         }
     }
 }
 
+void StoreConnection::dropStream()
+{
+    const bool wasStreaming = m_streamers > 0;
+    m_stream.reset();
+    m_streamers = 0;
+    m_streamFailure.reset();
+    if (wasStreaming)
+        publish(m_path, false);
+}
+
 StoreConnection::~StoreConnection()
 {
-    m_stream.reset();
+    dropStream();
     m_db.close();
     auto &connections = registry();
     if (auto found = connections.find(m_path); found != connections.end() && found->second.expired())
@@ -140,6 +214,7 @@ int StoreConnection::beginStream(const std::string &nameForMessages)
         m_stream = std::move(transaction);
         m_streamFailure.reset();
         ++m_streamSerial;
+        publish(m_path, true);
     }
     ++m_streamers;
     return ErrorCode::NoError;
@@ -152,15 +227,18 @@ int StoreConnection::endStream(const std::string &nameForMessages)
     if (--m_streamers > 0)
         return ErrorCode::NoError;
     std::unique_ptr<sqlite::Transaction> transaction = std::move(m_stream);
+    int rc = ErrorCode::NoError;
     if (m_streamFailure) {
         const sqlite::Status failure = std::move(*m_streamFailure);
         m_streamFailure.reset();
         transaction.reset();  // rolls back
-        return failWith(failure, nameForMessages);
+        rc = failWith(failure, nameForMessages);
+    } else if (transaction && !transaction->commit()) {
+        rc = failWith(transaction->status(), nameForMessages);  // rolled back
     }
-    if (transaction && !transaction->commit())
-        return failWith(transaction->status(), nameForMessages);  // rolled back
-    return ErrorCode::NoError;
+    // Told after the last error is set, so that a watch may look at it; readers may read again.
+    publish(m_path, false);
+    return rc;
 }
 
 void StoreConnection::failStream(sqlite::Status status)
