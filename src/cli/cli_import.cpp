@@ -95,18 +95,9 @@ int runImport(const Arguments &arguments)
     ProgressLine progress(stderr, isatty(STDERR_FILENO) == 1);
     progress.show(process.percentage(), process.percentageText(), true);
 
-    if (!process.readFirstLine()) {
-        process.finish();
-        progress.end(process.percentage(), process.percentageText());
-        if (process.hasFailed()) {
-            reportProblem(process.problem());
-            return ExitStatus::Failure;
-        }
-        reportProblem(arguments.txdPath + " is empty: nothing was imported, the store is now empty");
-        return ExitStatus::Failure;
-    }
-
     auto outcome = import::SliceOutcome::Running;
+    if (!process.readFirstLine())
+        outcome = import::SliceOutcome::Stopped;  // it has failed: finish() rolls it back
     bool cancelled = false;
     while (outcome == import::SliceOutcome::Running) {
         if (interrupt.requested()) {
@@ -136,6 +127,10 @@ int runImport(const Arguments &arguments)
     if (process.overflow()) {
         reportProblem(process.overflowMessage());
         return ExitStatus::Failure;
+    }
+    if (cancelled && !process.isCommitted()) {
+        reportProblem("import cancelled before it read a record; the dictionary is unchanged");
+        return ExitStatus::Cancelled;
     }
     if (cancelled) {
         reportProblem("import cancelled; the records read so far were kept");

@@ -143,6 +143,13 @@ bool ImportProcess::checkHoldsDictionary()
         m_problem = cannotImport(path, "there is not enough memory to read it");
         return false;
     }
+    if (!survey.anyLine || m_txd->size() == 0) {
+        // Importing nothing would only empty the tables: the dictionary they hold is kept.
+        m_problemCaption = kNotADictionaryCaption;
+        m_problem = "\"" + displayText(path)
+                    + "\" is empty. Nothing was imported; the dictionary is unchanged.";
+        return false;
+    }
     if (survey.holdsNoDeclarations()) {
         m_problemCaption = kNotADictionaryCaption;
         m_problem = "\"" + displayText(path)
@@ -214,8 +221,14 @@ bool ImportProcess::start()
 ImportProcess::Read ImportProcess::readNextLine()
 {
     m_result = ResponseCode::Cancelled;
-    if (m_txd->next() != store::ErrorCode::NoError)
+    const int rc = m_txd->next();
+    if (rc == store::ErrorCode::RecordNotAvailable)
         return Read::End;
+    if (rc != store::ErrorCode::NoError) {
+        // What the file holds past this point is unknown: none of it is kept.
+        fail("reading the TXD file", store::lastError());
+        return Read::Failed;
+    }
     m_bytesRead += m_txd->byteCount();
     m_anyLineRead = true;
     if (m_percentTenths < 1000) {
@@ -231,7 +244,12 @@ bool ImportProcess::readFirstLine()
 {
     if (!m_started || m_finished || m_stopped)
         return false;
-    if (m_txd->setToStart() != store::ErrorCode::NoError || readNextLine() == Read::End) {
+    const bool atStart = stepSucceeded("reading the TXD file", m_txd->setToStart());
+    if (!atStart || readNextLine() != Read::Line) {
+        // The file had bytes when it was looked through: finding none now means it was cut short
+        // or could not be read, and the dictionary from before is kept.
+        if (!m_failed)
+            failChanged();
         m_result = ResponseCode::Cancelled;
         m_stopped = true;
         return false;
@@ -260,7 +278,12 @@ SliceOutcome ImportProcess::runSlice()
             m_stopped = true;
             return SliceOutcome::Stopped;
         }
-        if (readNextLine() == Read::End) {
+        const Read read = readNextLine();
+        if (read == Read::Failed) {
+            m_stopped = true;
+            return SliceOutcome::Stopped;
+        }
+        if (read == Read::End) {
             m_result = ResponseCode::Completed;
             m_completed = true;
             return SliceOutcome::Completed;
@@ -291,11 +314,37 @@ void ImportProcess::finish()
         m_reader->finish();
     if (m_txd)
         m_txd->sendDriverCommand("QUICKSCAN=off");  // a hint; its answer does not matter
-    if (!m_failed && runEndSteps())
+    if (!m_failed && !m_completed && !anyRecordAdded())
+        m_keptOld = true;  // cancelled before a record was made: emptying the tables loses all
+    else if (!m_failed && runEndSteps())
         m_committed = true;
     else
         m_result = ResponseCode::Cancelled;
     release();
+}
+
+bool ImportProcess::anyRecordAdded() const
+{
+    for (DictTable table : TableOrder::ImportFill)
+        if (count(table) > 0)
+            return true;
+    return false;
+}
+
+// The TXD file is not the one that was looked through before the tables were emptied: it became
+// shorter, or somebody wrote to it. What was read of it may be a part of either version.
+void ImportProcess::failChanged()
+{
+    m_failed = true;
+    m_result = ResponseCode::Cancelled;
+    const bool rewritten = m_txd && m_txd->changedWhileRead() == store::LineFile::Change::Rewritten
+        && m_bytesRead >= m_totalBytes;
+    m_problem = "The TXD file \"" + displayText(m_options.txdPath)
+                + (rewritten ? "\" was changed while it was read"
+                             : "\" shrank while it was read (" + std::to_string(m_bytesRead)
+                                   + " of its " + std::to_string(m_totalBytes)
+                                   + " bytes were there)")
+                + ". Nothing was imported; the dictionary is unchanged.";
 }
 
 // The end steps in their order, each checked; the first that fails makes the import a failure
@@ -303,11 +352,11 @@ void ImportProcess::finish()
 // tables before they are kept goes between the key rebuild and the commit.
 bool ImportProcess::runEndSteps()
 {
-    if (m_completed && m_bytesRead < m_totalBytes) {
-        m_failed = true;
-        m_problem = "The TXD file \"" + displayText(m_options.txdPath) + "\" shrank while it was read ("
-            + std::to_string(m_bytesRead) + " of its " + std::to_string(m_totalBytes)
-            + " bytes were there). Nothing was imported; the dictionary is unchanged.";
+    // A file cut short or written to while it was read is no whole dictionary, however the
+    // import ended (a cancel or the stop at 32767 records included).
+    if ((m_completed && m_bytesRead < m_totalBytes)
+        || m_txd->changedWhileRead() != store::LineFile::Change::None) {
+        failChanged();
         return false;
     }
     for (DictTable table : TableOrder::ImportFill)

@@ -9,9 +9,10 @@
 //
 // The whole import is one transaction of the store file: emptying the tables, every add and the
 // end steps. Only a commit at the end of finish() keeps the new dictionary; until then the file
-// holds the old one, so a kill, a crash, a full disk, a failed step or a file that shrank while
-// it was read leaves the dictionary as it was. Cancel and the stop at 32767 records commit what
-// was read.
+// holds the old one, so a kill, a crash, a full disk, a failed step, a read error or a file that
+// shrank or was written to while it was read leaves the dictionary as it was. Cancel and the stop
+// at 32767 records commit what was read, once a record was made; a cancel before that keeps the
+// dictionary from before (emptying the tables for nothing would only lose it).
 //
 // Everything runs on the thread that owns the store's globals; between two slices other windows
 // may read the same tables, and the records the import is still assembling stay inside it.
@@ -60,8 +61,8 @@ public:
     // directory) and that the TXD file can be read: a store or directory this user may not
     // write, a blank name, a missing file, a directory or an unreadable file returns false with
     // problem() naming the file and the reason, and then nothing has been touched (no table
-    // emptied, no file created); so does a file with lines of which the reader makes no record
-    // (problemCaption() "Import TXD"). Also false, with "An import is already running ...",
+    // emptied, no file created); so do an empty file and a file with lines of which the reader
+    // makes no record (problemCaption() "Import TXD"). Also false, with "An import is already running ...",
     // while another ImportProcess of this program is started and not finished, and (with
     // problem() set, everything rolled back) when the transaction cannot begin or a table cannot
     // be emptied. On success: the five tables are open (through the open counts: exclusive unless
@@ -74,21 +75,23 @@ public:
     static constexpr const char *kProblemCaption = "Cannot Import";
     static constexpr const char *kNotADictionaryCaption = "Import TXD";
 
-    // The window-opened step: reads the first line. False when the file has no line; the import is
-    // then over with result 2 (the tables stay empty) and only finish() remains.
+    // The window-opened step: reads the first line. False when it cannot: the file had bytes
+    // when start() looked through it, so it was cut short or could not be read. The import has
+    // then failed (problem() says how), and finish() rolls it back.
     bool readFirstLine();
 
     // One timer tick: handles the waiting line, reads the next, and so on until the lines read in
-    // this slice add up to kSliceQuota bytes or more. Completed at the end of the file (or a read
-    // error, which ends it the same way); Stopped after cancel() or when a counter overflowed.
+    // this slice add up to kSliceQuota bytes or more. Completed at the end of the file; Stopped
+    // after cancel(), when a counter overflowed, or when a write or a read failed (hasFailed()).
     SliceOutcome runSlice();
 
     // Cancel: result 2; records added so far stay. The next runSlice() returns Stopped at once.
     void cancel();
 
-    // The end steps, whatever the reason: QUICKSCAN off; the whole file was read (for an import
-    // that reached its end: a file that shrank fails here); flush the five tables; rebuild their
-    // keys; commit. Each is checked, and the first that fails makes the result 2, keeps its
+    // The end steps, whatever the reason: QUICKSCAN off; nothing is kept of an import cancelled
+    // before its first record; the file is the one looked through (a file that shrank, ended
+    // before its size or was written to fails here); flush the five tables; rebuild their keys;
+    // commit. Each is checked, and the first that fails makes the result 2, keeps its
     // failure as problem() and rolls everything back. Then, always, close what start() counted
     // and RESPONSECODE := result(). Safe to call more than once.
     void finish();
@@ -127,7 +130,7 @@ public:
     static bool isAnyRunning();
 
 private:
-    enum class Read { Line, End };
+    enum class Read { Line, End, Failed };
     bool checkOneStore();
     bool checkWritable();
     bool checkReadable();
@@ -138,6 +141,8 @@ private:
     bool stepSucceeded(const std::string &what, int rc);
     bool abandonStart();  // a start step failed: finish() and false
     bool runEndSteps();
+    bool anyRecordAdded() const;
+    void failChanged();
     void fail(const std::string &what, const store::StoreError &error);
     void release();
 
@@ -163,6 +168,7 @@ private:
     bool m_stopped = false;  // cancelled, overflowed, failed or nothing to read
     bool m_failed = false;
     bool m_committed = false;
+    bool m_keptOld = false;  // ended before a record was made: rolled back, no failure
 };
 
 } // namespace schemix::import

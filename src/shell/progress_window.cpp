@@ -99,12 +99,7 @@ void ProgressWindow::windowOpened()
     if (m_ended)
         return;
     if (!m_process->readFirstLine()) {
-        runtime::MessageBox box;
-        box.caption = "Nothing to Import";
-        box.text = "The TXD file " + displayText(TXDFILENAME.text())
-                   + " has no lines: there was nothing to import.";
-        runtime::prompts().message(box);
-        closeSoon();
+        endImport();  // the file was cut short or could not be read: "Import Failed"
         return;
     }
     showProgress();

@@ -16,6 +16,21 @@ namespace {
 constexpr std::size_t kChunkSize = 64 * 1024;
 constexpr std::size_t kLineLength = 300;
 
+long readWithFread(void *buffer, std::size_t size, std::FILE *file)
+{
+    const std::size_t got = std::fread(buffer, 1, size, file);
+    if (got == 0 && std::ferror(file))
+        return -1;
+    return static_cast<long>(got);
+}
+
+LineFile::ChunkReader g_chunkReader = readWithFread;
+
+bool sameTime(const struct timespec &a, const struct timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 int systemFailure(int error, const std::string &name)
 {
     if (error == ENOENT || error == ENOTDIR)
@@ -52,9 +67,19 @@ int LineFile::open(int accessMode)
     std::FILE *file = std::fopen(name.c_str(), "rb");
     if (!file)
         return systemFailure(errno, name);
+    // The size and the time of the last change of the file now open, not of the name looked at.
+    if (::fstat(fileno(file), &info) != 0) {
+        const int error = errno;
+        std::fclose(file);
+        return systemFailure(error, name);
+    }
     m_file = file;
     m_openedPath = name;
     m_size = static_cast<std::int64_t>(info.st_size);
+    m_changedAt = info.st_mtim;
+    m_change = Change::None;
+    m_consumed = 0;
+    m_readError = 0;
     m_buffer.resize(kChunkSize);
     m_begin = m_end = 0;
     m_eof = false;
@@ -99,12 +124,21 @@ int LineFile::setToStart()
     std::clearerr(m_file);
     m_begin = m_end = 0;
     m_eof = false;
+    m_consumed = 0;
+    m_readError = 0;
     clearLastError(m_openedPath);
     return ErrorCode::NoError;
 }
 
+LineFile::ChunkReader LineFile::setChunkReader(ChunkReader reader)
+{
+    const ChunkReader previous = g_chunkReader;
+    g_chunkReader = reader ? reader : readWithFread;
+    return previous;
+}
+
 // Reads the next chunk after the bytes still unread. false at the end of the file or on an
-// error (ferror tells which).
+// error (m_readError tells which).
 bool LineFile::fill()
 {
     if (m_eof)
@@ -114,11 +148,34 @@ bool LineFile::fill()
         m_end -= m_begin;
         m_begin = 0;
     }
-    const std::size_t got = std::fread(m_buffer.data() + m_end, 1, m_buffer.size() - m_end, m_file);
-    m_end += got;
+    errno = 0;
+    const long got = g_chunkReader(m_buffer.data() + m_end, m_buffer.size() - m_end, m_file);
+    if (got < 0) {
+        m_readError = errno != 0 ? errno : EIO;
+        m_eof = true;
+        return false;
+    }
+    m_end += static_cast<std::size_t>(got);
+    m_consumed += got;
     if (got == 0)
         m_eof = true;
+    lookForChange(got == 0);
     return got > 0;
+}
+
+// A file is read whole only when it ends at the size it had when it was opened and nobody wrote
+// to it meanwhile. Once seen, a change is kept until the file is closed.
+void LineFile::lookForChange(bool atEnd)
+{
+    if (m_change == Change::Shrank)
+        return;
+    struct stat info {};
+    if (::fstat(fileno(m_file), &info) != 0)
+        return;  // the reads themselves report a file that cannot be reached
+    if (static_cast<std::int64_t>(info.st_size) < m_size || (atEnd && m_consumed < m_size))
+        m_change = Change::Shrank;
+    else if (!sameTime(info.st_mtim, m_changedAt))
+        m_change = Change::Rewritten;
 }
 
 // Both searches look at most a window ahead, so a file with one kind of line end never has the
@@ -149,8 +206,9 @@ int LineFile::next()
     bool any = false;
     for (;;) {
         if (m_begin == m_end && !fill()) {
-            if (std::ferror(m_file))
-                return fail(ErrorCode::FileSystemError, m_openedPath, errno, std::strerror(errno));
+            if (m_readError != 0)
+                return fail(ErrorCode::FileSystemError, m_openedPath, m_readError,
+                            std::strerror(m_readError));
             break;  // end of file: the line read so far is the last one
         }
         any = true;

@@ -198,7 +198,8 @@ void tst_Cli::failuresExplainThemselves_data()
     QTest::newRow("a missing TXD file is named")
         << words("import nosuch.TXD") << 1 << QByteArray("nosuch.TXD");
     QTest::newRow("an empty TXD file imports nothing")
-        << words("import empty.TXD") << 1 << QByteArray("empty.TXD is empty");
+        << words("import empty.TXD") << 1
+        << QByteArray("empty.TXD\" is empty. Nothing was imported; the dictionary is unchanged.");
     QTest::newRow("a folder is no TXD file")
         << words("import folder") << 1 << QByteArray("folder");
     QTest::newRow("import into a missing directory")

@@ -527,14 +527,13 @@ void tst_ImportWindow::emptyFileIsReported()
     m_scratch->write("Empty.TXD", "");
     FixedText<64> name;
     name = "Empty.TXD";
-    QVERIFY(shell::PROCESSTXD(name));
-    QPointer<ProgressWindow> window = progressWindow();
-    Ending ending;
-    ending.watch(window);
-    QTRY_VERIFY(window.isNull());
-    QCOMPARE(ending.result, 2);
+    RESPONSECODE = 7;
+    QVERIFY(!shell::PROCESSTXD(name));  // refused like a file without declarations
+    QCOMPARE(RESPONSECODE, 7);
     QCOMPARE(m_prompts->shown.size(), std::size_t(1));
-    QVERIFY(m_prompts->shown[0].text.find("Empty.TXD") != std::string::npos);
+    QCOMPARE(m_prompts->shown[0].caption, std::string("Import TXD"));
+    QCOMPARE(m_prompts->shown[0].text, std::string("\"Empty.TXD\" is empty. Nothing was imported; "
+                                                   "the dictionary is unchanged."));
 }
 
 // Saves a picture of a running import for the documentation when SCHEMIX_SCREENSHOTS names a

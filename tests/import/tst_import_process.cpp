@@ -12,7 +12,9 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <sys/stat.h>
@@ -44,7 +46,9 @@ private slots:
     void finishingBeforeTheEndIsNoCompletion();
     void autoLayoutChoosesTheReader_data();
     void autoLayoutChoosesTheReader();
-    void emptyFileEmptiesTablesAndEndsCancelled();
+    void fileChangedOrUnreadableAfterTheSurveyKeepsTheStore_data();
+    void fileChangedOrUnreadableAfterTheSurveyKeepsTheStore();
+    void cancelBeforeTheFirstRecordKeepsTheStore();
     void cancelKeepsRecordsSoFar();
     void secondImportReplacesFirst();
     void unreadableFileTouchesNothing_data();
@@ -196,20 +200,116 @@ void tst_ImportProcess::autoLayoutChoosesTheReader()
     QCOMPARE(process.count(DictTable::Files), 1);
 }
 
-void tst_ImportProcess::emptyFileEmptiesTablesAndEndsCancelled()
-{
-    QCOMPARE(importWhole((kClassicData / "one_line.txd").string())->result(), 1);
-    QVERIFY(!exportedTables().empty());
+namespace {
 
-    m_scratch->write("empty.txd", "");
-    ImportProcess process({"empty.txd", Layout::Classic});
+// A read of the TXD file that fails with EIO once `g_readsBeforeFailure` chunks were read.
+int g_readsBeforeFailure = 0;
+long failingRead(void *buffer, std::size_t size, std::FILE *file)
+{
+    if (g_readsBeforeFailure-- <= 0) {
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<long>(std::fread(buffer, 1, size, file));
+}
+
+// Puts the failing read in place for its lifetime.
+struct FailingReads {
+    explicit FailingReads(int readsBefore)
+    {
+        g_readsBeforeFailure = readsBefore;
+        previous = store::LineFile::setChunkReader(failingRead);
+    }
+    ~FailingReads() { store::LineFile::setChunkReader(previous); }
+    store::LineFile::ChunkReader previous;
+};
+
+} // namespace
+
+// Between the pass that looks the file through and the end of the import the file is cut short,
+// rewritten or cannot be read: however far the import got, nothing of it is kept.
+void tst_ImportProcess::fileChangedOrUnreadableAfterTheSurveyKeepsTheStore_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("firstLineRead");
+    QTest::addColumn<QString>("problem");
+    const QString shrank = QStringLiteral("shrank while it was read");
+    QTest::newRow("emptied before the first read") << "empty" << false << shrank;
+    QTest::newRow("cut to a third before the first read") << "third" << true << shrank;
+    QTest::newRow("cut to a third in the middle") << "third later" << true << shrank;
+    QTest::newRow("rewritten at the same size before the first read")
+        << "rewritten" << true << QStringLiteral("was changed while it was read");
+    QTest::newRow("the first read fails")
+        << "first read fails" << false << QStringLiteral("reading the TXD file: Input/output error");
+    QTest::newRow("a read in the middle fails")
+        << "later read fails" << true << QStringLiteral("reading the TXD file: Input/output error");
+}
+
+void tst_ImportProcess::fileChangedOrUnreadableAfterTheSurveyKeepsTheStore()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, firstLineRead);
+    QFETCH(QString, problem);
+    QCOMPARE(importWhole((kClassicData / "one_line.txd").string())->result(), 1);
+    const std::string before = exportedTables();
+    const std::string text = classicDictionary(12000);  // several chunks of the line file
+    QVERIFY(text.size() > 3 * 64 * 1024);
+    m_scratch->write("new.txd", text);
+    const fs::path path = m_scratch->file("new.txd");
+
+    std::optional<FailingReads> failing;
+    ImportProcess process({"new.txd", Layout::Classic});
     QVERIFY(process.start());
-    QVERIFY(!process.readFirstLine());
-    QCOMPARE(process.runSlice(), SliceOutcome::Stopped);
+    if (change == u"empty")
+        fs::resize_file(path, 0);
+    else if (change == u"third")
+        fs::resize_file(path, text.size() / 3);
+    else if (change == u"first read fails")
+        failing.emplace(0);
+    else if (change == u"later read fails")
+        failing.emplace(1);
+    else if (change == u"rewritten") {
+        std::string other = text;
+        std::replace(other.begin(), other.end(), 'F', 'G');
+        m_scratch->write("new.txd", other);
+        fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(2));
+    }
+    QCOMPARE(process.readFirstLine(), firstLineRead);
+    if (change == u"third later") {
+        QCOMPARE(process.runSlice(), SliceOutcome::Running);
+        fs::resize_file(path, text.size() / 3);
+    }
+    while (process.runSlice() == SliceOutcome::Running) {
+    }
     process.finish();
+    failing.reset();
+
+    QVERIFY(process.hasFailed());
+    QVERIFY(!process.isCommitted());
     QCOMPARE(process.result(), 2);
     QCOMPARE(RESPONSECODE, 2);
-    QCOMPARE(exportedTables(), std::string());
+    const QString told = QString::fromStdString(process.problem());
+    QVERIFY2(told.contains(problem), qPrintable(told));
+    QVERIFY2(told.endsWith(u"Nothing was imported; the dictionary is unchanged."), qPrintable(told));
+    QCOMPARE(exportedTables(), before);
+}
+
+// A cancel before any record was made would commit nothing but the emptied tables.
+void tst_ImportProcess::cancelBeforeTheFirstRecordKeepsTheStore()
+{
+    QCOMPARE(importWhole((kClassicData / "one_line.txd").string())->result(), 1);
+    const std::string before = exportedTables();
+    m_scratch->write("big.txd", classicDictionary(500));
+    ImportProcess process({"big.txd", Layout::Classic});
+    QVERIFY(process.start());
+    QVERIFY(process.readFirstLine());
+    process.cancel();
+    QCOMPARE(process.runSlice(), SliceOutcome::Stopped);
+    process.finish();
+    QVERIFY(!process.hasFailed());
+    QVERIFY(!process.isCommitted());
+    QCOMPARE(process.result(), 2);
+    QCOMPARE(exportedTables(), before);
 }
 
 void tst_ImportProcess::cancelKeepsRecordsSoFar()
@@ -300,20 +400,23 @@ void tst_ImportProcess::fileThatIsNoDictionaryTouchesNothing_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Layout>("layout");
     QTest::addColumn<bool>("tellsAFileLineAfter");  // a file line appended is still read as one
+    QTest::addColumn<QString>("why");
     std::string noise(64 * 1024, '\0');
     std::mt19937 random(3);
     for (char &byte : noise)
         byte = static_cast<char>(random());
-    QTest::newRow("random bytes") << QByteArray::fromStdString(noise) << Layout::Auto << false;
+    QTest::newRow("random bytes") << QByteArray::fromStdString(noise) << Layout::Auto << false << QString();
     QTest::newRow("a letter")
         << QByteArray("Dear reader,\n\nplease find the [FILES] we spoke about attached; the\n"
                       "RECORD of the meeting follows.\n\nKind regards\n")
-        << Layout::Auto << true;
-    QTest::newRow("blank lines only") << QByteArray("\n  \r\n\t\n") << Layout::Auto << true;
-    QTest::newRow("200 KB without a line end") << QByteArray(200 * 1024, 'x') << Layout::Auto << true;
+        << Layout::Auto << true << QString();
+    QTest::newRow("blank lines only") << QByteArray("\n  \r\n\t\n") << Layout::Auto << true << QString();
+    QTest::newRow("200 KB without a line end") << QByteArray(200 * 1024, 'x') << Layout::Auto << true << QString();
     // A key line outside any file is a record to the column rules only.
     QTest::newRow("declarations asked for a file only the column rules read")
-        << QByteArray("ByName               KEY(NAM:Name)\n\n") << Layout::Declarations << false;
+        << QByteArray("ByName               KEY(NAM:Name)\n\n") << Layout::Declarations << false << QString();
+    // Importing nothing can only lose the dictionary the store holds.
+    QTest::newRow("an empty file") << QByteArray() << Layout::Auto << true << QStringLiteral("is empty");
 }
 
 // Lines, none of which the reader makes a record of: refused before anything is touched, like a
@@ -323,6 +426,7 @@ void tst_ImportProcess::fileThatIsNoDictionaryTouchesNothing()
     QFETCH(QByteArray, bytes);
     QFETCH(Layout, layout);
     QFETCH(bool, tellsAFileLineAfter);
+    QFETCH(QString, why);
     m_scratch->write("odd.txd", bytes.toStdString());
     QCOMPARE(importWhole((kClassicData / "one_line.txd").string())->result(), 1);
     const std::string before = exportedTables();
@@ -331,8 +435,9 @@ void tst_ImportProcess::fileThatIsNoDictionaryTouchesNothing()
     ImportProcess process({"odd.txd", layout});
     QVERIFY(!process.start());
     QCOMPARE(process.problemCaption(), std::string("Import TXD"));
-    QCOMPARE(process.problem(), std::string("\"odd.txd\" holds no dictionary declarations. Nothing "
-                                            "was imported; the dictionary is unchanged."));
+    const std::string reason = why.isEmpty() ? "holds no dictionary declarations" : why.toStdString();
+    QCOMPARE(process.problem(),
+             "\"odd.txd\" " + reason + ". Nothing was imported; the dictionary is unchanged.");
     QVERIFY(!process.readFirstLine());
     process.finish();
     QCOMPARE(RESPONSECODE, 7);
