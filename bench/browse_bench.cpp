@@ -8,7 +8,7 @@
 //   generates one of 32,767 fields and 10,000 keys). The engine's tables are built by the
 //   benchmark itself.
 #include "browse/core/browse_frame.h"
-#include "import/import_process.h"
+#include "import/import_to_end.h"
 #include "platform/core/runtime.h"
 #include "store/globals.h"
 
@@ -219,14 +219,10 @@ bool timeEngine(int count, EngineFigures &out)
 bool importDictionary(const std::string &path)
 {
     import::ImportProcess process({path, import::Layout::Auto});
-    if (!process.start()) {
+    if (import::importToEnd(process) == import::ImportEnd::Refused) {
         std::fprintf(stderr, "schemix-browse-bench: %s\n", process.problem().c_str());
         return false;
     }
-    if (process.readFirstLine())
-        while (process.runSlice() == import::SliceOutcome::Running) {
-        }
-    process.finish();
     return process.result() == 1;
 }
 

@@ -3,7 +3,7 @@
 // offscreen as the user sees it.
 #pragma once
 
-#include "import/import_process.h"
+#include "import/import_to_end.h"
 #include "shell/app_frame.h"
 #include "shell/procedure_table.h"
 #include "store/globals.h"
@@ -51,11 +51,8 @@ struct Imported {
 inline Imported importDictionary(const std::string &path)
 {
     import::ImportProcess process({path, import::Layout::Auto});
-    if (!process.start() || !process.readFirstLine())
+    if (import::importToEnd(process) != import::ImportEnd::Completed)
         return {};
-    while (process.runSlice() == import::SliceOutcome::Running) {
-    }
-    process.finish();
     return {process.isCompleted(), process.count(DictTable::Files), process.count(DictTable::Fields),
             process.count(DictTable::Keys)};
 }

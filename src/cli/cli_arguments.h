@@ -1,5 +1,6 @@
-// The command line of schemix-cli, read into one plain value. Parsing only reads the words: it
-// touches no file and no directory, so every mistake is reported before anything happens.
+// The command line of schemix-cli, read into one plain value by the table of cli_table.h.
+// Parsing only reads the words: it touches no file and no directory, so every mistake is
+// reported before anything happens.
 #pragma once
 
 #include "import/layout.h"
@@ -59,7 +60,8 @@ struct ParseResult {
 // An unknown command or option, a missing or bad value, or an option given twice is an error.
 ParseResult parseArguments(const std::vector<std::string_view> &words);
 
-// The text of --help.
+// The text of --help: the usage lines and the paragraphs of the table, then the exit statuses.
 std::string usageText();
+std::string_view exitStatusText();
 
 } // namespace schemix::cli

@@ -1,10 +1,10 @@
 // The import command: the same ImportProcess the progress window drives, run slice after slice
-// in a loop. Ctrl+C is heard between two slices, as the Cancel button is between two timer ticks.
+// to its end. Ctrl+C is heard between two slices, as the Cancel button is between two timer ticks.
 #include "cli/cli_commands.h"
 #include "cli/cli_directory.h"
 #include "cli/cli_progress.h"
 
-#include "import/import_process.h"
+#include "import/import_to_end.h"
 
 #include <csignal>
 #include <cstdio>
@@ -81,58 +81,50 @@ int runImport(const Arguments &arguments)
 
     InterruptGuard interrupt;
     import::ImportProcess process(import::ImportOptions{txdPath, arguments.layout});
-    if (!process.start()) {
+    ProgressLine progress(stderr, isatty(STDERR_FILENO) == 1);
+    bool firstDrawing = true;
+    const import::ImportEnd end = import::importToEnd(
+        process, {[&] { return interrupt.requested(); },
+                  [&] {
+                      progress.show(process.percentage(), process.percentageText(), firstDrawing);
+                      firstDrawing = false;
+                  }});
+    switch (end) {
+    case import::ImportEnd::Refused:
         reportProblem(process.problem());
         return ExitStatus::Failure;
-    }
-    if (interrupt.requested()) {
+    case import::ImportEnd::Abandoned:
         // Ctrl+C during the pass that chooses the reader, before a record was read: there is
         // nothing to keep, and cancelling now would commit the emptied tables.
-        process.abandon();
         reportProblem("import cancelled before it read a record; the dictionary is unchanged");
         return ExitStatus::Cancelled;
-    }
-    ProgressLine progress(stderr, isatty(STDERR_FILENO) == 1);
-    progress.show(process.percentage(), process.percentageText(), true);
-
-    auto outcome = import::SliceOutcome::Running;
-    if (!process.readFirstLine())
-        outcome = import::SliceOutcome::Stopped;  // it has failed: finish() rolls it back
-    bool cancelled = false;
-    while (outcome == import::SliceOutcome::Running) {
-        if (interrupt.requested()) {
-            process.cancel();
-            cancelled = true;
-            break;
-        }
-        outcome = process.runSlice();
-        if (outcome == import::SliceOutcome::Running)
-            progress.show(process.percentage(), process.percentageText());
+    default:
+        break;
     }
     // How the import ended ("Process Completed" or "Import Failed") is shown only once the end
     // steps have run and the commit has succeeded or failed.
-    process.finish();
     progress.end(process.percentage(), process.percentageText());
-
-    if (process.hasFailed()) {
+    switch (end) {
+    case import::ImportEnd::Failed:
         reportProblem(process.problem());
         return ExitStatus::Failure;
-    }
-    if (outcome == import::SliceOutcome::Completed) {
+    case import::ImportEnd::Completed:
         std::printf("%s\n", process.percentageText().c_str());
         printSummary(process);
         return ExitStatus::Success;
+    default:
+        break;
     }
     printSummary(process);
     if (process.overflow()) {
         reportProblem(process.overflowMessage());
         return ExitStatus::Failure;
     }
-    if (cancelled && !process.isCommitted()) {
+    if (end == import::ImportEnd::Cancelled && !process.isCommitted()) {
         reportProblem("import cancelled before it read a record; the dictionary is unchanged");
         return ExitStatus::Cancelled;
     }
-    if (cancelled) {
+    if (end == import::ImportEnd::Cancelled) {
         reportProblem("import cancelled; the records read so far were kept");
         return ExitStatus::Cancelled;
     }

@@ -2,7 +2,7 @@
 // read-only through the model; diff imports two TXD files into a temporary store of its own.
 #include "cli/cli_commands.h"
 
-#include "import/import_process.h"
+#include "import/import_to_end.h"
 #include "model/relation_graph.h"
 #include "model/store_reader.h"
 #include "platform/core/runtime.h"
@@ -136,20 +136,14 @@ private:
 std::optional<model::Dictionary> importedDictionary(const std::string &txd, const std::string &shownName)
 {
     import::ImportProcess process(import::ImportOptions{txd, import::Layout::Auto});
-    if (!process.start()) {
+    switch (import::importToEnd(process)) {
+    case import::ImportEnd::Completed:
+        break;
+    case import::ImportEnd::Refused:
+    case import::ImportEnd::Failed:
         reportProblem(process.problem());
         return std::nullopt;
-    }
-    if (!process.readFirstLine()) {
-        process.finish();
-        reportProblem(shownName + " is empty");
-        return std::nullopt;
-    }
-    auto outcome = import::SliceOutcome::Running;
-    while (outcome == import::SliceOutcome::Running)
-        outcome = process.runSlice();
-    process.finish();
-    if (outcome != import::SliceOutcome::Completed) {
+    default:
         reportProblem(process.overflow() ? process.overflowMessage()
                                          : "the import stopped before the end of " + shownName);
         return std::nullopt;

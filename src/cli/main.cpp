@@ -4,6 +4,7 @@
 #include "cli/cli_arguments.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_prompts.h"
+#include "cli/cli_table.h"
 
 #include "platform/core/runtime.h"
 #include "store/globals.h"
@@ -34,28 +35,9 @@ int main(int argc, char **argv)
     // is rolled back.
     schemix::runtime::setHaltHook(&schemix::store::closeAllStores);
     schemix::initialiseGlobals();
+    const CommandSpec &command = commandSpec(arguments.command);
     CliPrompts prompts(arguments.yes, isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1);
-    if (arguments.command == Command::Diff || arguments.command == Command::Find)
-        prompts.setHaltStatus(ExitStatus::BadUsage);  // their one status for every error
+    prompts.setHaltStatus(command.haltStatus);
     schemix::runtime::setPrompts(&prompts);
-    switch (arguments.command) {
-    case Command::Help:
-        std::fputs(usageText().c_str(), stdout);
-        return ExitStatus::Success;
-    case Command::Import:
-        return runImport(arguments);
-    case Command::Export:
-        return runExport(arguments);
-    case Command::Ddl:
-        return runDdl(arguments);
-    case Command::Doc:
-        return runDoc(arguments);
-    case Command::Diagram:
-        return runDiagram(arguments);
-    case Command::Diff:
-        return runDiff(arguments);
-    case Command::Find:
-        return runFind(arguments);
-    }
-    return ExitStatus::BadUsage;
+    return command.run(arguments);
 }

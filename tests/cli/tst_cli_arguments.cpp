@@ -2,6 +2,7 @@
 // Arguments, wherever its options stand. The mistakes and their messages are checked on the
 // built program (tst_cli), as a user meets them.
 #include "cli/cli_arguments.h"
+#include "cli/cli_table.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -10,6 +11,26 @@ using namespace schemix;
 using namespace schemix::cli;
 
 namespace {
+
+// The value of one enum field of `arguments`, named as in the rows of valueWords.
+int fieldValue(const Arguments &arguments, const QByteArray &field)
+{
+    if (field == "dialect")
+        return int(arguments.dialect);
+    if (field == "docFormat")
+        return int(arguments.docFormat);
+    if (field == "diagramFormat")
+        return int(arguments.diagramFormat);
+    if (field == "diffFormat")
+        return int(arguments.diffFormat);
+    if (field == "findFormat")
+        return int(arguments.findFormat);
+    if (field == "depth")
+        return arguments.depth;
+    if (field == "limit")
+        return int(arguments.limit);
+    return -1;
+}
 
 // The words of a command line, split at blanks.
 std::vector<std::string> split(const char *line)
@@ -28,6 +49,9 @@ private slots:
     void init() { schemix::test::failOnUnexpectedWarnings(); }
     void validLines_data();
     void validLines();
+    void valueWords_data();
+    void valueWords();
+    void tableIsComplete();
 };
 
 void tst_CliArguments::validLines_data()
@@ -89,6 +113,70 @@ void tst_CliArguments::validLines()
     QCOMPARE(int(arguments.layout), layout);
     QCOMPARE(int(arguments.format), format);
     QCOMPARE(arguments.table ? int(*arguments.table) : -1, table);
+}
+
+void tst_CliArguments::valueWords_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("ddl postgresql") << QByteArray("ddl --dialect postgresql") << QByteArray("dialect")
+                                    << int(writers::SqlDialect::PostgreSql);
+    QTest::newRow("doc markdown") << QByteArray("doc --out p --format markdown") << QByteArray("docFormat")
+                                  << int(writers::DocFormat::Markdown);
+    QTest::newRow("doc html") << QByteArray("doc --format=html --out p") << QByteArray("docFormat")
+                              << int(writers::DocFormat::Html);
+    QTest::newRow("diagram mermaid") << QByteArray("diagram --format mermaid") << QByteArray("diagramFormat")
+                                     << int(DiagramFormat::Mermaid);
+    QTest::newRow("diagram dot") << QByteArray("diagram --format dot --file A --depth 3")
+                                 << QByteArray("diagramFormat") << int(DiagramFormat::Dot);
+    QTest::newRow("diagram depth") << QByteArray("diagram --format dot --file A --depth 3")
+                                   << QByteArray("depth") << 3;
+    QTest::newRow("diff json") << QByteArray("diff a b --format json") << QByteArray("diffFormat")
+                               << int(writers::DiffFormat::Json);
+    QTest::newRow("diff text by default") << QByteArray("diff a b") << QByteArray("diffFormat")
+                                          << int(writers::DiffFormat::Text);
+    QTest::newRow("find jsonl") << QByteArray("find x --format jsonl") << QByteArray("findFormat")
+                                << int(FindFormat::Jsonl);
+    QTest::newRow("find limit") << QByteArray("find x y --limit 1000000") << QByteArray("limit") << 1000000;
+}
+
+// Each word of an option stands for its own value, whatever its place in the list.
+void tst_CliArguments::valueWords()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, field);
+    QFETCH(int, value);
+
+    const std::vector<std::string> words = split(line.constData());
+    const ParseResult parsed =
+        parseArguments(std::vector<std::string_view>(words.begin(), words.end()));
+    QVERIFY2(parsed.arguments, parsed.error.c_str());
+    QCOMPARE(fieldValue(*parsed.arguments, field), value);
+}
+
+// What a new entry of the table must bring: a run function, its own options once each, a store for
+// every option and a noun for every list of words; and --help shows it.
+void tst_CliArguments::tableIsComplete()
+{
+    const std::string usage = usageText();
+    std::set<std::string_view> commandWords;
+    for (const CommandSpec &command : commandTable()) {
+        const QByteArray name(command.word.data(), qsizetype(command.word.size()));
+        QVERIFY2(command.run, name.constData());
+        QVERIFY2(commandWords.insert(command.word).second, name.constData());
+        QCOMPARE(&commandSpec(command.command), &command);
+        QVERIFY2(usage.find(usageLine(command)) != std::string::npos, name.constData());
+        std::set<std::string_view> optionNames;
+        for (const OptionSpec &option : command.options) {
+            const QByteArray where = name + ' ' + QByteArray(option.name.data(), qsizetype(option.name.size()));
+            QVERIFY2(option.name.substr(0, 2) == "--" && option.store, where.constData());
+            QVERIFY2(optionNames.insert(option.name).second, where.constData());
+            QVERIFY2(option.values.empty() || !option.noun.empty(), where.constData());
+            QVERIFY2(option.takesValue || option.values.empty(), where.constData());
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_CliArguments)

@@ -1,7 +1,7 @@
 #include "fuzz_checks.h"
 
 #include "import/declaration_reader.h"
-#include "import/import_process.h"
+#include "import/import_to_end.h"
 #include "import/layout_chooser.h"
 #include "import/line_stream.h"
 #include "import/txd_survey.h"
@@ -174,7 +174,7 @@ std::string checkClassicImport(std::string_view bytes)
 
     const StoreFigures before = storeFigures();
     import::ImportProcess process({path, Layout::Classic});
-    if (!process.start()) {
+    if (import::importToEnd(process) == import::ImportEnd::Refused) {
         if (!survey.holdsNoDeclarations())
             return "the import was refused: " + process.problem();
         if (storeFigures() != before)
@@ -183,11 +183,6 @@ std::string checkClassicImport(std::string_view bytes)
     }
     if (survey.holdsNoDeclarations())
         return "an import started on a file the first pass found no record in";
-    if (process.readFirstLine()) {
-        while (process.runSlice() == import::SliceOutcome::Running) {
-        }
-    }
-    process.finish();
     if (lines > 0 && process.result() != 1 && !process.overflow())
         return "an import of " + std::to_string(lines) + " lines did not complete";
 

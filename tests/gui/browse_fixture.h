@@ -4,7 +4,7 @@
 
 #include "browse/gui/browse_window.h"
 #include "browse/gui/row_queue_model.h"
-#include "import/import_process.h"
+#include "import/import_to_end.h"
 #include "shell/app_frame.h"
 #include "shell/procedure_table.h"
 #include "store/globals.h"
@@ -115,12 +115,7 @@ inline bool importTxd(const ScratchDirectory &scratch, const std::string &txd, c
 {
     scratch.write(name, txd);
     import::ImportProcess process(import::ImportOptions{name});
-    if (!process.start() || !process.readFirstLine())
-        return false;
-    while (process.runSlice() == import::SliceOutcome::Running) {
-    }
-    process.finish();
-    return process.isCompleted();
+    return import::importToEnd(process) == import::ImportEnd::Completed;
 }
 
 // The frame as the program starts it, with every procedure registered.

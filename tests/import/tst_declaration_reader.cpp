@@ -5,7 +5,7 @@
 // the golden files in tests/data/import/later/.
 #include "import/declaration_reader.h"
 #include "import/exporter.h"
-#include "import/import_process.h"
+#include "import/import_to_end.h"
 #include "store/table_def.h"
 #include "support/import_run.h"
 #include "support/memory_sink.h"
@@ -362,12 +362,8 @@ void tst_DeclarationReader::cutsLinesAt64KiB()
                                   + "\nB LONG\n!!> PICTURE(@n3)\n END\nEND\n");
     {
         ImportProcess process(ImportOptions{"Wide.TXD", Layout::Auto});
-        QVERIFY2(process.start(), process.problem().c_str());
+        QCOMPARE(importToEnd(process), ImportEnd::Completed);
         QCOMPARE(process.layoutUsed(), Layout::Declarations);
-        QVERIFY(process.readFirstLine());
-        while (process.runSlice() == SliceOutcome::Running) {
-        }
-        process.finish();
         QCOMPARE(process.count(DictTable::Fields), 2);
     }
     std::ostringstream out;

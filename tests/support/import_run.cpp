@@ -1,6 +1,7 @@
 #include "support/import_run.h"
 
 #include "import/exporter.h"
+#include "import/import_to_end.h"
 
 #include <sstream>
 
@@ -19,8 +20,7 @@ import::SliceOutcome runSlices(import::ImportProcess &process, int slices)
 std::unique_ptr<import::ImportProcess> importWhole(const std::string &path, import::Layout layout)
 {
     auto process = std::make_unique<import::ImportProcess>(import::ImportOptions{path, layout});
-    runSlices(*process);
-    process->finish();
+    import::importToEnd(*process);
     return process;
 }
 
