@@ -246,6 +246,7 @@ void tst_BrowseWindows::alertedKeysReachTheHiddenButtons()
     // and rebuilds it from that row's record, untouched, which comes back as the top row.
     QVERIFY(importTxd(*m_scratch, manyFiles(), "Again.TXD"));
     QCOMPARE(RESPONSECODE, ResponseCode::Completed);
+    settle();  // the window reloads for the dictionary the import committed
     press(list, Qt::Key_Delete);
     QCOMPARE(REQUESTCODE, RequestCode::Delete);
     QCOMPARE(shownColumn(list, 0).first(), highlighted);

@@ -43,6 +43,17 @@ void BrowseFrame::open()
     REQUESTCODE = 0;
     RESPONSECODE = 0;
     m_tables.open(m_setup.tables, TableUse::Access::Shared);
+    if (!m_lists.empty())
+        m_storePath = m_lists.front()->table().storePath();
+    m_generation = store::storeGeneration(m_storePath).number;
+    // Told on the thread that ends the import, inside its last step: only noted here, the
+    // reload runs as an event of the window's own.
+    m_watch = std::make_unique<store::GenerationWatch>([this](const std::string &path, store::StoreGeneration now) {
+        if (path != m_storePath || now.streaming || m_storeChangePosted)
+            return;
+        m_storeChangePosted = true;
+        m_window.postStoreChanged();
+    });
     m_window.show();
     m_opened = true;
     for (auto &list : m_lists)
@@ -53,14 +64,47 @@ void BrowseFrame::open()
 
 void BrowseFrame::windowOpened()
 {
-    refreshDisplay();
+    if (mayRead())
+        refreshDisplay();
     m_window.focusFirstControl();
 }
 
 void BrowseFrame::regainedFocus()
 {
+    if (!mayRead())
+        return;
     m_forceReload = true;
     refreshDisplay();
+}
+
+bool BrowseFrame::mayRead()
+{
+    const store::StoreGeneration now = store::storeGeneration(m_storePath);
+    if (now.streaming)
+        return false;
+    if (now.number == m_generation)
+        return true;
+    reloadForNewDictionary(now.number);
+    return false;
+}
+
+void BrowseFrame::storeChanged()
+{
+    m_storeChangePosted = false;
+    if (m_opened)
+        (void)mayRead();
+}
+
+void BrowseFrame::reloadForNewDictionary(std::uint64_t generation)
+{
+    m_generation = generation;
+    // Parents first: each child is then positioned among the new children of its parent's row.
+    for (auto &list : m_lists)
+        list->reloadForNewDictionary();
+    for (auto &list : m_lists)
+        list->control().setThumb(list->thumbPosition());
+    m_window.redraw();
+    m_forceReload = false;
 }
 
 void BrowseFrame::refreshDisplay()
@@ -83,6 +127,8 @@ void BrowseFrame::setChangeAndDeleteEnabled(bool enabled)
 
 void BrowseFrame::listEvent(BrowseList &list, ListEvent event)
 {
+    if (!mayRead())
+        return;
     if (event == ListEvent::AlertedKey)
         alertedKey(list);
     else
@@ -135,10 +181,15 @@ void BrowseFrame::alertedKey(BrowseList &list)
 
 void BrowseFrame::pageResized(BrowseList &list, bool windowIsActive)
 {
-    if (windowIsActive)
+    // While an import runs a page may still drop rows, it only reads nothing.
+    const bool streaming = store::storeGeneration(m_storePath).streaming;
+    if (!streaming && !mayRead())
+        return;  // reloaded for the new dictionary, at the new size
+    const bool mayFill = windowIsActive && !streaming;
+    if (mayFill)
         for (auto &each : m_lists)  // parents first: each child then reads for its parent's row
             each->copyHighlightedToRecord();
-    list.fitPageToControl(windowIsActive);
+    list.fitPageToControl(mayFill);
 }
 
 void BrowseFrame::updateStep()
@@ -151,7 +202,11 @@ void BrowseFrame::updateStep()
 
 void BrowseFrame::buttonAccepted(FrameButton button)
 {
-    if (!mainList().rows().empty())
+    // Close needs no read: it closes also while an import runs.
+    const bool readable = mayRead();
+    if (!readable && button != FrameButton::Close)
+        return;
+    if (readable && !mainList().rows().empty())
         for (auto &list : m_lists)
             list->fetchHighlighted();
 
@@ -195,6 +250,7 @@ void BrowseFrame::buttonAccepted(FrameButton button)
 
 void BrowseFrame::closing()
 {
+    m_watch.reset();
     m_tables.release();
     if (m_opened)
         m_window.closeWindow();

@@ -11,6 +11,7 @@
 
 #include "browse/core/browse_list.h"
 #include "store/dict_tables.h"
+#include "store/store_connection.h"
 #include "store/view.h"
 
 #include <cstdint>
@@ -34,6 +35,9 @@ public:
     virtual void setChangeAndDeleteEnabled(bool enabled) = 0;
     virtual void requestClose() = 0;               // the close request; closing() follows
     virtual void closeWindow() = 0;                // the window goes (one closing already may ignore it)
+    // An import's transaction has ended on the window's store: storeChanged() is to run after
+    // the current event. A window that does not post it reloads at its next event instead.
+    virtual void postStoreChanged() {}
 };
 
 // A name for filter texts bound to a field of a record buffer ("FIE:FileID" to FIE:FILEID).
@@ -77,6 +81,16 @@ public:
     void pageResized(BrowseList &list, bool windowIsActive);
     void closing();           // the closing order, RESPONSECODE
 
+    // Whether the window may read its store now; every step that reads asks first. While an
+    // import writes the store nothing is read and the lists keep their page. When the store
+    // holds another dictionary than the one the rows were read from, every list is reloaded
+    // (false: the event was meant for the rows of the previous one, and is dropped).
+    bool mayRead();
+    // The step postStoreChanged() posts: reloads every list when the store holds another
+    // dictionary now, keeping each list's place where its record is still there.
+    void storeChanged();
+    const std::string &storePath() const { return m_storePath; }
+
     void refreshDisplay() override;
     void setChangeAndDeleteEnabled(bool enabled) override;
     void updateStep();
@@ -98,6 +112,7 @@ private:
     void childrenToTop(BrowseList &parent, ListEvent event);
     void alertedKey(BrowseList &list);
     bool isChild(const BrowseList &list) const;
+    void reloadForNewDictionary(std::uint64_t generation);
 
     FrameWindow &m_window;
     FrameSetup m_setup;
@@ -111,6 +126,10 @@ private:
     bool m_forceReload = false;
     bool m_opened = false;
     bool m_changeAndDeleteEnabled = false;
+    std::string m_storePath;          // the file the tables were opened in
+    std::uint64_t m_generation = 0;   // of that file, when the rows were read
+    std::unique_ptr<store::GenerationWatch> m_watch;
+    bool m_storeChangePosted = false;
 };
 
 } // namespace schemix::browse

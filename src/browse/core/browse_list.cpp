@@ -328,6 +328,23 @@ void BrowseList::applySortOrder(bool forceReload)
     copyHighlightedToRecord();
 }
 
+void BrowseList::reloadForNewDictionary()
+{
+    if (m_sortOrder == 0) {
+        applySortOrder(false);  // the first display, put off while the import ran
+        return;
+    }
+    copyHighlightedToRecord();
+    const bool keepPlace = !m_rows.empty() && (!m_setup.renewKey || m_setup.renewKey());
+    if (!keepPlace)
+        clearRecord(m_setup.table->def(), m_setup.table->buffer());
+    m_rows.clear();
+    m_keptPosition.clear();
+    m_view->forgetCurrent();
+    rowsChanged();
+    applySortOrder(true);
+}
+
 void BrowseList::handleEvent(ListEvent event)
 {
     switch (event) {

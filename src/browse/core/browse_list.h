@@ -102,6 +102,12 @@ struct ListSetup {
     RowToRecord rowToRecord;
     RecordFilter recordFilter;         // empty: every record is accepted
     bool decidesButtons = true;        // its page rebuilds enable or disable Change and Delete
+    // For a list whose sort key holds a serial number its parent does not give (the keys in
+    // order of their file's serial number): after another dictionary was committed, with the
+    // highlighted row of the previous one in the buffers, puts the serial number that the names
+    // of that row have now into the key. False when they have none: the list starts at its top.
+    // Empty: the key holds names only, or the parent's serial number.
+    std::function<bool()> renewKey;
 };
 
 // Whether a list's fills of more than one record send the quick-scan hint to its own table.
@@ -131,6 +137,11 @@ public:
     void resetToBuffer();    // view reopened at the key value in the record buffer
     void fetchHighlighted(); // re-reads the highlighted row's record into the buffers
     void applySortOrder(bool forceReload);  // loads at the first display, reloads when forced
+    // The store holds another dictionary than the one the rows were read from: their positions
+    // and serial numbers belong to the previous one and are never used again. The list is
+    // positioned anew on the key values of its highlighted row (renewKey() first), as far as the
+    // new dictionary holds them. A list not loaded yet has its first display.
+    void reloadForNewDictionary();
 
     // Event handlers: handleEvent() dispatches every event but AlertedKey (the frame's).
     void handleEvent(ListEvent event);

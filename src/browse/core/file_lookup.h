@@ -11,4 +11,9 @@ namespace schemix::browse {
 
 FilterResult fetchFileOf(std::int16_t fileId);
 
+// After another dictionary was committed: the serial number that the file named in the Files
+// buffer (FIL:NAME, as the row put it there) has now, into `fileId`. False, leaving it, when
+// the dictionary has no file of that name.
+bool renewFileOf(std::int16_t &fileId);
+
 } // namespace schemix::browse

@@ -147,6 +147,8 @@ void BrowseWindow::rowsAboveToRecord(int index)
 
 void BrowseWindow::locateTyped(int index, const std::string &text)
 {
+    if (!m_frame->mayRead())
+        return;
     BrowseList &list = this->list(index);
     const LocatePlan &plan = m_extras.at(static_cast<std::size_t>(index)).plan;
     rowsAboveToRecord(index);
@@ -176,7 +178,7 @@ std::string BrowseWindow::highlightedFile()
 
 bool BrowseWindow::goToFile(const std::string &name, bool remember)
 {
-    if (m_filesList < 0 || m_closed)
+    if (m_filesList < 0 || m_closed || !m_frame->mayRead())
         return false;
     const std::string from = highlightedFile();
     BrowseList &files = list(m_filesList);
@@ -207,6 +209,8 @@ void BrowseWindow::goForward()
 
 void BrowseWindow::returnTo(const std::optional<std::string> &file)
 {
+    if (!m_frame->mayRead())
+        return;
     BrowseList &files = list(m_filesList);
     if (file && locateName(files, m_extras.at(static_cast<std::size_t>(m_filesList)).plan, *file, NameMatch::Whole))
         files.postNewSelection();
@@ -218,7 +222,7 @@ void BrowseWindow::returnTo(const std::optional<std::string> &file)
 
 void BrowseWindow::goToRelated(int index, RelatedEnd end)
 {
-    if (m_closed || listControl(index).highlightedRow() < 1)
+    if (m_closed || listControl(index).highlightedRow() < 1 || !m_frame->mayRead())
         return;
     const RelationStep step = m_definition.lists.at(static_cast<std::size_t>(index)).relations;
     rowsAboveToRecord(index);

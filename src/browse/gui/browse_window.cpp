@@ -227,6 +227,30 @@ void BrowseWindow::postAccepted(FrameButton button)
         Qt::QueuedConnection);
 }
 
+void BrowseWindow::postStoreChanged()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_closed)
+                return;
+            if (!isActiveBrowse()) {
+                m_frame->storeChanged();
+                return;
+            }
+            // The record buffers are shared: the active window reloads after every other one
+            // has, so that they hold its rows afterwards.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!m_closed)
+                        m_frame->storeChanged();
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
 void BrowseWindow::setChangeAndDeleteEnabled(bool enabled)
 {
     m_change->setEnabled(enabled);

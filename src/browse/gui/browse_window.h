@@ -70,6 +70,7 @@ public:
     void setChangeAndDeleteEnabled(bool enabled) override;
     void requestClose() override;
     void closeWindow() override;
+    void postStoreChanged() override;
 
 protected:
     void windowOpened() override;

@@ -18,6 +18,12 @@ BrowseDefinition fieldsBrowse()
          {&Fields(), "FIE:HELP"}, {&Files(), "FIL:NAME"}, {&Fields(), "FIE:FILEID"}});
     fields.joins = {{&Files(), "FIL:PRIMARYKEY", {"FIE:FILEID"}, false}};
     fields.recordFilter = [] { return fetchFileOf(FIE.FILEID); };
+    // A field whose file is gone is still looked for by its name.
+    fields.renewKey = [] {
+        if (!renewFileOf(FIE.FILEID))
+            FIE.FILEID = 0;
+        return true;
+    };
 
     ListDeclaration list;
     list.objectName = "fieldsList";

@@ -24,6 +24,7 @@ BrowseDefinition keysBrowse()
          {&Keys(), "KEY:FILEID"}});
     keys.joins = {{&Files(), "FIL:PRIMARYKEY", {"KEY:FILEID"}, false}};
     keys.recordFilter = [] { return fetchFileOf(KEY.FILEID); };
+    keys.renewKey = [] { return renewFileOf(KEY.FILEID); };
 
     ListDeclaration keyList;
     keyList.objectName = "keysList";
