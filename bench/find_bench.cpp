@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,19 +43,20 @@ const std::vector<std::string> kWords = {"customer", "quantity", "discount", "in
 
 struct Store {
     std::string path;
-    sqlite::Database db;
+    std::unique_ptr<store::Snapshot> snapshot;
     std::optional<find::FindIndex> index;
 };
 
 bool openStore(Store &store)
 {
-    if (!store.db.open(store.path, sqlite::Database::OpenMode::ExistingOnly)) {
+    std::string problem;
+    store.snapshot = store::Snapshot::open(store.path, &problem);
+    if (!store.snapshot) {
         std::fprintf(stderr, "schemix-find-bench: cannot open %s: %s\n", store.path.c_str(),
-                     store.db.status().message.c_str());
+                     problem.c_str());
         return false;
     }
-    std::string problem;
-    store.index = find::FindIndex::load(store.db, &problem);
+    store.index = find::FindIndex::load(*store.snapshot, &problem);
     if (!store.index || !store.index->wasStored()) {
         std::fprintf(stderr, "schemix-find-bench: %s has no stored index: %s\n",
                      store.path.c_str(), problem.c_str());
@@ -63,15 +65,14 @@ bool openStore(Store &store)
     return true;
 }
 
-// The end step as the import runs it: build from the tables and store, in a transaction that
-// is rolled back so that every repeat starts from the same file.
+// The end step as the import runs it: the word lists built from the tables (storing them is one
+// row more in the import's transaction).
 double buildMilliseconds(Store &store)
 {
     std::vector<double> times;
     for (int i = 0; i < 5; ++i) {
-        sqlite::Transaction transaction(store.db, sqlite::Transaction::Kind::Immediate);
         std::string problem;
-        times.push_back(millisecondsOf([&] { find::writeFindIndex(store.db, &problem); }));
+        times.push_back(millisecondsOf([&] { find::wordListsToStore(*store.snapshot, &problem); }));
     }
     return median(times);
 }
@@ -80,7 +81,7 @@ double loadMilliseconds(Store &store)
 {
     std::vector<double> times;
     for (int i = 0; i < 5; ++i)
-        times.push_back(millisecondsOf([&] { find::FindIndex::load(store.db, nullptr); }));
+        times.push_back(millisecondsOf([&] { find::FindIndex::load(*store.snapshot, nullptr); }));
     return median(times);
 }
 

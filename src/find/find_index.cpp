@@ -1,7 +1,7 @@
 #include "find/find_index.h"
 
 #include "find/text_fold.h"
-#include "store/table_def.h"
+#include "store/store_transaction.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,44 +12,16 @@ namespace schemix::find {
 
 namespace {
 
-using sqlite::Statement;
-using sqlite::StatementScope;
-using sqlite::Step;
-
 // Changes whenever the stored lists or the folding change: lists of another format are passed
 // over and sorted again in memory.
 constexpr std::int64_t kFormat = 1;
-constexpr std::string_view kIndexTable = "FindIndex";
 constexpr std::uint32_t kOffsetBits = 8;  // a stored word: entry, name (1 bit), offset (8 bits)
 
-bool failed(const sqlite::Status &status, std::string *problem)
+bool failed(const std::string &what, std::string *problem)
 {
     if (problem)
-        *problem = status.message.empty() ? std::string("the store cannot be read") : status.message;
+        *problem = what.empty() ? std::string("the store cannot be read") : what;
     return false;
-}
-
-// SELECT of the given columns of a dictionary table in the order of its serial numbers.
-std::string selectSql(const TableDef &table, std::initializer_list<const char *> columns,
-                      std::string_view order = "1")
-{
-    std::string sql = "SELECT ";
-    bool first = true;
-    for (const char *column : columns) {
-        sql += (first ? "" : ", ") + sqlite::quoted(table.columns[table.columnIndex(column)].sqlName);
-        first = false;
-    }
-    return sql + " FROM " + sqlite::quoted(table.tableName) + " ORDER BY " + std::string(order);
-}
-
-// Runs `sql`, calling onRow with each of its rows. false with `problem` set.
-template <typename OnRow>
-bool forEachRow(sqlite::Database &db, const std::string &sql, std::string *problem, OnRow onRow)
-{
-    Statement statement;
-    if (!statement.prepare(db, sql) || !statement.eachRow(onRow))
-        return failed(statement.status(), problem);
-    return true;
 }
 
 } // namespace
@@ -95,16 +67,16 @@ public:
     enum class Reading { Full, NamesOnly };
     IndexBuilder(FindIndex &index, Reading reading) : m_index(index), m_full(reading == Reading::Full) {}
 
-    bool read(sqlite::Database &db, std::string *problem);
+    bool read(store::Snapshot &snapshot, std::string *problem);
     // Sorts the words and deals them out to the index's lists by kind.
     void sortWords();
     std::string source() const;  // the hash of the names, as stored beside the lists
 
 private:
-    bool readFiles(sqlite::Database &db, std::string *problem);
-    bool readFields(sqlite::Database &db, std::string *problem);
-    bool readKeys(sqlite::Database &db, std::string *problem);
-    bool readRelations(sqlite::Database &db, std::string *problem);
+    bool readFiles(store::Snapshot &snapshot, std::string *problem);
+    bool readFields(store::Snapshot &snapshot, std::string *problem);
+    bool readKeys(store::Snapshot &snapshot, std::string *problem);
+    bool readRelations(store::Snapshot &snapshot, std::string *problem);
     void beginEntry(FindKind kind, std::int64_t id, std::int64_t fileId, std::int32_t owner);
     // Appends a text to the entry begun last; an empty one is left out unless `keepEmpty`.
     void addText(FindColumn column, std::string_view stored, bool keepEmpty = false);
@@ -199,92 +171,83 @@ std::int32_t IndexBuilder::ownerOf(std::int64_t fileId) const
     return m_fileEntry[static_cast<std::size_t>(fileId)];
 }
 
-bool IndexBuilder::readFiles(sqlite::Database &db, std::string *problem)
+bool IndexBuilder::readFiles(store::Snapshot &snapshot, std::string *problem)
 {
-    const std::string sql = m_full ? selectSql(tables::files(), {"SYSID", "NAME", "PRE", "DRIVER", "FULLPATH"})
-                                   : selectSql(tables::files(), {"SYSID", "NAME"});
-    return forEachRow(db, sql, problem, [&](const Statement &row) {
-        const std::int64_t id = row.columnInt(0);
+    return snapshot.forEach<FilesRecord>([&](const FilesRecord &r) {
+        const std::int64_t id = r.SYSID;
         const auto self = static_cast<std::int32_t>(m_index.m_entries.size());
         beginEntry(FindKind::File, id, id, self);
-        addName(FindColumn::FileName, row.columnText(1));
+        addName(FindColumn::FileName, r.NAME.view());
         if (m_full) {
-            addText(FindColumn::FilePrefix, row.columnText(2), true);
-            addText(FindColumn::FileDriver, row.columnText(3), true);
-            addText(FindColumn::FilePath, row.columnText(4), true);
+            addText(FindColumn::FilePrefix, r.PRE.view(), true);
+            addText(FindColumn::FileDriver, r.DRIVER.view(), true);
+            addText(FindColumn::FilePath, r.FULLPATH.view(), true);
         }
         if (id >= 0 && id < static_cast<std::int64_t>(m_fileEntry.size()))
             m_fileEntry[static_cast<std::size_t>(id)] = self;
-    });
+    }, problem);
 }
 
-bool IndexBuilder::readFields(sqlite::Database &db, std::string *problem)
+bool IndexBuilder::readFields(store::Snapshot &snapshot, std::string *problem)
 {
-    const std::string sql = m_full ? selectSql(tables::fields(), {"SYSID", "FILEID", "FIELDNAME", "TYPE",
-                                                                  "SCREENPICTURE", "MESSAGE", "HELP"})
-                                   : selectSql(tables::fields(), {"SYSID", "FILEID", "FIELDNAME"});
-    return forEachRow(db, sql, problem, [&](const Statement &row) {
-        const std::int64_t fileId = row.columnInt(1);
-        beginEntry(FindKind::Field, row.columnInt(0), fileId, ownerOf(fileId));
-        addName(FindColumn::FieldName, row.columnText(2));
+    return snapshot.forEach<FieldsRecord>([&](const FieldsRecord &r) {
+        const std::int64_t fileId = r.FILEID;
+        beginEntry(FindKind::Field, r.SYSID, fileId, ownerOf(fileId));
+        addName(FindColumn::FieldName, r.FIELDNAME.view());
         if (m_full) {
-            addText(FindColumn::FieldType, row.columnText(3));
-            addText(FindColumn::FieldPicture, row.columnText(4));
-            addText(FindColumn::FieldMessage, row.columnText(5));
-            addText(FindColumn::FieldHelp, row.columnText(6));
+            addText(FindColumn::FieldType, r.TYPE.view());
+            addText(FindColumn::FieldPicture, r.SCREENPICTURE.view());
+            addText(FindColumn::FieldMessage, r.MESSAGE.view());
+            addText(FindColumn::FieldHelp, r.HELP.view());
         }
-    });
+    }, problem);
 }
 
-// Keys and their components are read side by side, both in key order.
-bool IndexBuilder::readKeys(sqlite::Database &db, std::string *problem)
+// The components are read first, in key order, and dealt out to the keys as these are read.
+bool IndexBuilder::readKeys(store::Snapshot &snapshot, std::string *problem)
 {
-    Statement components;
-    Step component = Step::Done;
+    struct Component {
+        std::int16_t keyId;
+        FixedText<40> name;
+    };
+    std::vector<Component> components;
     if (m_full) {
-        if (!components.prepare(db, selectSql(tables::keyFields(), {"KEYID", "FIELDNAME"},
-                                              "1, \"ORDER\", \"SYSID\"")))
-            return failed(components.status(), problem);
-        component = components.step();
+        const KeyDef &byKey = *tables::keyFields().key("KFI:KEYFOREIGNKEY");
+        if (!snapshot.forEach<KeyFieldsRecord>(byKey, [&](const KeyFieldsRecord &r) {
+                components.push_back(Component{r.KEYID, r.FIELDNAME});
+            }, problem))
+            return false;
     }
-    const bool read = forEachRow(db, selectSql(tables::keys(), {"SYSID", "FILEID", "KEYNAME"}), problem,
-                                 [&](const Statement &row) {
-        const std::int64_t id = row.columnInt(0);
-        const std::int64_t fileId = row.columnInt(1);
+    std::size_t next = 0;
+    return snapshot.forEach<KeysRecord>([&](const KeysRecord &r) {
+        const std::int64_t id = r.SYSID;
+        const std::int64_t fileId = r.FILEID;
         beginEntry(FindKind::Key, id, fileId, ownerOf(fileId));
-        addName(FindColumn::KeyName, row.columnText(2));
-        while (component == Step::Row && components.columnInt(0) < id)
-            component = components.step();
-        while (component == Step::Row && components.columnInt(0) == id) {
-            addText(FindColumn::KeyComponent, components.columnText(1));
-            component = components.step();
-        }
-    });
-    if (read && component == Step::Error)
-        return failed(components.status(), problem);
-    return read;
+        addName(FindColumn::KeyName, r.KEYNAME.view());
+        while (next < components.size() && components[next].keyId < id)
+            ++next;
+        for (; next < components.size() && components[next].keyId == id; ++next)
+            addText(FindColumn::KeyComponent, components[next].name.view());
+    }, problem);
 }
 
-bool IndexBuilder::readRelations(sqlite::Database &db, std::string *problem)
+bool IndexBuilder::readRelations(store::Snapshot &snapshot, std::string *problem)
 {
-    const std::string sql = m_full ? selectSql(tables::relations(), {"SYSID", "PARENTFILE", "CHILDFILE",
-                                                                     "PARENTKEY", "CHILDKEY"})
-                                   : selectSql(tables::relations(), {"SYSID", "PARENTFILE", "CHILDFILE"});
-    return forEachRow(db, sql, problem, [&](const Statement &row) {
-        beginEntry(FindKind::Relation, row.columnInt(0), 0, -1);
-        addName(FindColumn::RelationParentFile, row.columnText(1));
-        addName(FindColumn::RelationChildFile, row.columnText(2));
+    return snapshot.forEach<RelationsRecord>([&](const RelationsRecord &r) {
+        beginEntry(FindKind::Relation, r.SYSID, 0, -1);
+        addName(FindColumn::RelationParentFile, r.PARENTFILE.view());
+        addName(FindColumn::RelationChildFile, r.CHILDFILE.view());
         if (m_full) {
-            addText(FindColumn::RelationParentKey, row.columnText(3));
-            addText(FindColumn::RelationChildKey, row.columnText(4));
+            addText(FindColumn::RelationParentKey, r.PARENTKEY.view());
+            addText(FindColumn::RelationChildKey, r.CHILDKEY.view());
         }
-    });
+    }, problem);
 }
 
-bool IndexBuilder::read(sqlite::Database &db, std::string *problem)
+bool IndexBuilder::read(store::Snapshot &snapshot, std::string *problem)
 {
-    return readFiles(db, problem) && readFields(db, problem) && readKeys(db, problem)
-        && readRelations(db, problem);
+    return readFiles(snapshot, problem) && readFields(snapshot, problem) && readKeys(snapshot, problem)
+        && readRelations(snapshot, problem);
 }
 
 // Names repeat a great deal (every file has its Id and most a Number), so each distinct suffix
@@ -415,22 +378,17 @@ bool unpackWords(std::string_view bytes, const FindIndex &index, WordLists &whol
 
 } // namespace
 
-std::optional<FindIndex> FindIndex::load(sqlite::Database &db, std::string *problem)
+std::optional<FindIndex> FindIndex::load(store::Snapshot &snapshot, std::string *problem)
 {
     FindIndex index;
     IndexBuilder builder(index, IndexBuilder::Reading::Full);
-    if (!builder.read(db, problem))
+    if (!builder.read(snapshot, problem))
         return std::nullopt;
     index.m_source = builder.source();
-    // A store written before the index existed has no such table: then the lists are sorted here.
-    Statement stored;
-    if (stored.prepare(db, "SELECT data FROM " + sqlite::quoted(kIndexTable)
-                               + " WHERE format = ? AND source = ? LIMIT 1")) {
-        StatementScope scope(stored);
-        stored.bind(1, kFormat);
-        stored.bind(2, std::string_view(index.m_source));
+    // A store written before the index existed has none: then the lists are sorted here.
+    if (const std::optional<StoredIndex> stored = snapshot.storedIndex(kFormat, index.m_source)) {
         WordLists whole, later;
-        if (stored.step() == Step::Row && unpackWords(stored.columnBlob(0), index, whole, later)) {
+        if (unpackWords(stored->data, index, whole, later)) {
             index.m_wholeNames = std::move(whole);
             index.m_laterWords = std::move(later);
             index.m_wasStored = true;
@@ -441,26 +399,28 @@ std::optional<FindIndex> FindIndex::load(sqlite::Database &db, std::string *prob
     return index;
 }
 
-bool writeFindIndex(sqlite::Database &db, std::string *problem)
+std::optional<StoredIndex> wordListsToStore(store::Snapshot &snapshot, std::string *problem)
 {
     FindIndex index;
     IndexBuilder builder(index, IndexBuilder::Reading::NamesOnly);
-    if (!builder.read(db, problem))
-        return false;
+    if (!builder.read(snapshot, problem))
+        return std::nullopt;
     builder.sortWords();
-    const std::string table = sqlite::quoted(kIndexTable);
-    // Made afresh, so that a table left by another version of the program, whatever its
-    // columns, never stands in the way of an import.
-    if (!db.exec("DROP TABLE IF EXISTS " + table + ";\nCREATE TABLE " + table
-                 + " (format INTEGER NOT NULL, source TEXT NOT NULL, data BLOB NOT NULL);"))
-        return failed(db.status(), problem);
-    Statement insert;
-    if (!insert.prepare(db, "INSERT INTO " + table + " (format, source, data) VALUES (?, ?, ?)"))
-        return failed(insert.status(), problem);
-    if (!insert.bind(1, kFormat) || !insert.bind(2, std::string_view(builder.source()))
-        || !insert.bindBlob(3, packWords(index.m_wholeNames, index.m_laterWords))
-        || insert.step() != Step::Done)
-        return failed(insert.status(), problem);
+    return StoredIndex{kFormat, builder.source(), packWords(index.m_wholeNames, index.m_laterWords)};
+}
+
+bool writeFindIndex(store::StoreTransaction &transaction, std::string *problem)
+{
+    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::within(transaction, problem);
+    if (!snapshot)
+        return false;
+    const std::optional<StoredIndex> stored = wordListsToStore(*snapshot, problem);
+    if (!stored)
+        return false;
+    if (transaction.replaceStoredIndex(*stored) != store::ErrorCode::NoError)
+        return failed(store::lastError().driverText.empty() ? store::lastError().text
+                                                           : store::lastError().driverText,
+                      problem);
     return true;
 }
 

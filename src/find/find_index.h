@@ -20,7 +20,7 @@
 // Empty texts are left out, except names and a file's four (a field's prefix is looked up there).
 #pragma once
 
-#include "platform/sqlite/sqlite.h"
+#include "store/snapshot.h"
 
 #include <array>
 #include <cstdint>
@@ -28,6 +28,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace schemix::store {
+class StoreTransaction;
+} // namespace schemix::store
 
 namespace schemix::find {
 
@@ -68,10 +72,10 @@ struct WordRef {
 
 class FindIndex {
 public:
-    // The index of the store `db` is connected to: the texts read from the five tables, the
-    // word lists from FindIndex when they fit those texts, otherwise sorted here. Reads only.
+    // The index of the store the snapshot reads: the texts read from the five tables, the word
+    // lists from FindIndex when they fit those texts, otherwise sorted here. Reads only.
     // nullopt with `problem` set when a table cannot be read.
-    static std::optional<FindIndex> load(sqlite::Database &db, std::string *problem);
+    static std::optional<FindIndex> load(store::Snapshot &snapshot, std::string *problem);
 
     bool wasStored() const { return m_wasStored; }  // the word lists came from FindIndex
 
@@ -99,7 +103,7 @@ public:
 
 private:
     friend class IndexBuilder;
-    friend bool writeFindIndex(sqlite::Database &db, std::string *problem);
+    friend std::optional<StoredIndex> wordListsToStore(store::Snapshot &snapshot, std::string *problem);
     static std::size_t index(FindKind kind) { return static_cast<std::size_t>(kind); }
     std::vector<IndexEntry> m_entries;
     std::vector<IndexText> m_texts;
@@ -115,6 +119,8 @@ private:
 // transaction and stores them in FindIndex (made afresh) in the same transaction. Reads
 // only the names. false with `problem` set; the caller then must not commit, or the store would
 // keep records whose index was not written.
-bool writeFindIndex(sqlite::Database &db, std::string *problem);
+bool writeFindIndex(store::StoreTransaction &transaction, std::string *problem);
+// What that step stores: the sorted word lists of the names the snapshot holds.
+std::optional<StoredIndex> wordListsToStore(store::Snapshot &snapshot, std::string *problem);
 
 } // namespace schemix::find

@@ -8,10 +8,10 @@
 
 namespace schemix::find {
 
-// Loads the index of the store file in the current directory, reading only: each table that no
-// window has open is opened for reading, checked as every opening checks it, and closed again
-// once the index holds its texts; nothing is created, repaired or written. nullopt with
-// `problem` set (a sentence naming the fault) when there is no store or a table fails its checks.
+// Loads the index of the store file in the current directory through the store's read path:
+// the five tables checked as every opening checks them, then read in one read transaction;
+// nothing is created, repaired or written. nullopt with `problem` set (a sentence naming the
+// fault) when there is no store or a table fails its checks.
 std::optional<FindIndex> loadStoreIndex(std::string *problem);
 
 } // namespace schemix::find

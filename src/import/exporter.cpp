@@ -1,11 +1,10 @@
 #include "import/exporter.h"
 
 #include "store/dict_tables.h"
-#include "store/globals.h"
-#include "store/json_text.h"
 #include "store/fixed_text.h"
+#include "store/json_text.h"
+#include "store/snapshot.h"
 #include "store/text_codec.h"
-#include "store/view.h"
 
 #include <cctype>
 
@@ -32,43 +31,6 @@ void writeCsvValue(std::ostream &out, std::string_view value)
         out << c;
     }
     out << '"';
-}
-
-// Calls `write` with the table's buffer for every record in ascending SYSID. A table that no
-// one has open is opened for reading only, and only for this: an export never creates, repairs
-// or changes anything, and a table that cannot be opened so (missing, damaged keys, another
-// program holding the store) is reported with the text of the warning an opening shows. A table
-// a browse has open is read as it is and stays open.
-template <typename Write>
-bool forEachRecord(DictTable which, std::string *problem, Write write)
-{
-    TableUse reading;
-    if (!reading.openForReading(std::span<const DictTable>(&which, 1), problem))
-        return false;
-    store::Table &table = countedTable(which).table;
-    bool ok = true;
-    {
-        store::View view(table, table.def().primaryKey());
-        if (view.open() != store::ErrorCode::NoError) {
-            ok = false;
-            if (problem)
-                *problem = "The table " + std::string(tableName(which))
-                           + " cannot be read: " + store::lastError().text + ".";
-        } else {
-            view.setToStart();
-            int rc = store::ErrorCode::NoError;
-            while ((rc = view.next()) == store::ErrorCode::NoError)
-                write(table.buffer());
-            if (rc != store::ErrorCode::RecordNotAvailable) {
-                ok = false;  // a read failed: the export would be short
-                if (problem)
-                    *problem = "The table " + std::string(tableName(which))
-                               + " could not be read to its end: " + store::lastError().text + ".";
-            }
-            view.close();
-        }
-    }
-    return ok;
 }
 
 bool streamOk(std::ostream &out, std::string *problem)
@@ -100,20 +62,33 @@ void writeJsonRecord(std::ostream &out, const TableDef &table, const void *recor
 
 bool exportJsonl(std::ostream &out, std::string *problem)
 {
+    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::openCurrent(problem);
+    return snapshot && exportJsonl(out, *snapshot, problem);
+}
+
+bool exportJsonl(std::ostream &out, store::Snapshot &snapshot, std::string *problem)
+{
     for (DictTable table : TableOrder::Export) {
         const TableDef &def = tableDef(table);
-        const bool read = forEachRecord(table, problem, [&](const void *record) {
+        const bool read = snapshot.forEachRecord(table, [&](const void *record) {
             writeJsonRecord(out, def, record);
             out << '\n';
-        });
+        }, problem);
         if (!read)
             return false;
     }
     out.flush();
-    return streamOk(out, problem);
+    return snapshot.stillWhole(problem) && streamOk(out, problem);
 }
 
 bool exportCsv(std::ostream &out, DictTable table, std::string *problem)
+{
+    const std::unique_ptr<store::Snapshot> snapshot
+        = store::Snapshot::openCurrent(problem, std::span<const DictTable>(&table, 1));
+    return snapshot && exportCsv(out, *snapshot, table, problem);
+}
+
+bool exportCsv(std::ostream &out, store::Snapshot &snapshot, DictTable table, std::string *problem)
 {
     const TableDef &def = tableDef(table);
     for (std::size_t i = 0; i < def.columns.size(); ++i) {
@@ -122,7 +97,7 @@ bool exportCsv(std::ostream &out, DictTable table, std::string *problem)
         writeCsvValue(out, def.columns[i].name);
     }
     out << "\r\n";
-    const bool read = forEachRecord(table, problem, [&](const void *record) {
+    const bool read = snapshot.forEachRecord(table, [&](const void *record) {
         for (std::size_t i = 0; i < def.columns.size(); ++i) {
             const ColumnDef &column = def.columns[i];
             if (i > 0)
@@ -133,9 +108,9 @@ bool exportCsv(std::ostream &out, DictTable table, std::string *problem)
                 out << intValue(column, record);
         }
         out << "\r\n";
-    });
+    }, problem);
     out.flush();
-    return read && streamOk(out, problem);
+    return read && snapshot.stillWhole(problem) && streamOk(out, problem);
 }
 
 } // namespace schemix::import

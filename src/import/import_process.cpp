@@ -369,8 +369,7 @@ bool ImportProcess::runEndSteps()
             return false;
     // Find's index of the new records commits with them or not at all.
     std::string problem;
-    sqlite::Database *database = m_transaction.database();
-    if (!database || !find::writeFindIndex(*database, &problem)) {
+    if (!find::writeFindIndex(m_transaction, &problem)) {
         fail("writing the search index",
              store::StoreError{store::ErrorCode::FileSystemError, {}, 0, problem, {}});
         return false;

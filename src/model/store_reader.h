@@ -1,10 +1,12 @@
-// Reads the whole dictionary of a store file into one Dictionary. The file is opened read-only:
-// it is never created, changed or repaired here, so reading a store that is missing, damaged or
-// in use by an import leaves it exactly as it was. Profile: one ordered scan of each of the five
-// tables; a dictionary of 32,767 fields reads in a few tens of milliseconds.
+// Reads the whole dictionary of a store file into one Dictionary, through the store's read path
+// (store/snapshot.h): the five tables checked, then read in one read transaction. Nothing is
+// created, changed or repaired, so reading a store that is missing, damaged or in use by an
+// import leaves it exactly as it was. Profile: one ordered scan of each of the five tables; a
+// dictionary of 32,767 fields reads in a few tens of milliseconds.
 #pragma once
 
 #include "model/dictionary.h"
+#include "store/snapshot.h"
 
 #include <optional>
 #include <string>
@@ -12,7 +14,11 @@
 namespace schemix::model {
 
 // The dictionary in the store file at `storePath`. nullopt, with one sentence in *problem, when
-// the file is missing, is no store, or lacks one of the five tables or their columns.
-std::optional<Dictionary> readDictionary(const std::string &storePath, std::string *problem);
+// the file is missing, or a table fails the opening checks (the text of the warning an opening
+// shows) or cannot be read. Use::Worker reads on a connection of its own, for another thread.
+std::optional<Dictionary> readDictionary(const std::string &storePath, std::string *problem,
+                                         store::Snapshot::Use use = store::Snapshot::Use::Program);
+// The dictionary a snapshot holds (it must have checked the five tables).
+std::optional<Dictionary> readDictionary(store::Snapshot &snapshot, std::string *problem);
 
 } // namespace schemix::model

@@ -1,8 +1,9 @@
 #include "store/store_transaction.h"
 
-#include "store/store_connection.h"
+#include "store/internal/store_connection.h"
+#include "store/internal/store_schema.h"
 #include "store/table.h"
-#include "store/table_storage.h"
+#include "store/internal/table_storage.h"
 
 namespace schemix::store {
 
@@ -59,9 +60,14 @@ int StoreTransaction::commit()
     return connection->endStream(m_name);
 }
 
-sqlite::Database *StoreTransaction::database() const
+int StoreTransaction::replaceStoredIndex(const StoredIndex &index)
 {
-    return m_connection ? &m_connection->db() : nullptr;
+    if (!isHealthy())
+        return fail(ErrorCode::FileSystemError, m_name, 0, "no transaction runs");
+    if (const int rc = schema::replaceStoredIndex(m_connection->db(), index, m_name))
+        return rc;
+    clearLastError(m_name);
+    return ErrorCode::NoError;
 }
 
 void StoreTransaction::rollback()

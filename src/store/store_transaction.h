@@ -5,8 +5,8 @@
 // streams join it and end inside it; only commit() makes the import's work durable.
 #pragma once
 
-#include "platform/sqlite/sqlite.h"
 #include "store/store_error.h"
+#include "store/table_def.h"
 
 #include <memory>
 #include <string>
@@ -37,14 +37,16 @@ public:
     // Commits, once every table has left its stream. 0, or the error code with the last error set
     // (the transaction is then rolled back).
     [[nodiscard]] int commit();
-    // The connection the transaction runs on, for an end step that writes inside it before the
-    // commit; nullptr when none runs.
-    sqlite::Database *database() const;
+    // An end step before the commit: replaces Find's stored word lists (table_def.h) inside the
+    // transaction, so that they are kept with the records they were made from or not at all.
+    // 0, or the error code with the last error set; the caller must then not commit.
+    [[nodiscard]] int replaceStoredIndex(const StoredIndex &index);
     // Undoes everything since begin(); the tables' streams that are still running end without
     // re-making their keys and commit nothing.
     void rollback();
 
 private:
+    friend class Snapshot;  // reads the records the transaction is about to commit
     std::shared_ptr<StoreConnection> m_connection;
     std::string m_name;
 };

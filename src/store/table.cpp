@@ -1,8 +1,8 @@
 #include "store/table.h"
 
-#include "store/store_connection.h"
-#include "store/store_schema.h"
-#include "store/table_storage.h"
+#include "store/internal/store_connection.h"
+#include "store/internal/store_schema.h"
+#include "store/internal/table_storage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -216,16 +216,21 @@ TableStorage::~TableStorage()
         m_connection->releaseExclusive();
 }
 
-void TableStorage::readRecord(const sqlite::Statement &row, int first, void *record) const
+void readRecord(const TableDef &table, const sqlite::Statement &row, int first, void *record)
 {
-    for (std::size_t i = 0; i < m_def.columns.size(); ++i) {
-        const ColumnDef &column = m_def.columns[i];
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        const ColumnDef &column = table.columns[i];
         const int index = first + static_cast<int>(i);
         if (column.kind == ColumnKind::Text)
             setTextValue(column, record, row.columnText(index));
         else
             setIntValue(column, record, row.columnInt(index));
     }
+}
+
+void TableStorage::readRecord(const sqlite::Statement &row, int first, void *record) const
+{
+    store::readRecord(m_def, row, first, record);
 }
 
 void TableStorage::bindColumn(sqlite::Statement &statement, int index, int column,

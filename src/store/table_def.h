@@ -63,6 +63,19 @@ void clearRecord(const TableDef &table, void *record);
 template <typename Record>
 void clearRecord(Record &record);
 
+// Find's word lists, which the import stores beside the five tables in the table FindIndex
+// (format INTEGER, source TEXT, data BLOB) and commits with their records. The table is
+// optional: a store without it is whole, and the opening checks neither look for it, create it
+// nor repair it; Find then sorts its lists in memory. What the three values mean is Find's.
+struct StoredIndex {
+    std::int64_t format = 0;
+    std::string source;
+    std::string data;
+};
+namespace tables {
+inline constexpr std::string_view kFindIndex = "FindIndex";
+} // namespace tables
+
 template <typename Record> const TableDef &tableDefOf();
 template <> inline const TableDef &tableDefOf<FilesRecord>() { return tables::files(); }
 template <> inline const TableDef &tableDefOf<RelationsRecord>() { return tables::relations(); }

@@ -4,8 +4,8 @@
 // statements are prepared at their first use and kept while the table's connection lives.
 #include "store/view.h"
 
-#include "store/store_schema.h"
-#include "store/table_storage.h"
+#include "store/internal/store_schema.h"
+#include "store/internal/table_storage.h"
 #include "store/view_filter.h"
 
 #include <charconv>

@@ -66,7 +66,7 @@ private slots:
 private:
     std::vector<FindResult> find(const std::string &query, std::size_t limit = 50);
     std::unique_ptr<test::ScratchDirectory> m_scratch;
-    sqlite::Database m_db;
+    std::unique_ptr<store::Snapshot> m_snapshot;
     std::optional<FindIndex> m_index;
 };
 
@@ -75,16 +75,17 @@ void tst_FindQuery::initTestCase()
     m_scratch = std::make_unique<test::ScratchDirectory>();
     initialiseGlobals();
     QVERIFY(importFixture(SCHEMIX_TEST_DATA "/find/find.txd"));
-    QVERIFY(m_db.open(store::storeFileName(), sqlite::Database::OpenMode::ExistingOnly));
     std::string problem;
-    m_index = FindIndex::load(m_db, &problem);
+    m_snapshot = store::Snapshot::openCurrent(&problem);
+    QVERIFY2(m_snapshot, problem.c_str());
+    m_index = FindIndex::load(*m_snapshot, &problem);
     QVERIFY2(m_index, problem.c_str());
     QVERIFY(m_index->wasStored());
 }
 
 void tst_FindQuery::cleanupTestCase()
 {
-    m_db.close();
+    m_snapshot.reset();
     m_scratch.reset();
 }
 
@@ -213,11 +214,12 @@ void tst_FindQuery::storedIndexOnlyWhenItFits()
     QFETCH(QString, first);
     test::ScratchDirectory scratch;
     QVERIFY(importFixture(SCHEMIX_TEST_DATA "/find/find.txd"));
-    sqlite::Database db;
-    QVERIFY(db.open(store::storeFileName(), sqlite::Database::OpenMode::ExistingOnly));
     if (!change.isEmpty())
-        QVERIFY(db.exec(change.toStdString()));
-    const std::optional<FindIndex> index = FindIndex::load(db, nullptr);
+        test::sqlOnStore(change.toStdString());
+    std::string problem;
+    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::openCurrent(&problem);
+    QVERIFY2(snapshot, problem.c_str());
+    const std::optional<FindIndex> index = FindIndex::load(*snapshot, nullptr);
     QVERIFY(index);
     QCOMPARE(index->wasStored(), stored);
     const std::vector<FindResult> results = runQuery(*index, {query.toStdString(), 50});
@@ -249,9 +251,9 @@ void tst_FindQuery::abandonedImportKeepsTheIndexOfTheRecordsKept()
         process.abandon();
         QVERIFY(process.isFinished());
     }
-    sqlite::Database db;
-    QVERIFY(db.open(store::storeFileName(), sqlite::Database::OpenMode::ExistingOnly));
-    const std::optional<FindIndex> index = FindIndex::load(db, nullptr);
+    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::openCurrent(nullptr);
+    QVERIFY(snapshot);
+    const std::optional<FindIndex> index = FindIndex::load(*snapshot, nullptr);
     QVERIFY(index);
     QVERIFY(index->wasStored());
     QVERIFY(runQuery(*index, {"zebra", 50}).empty());
@@ -267,9 +269,9 @@ void tst_FindQuery::importReplacesAnIndexTableOfAnotherShape()
     QCOMPARE(test::sqlOnStore("DROP TABLE FindIndex; CREATE TABLE FindIndex (words TEXT); SELECT 1"),
              std::string("1"));
     QVERIFY(importFixture(SCHEMIX_TEST_DATA "/find/find.txd"));
-    sqlite::Database db;
-    QVERIFY(db.open(store::storeFileName(), sqlite::Database::OpenMode::ExistingOnly));
-    const std::optional<FindIndex> index = FindIndex::load(db, nullptr);
+    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::openCurrent(nullptr);
+    QVERIFY(snapshot);
+    const std::optional<FindIndex> index = FindIndex::load(*snapshot, nullptr);
     QVERIFY(index);
     QVERIFY(index->wasStored());
 }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace schemix::sqlite {
@@ -40,17 +41,45 @@ Fault Status::fault() const
 
 // --- Database ---
 
+namespace {
+
+// `path` as an SQLite URI: "file:" and the path with the characters a URI gives a meaning
+// percent-encoded.
+std::string uriOf(const std::string &path)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '%' || c == '?' || c == '#' || byte < 0x21 || byte >= 0x7F) {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 0xF];
+        } else {
+            uri += c;
+        }
+    }
+    return uri;
+}
+
+} // namespace
+
 Database::~Database() { close(); }
 
 bool Database::open(const std::string &path, OpenMode mode)
 {
     close();
-    int flags = (mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
-        | SQLITE_OPEN_NOMUTEX;
+    const bool readOnly = mode == OpenMode::ReadOnly || mode == OpenMode::ReadOnlyImmutable;
+    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
     if (mode == OpenMode::CreateIfMissing)
         flags |= SQLITE_OPEN_CREATE;
+    std::string name = path;
+    if (mode == OpenMode::ReadOnlyImmutable) {
+        flags |= SQLITE_OPEN_URI;
+        name = uriOf(path) + "?immutable=1";
+    }
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         m_status = Status{db ? sqlite3_extended_errcode(db) : rc, db ? sqlite3_system_errno(db) : 0,
                           db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
@@ -58,6 +87,8 @@ bool Database::open(const std::string &path, OpenMode mode)
         return false;
     }
     sqlite3_extended_result_codes(db, 1);
+    // A double-quoted name that is no column is an error, never a string.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     m_db = db;
     m_status = {};
     return true;
@@ -87,6 +118,29 @@ bool Database::exec(const std::string &sql)
     }
     if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         m_status = captureStatus();
+        return false;
+    }
+    return true;
+}
+
+bool Database::readFileHeader(char *bytes, int size, std::int64_t &fileSize)
+{
+    std::memset(bytes, 0, static_cast<std::size_t>(size));
+    sqlite3_file *file = nullptr;
+    if (!m_db || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK
+        || !file || !file->pMethods) {
+        m_status = Status{SQLITE_MISUSE, 0, "the store file is not open"};
+        return false;
+    }
+    sqlite3_int64 size64 = 0;
+    if (file->pMethods->xFileSize(file, &size64) != SQLITE_OK) {
+        m_status = Status{SQLITE_IOERR, errno, "the size of the store file cannot be read"};
+        return false;
+    }
+    fileSize = size64;
+    const int rc = file->pMethods->xRead(file, bytes, size, 0);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) {  // a short read fills with zeros
+        m_status = Status{rc, errno, "the store file cannot be read"};
         return false;
     }
     return true;
@@ -274,13 +328,9 @@ void Transaction::rollback()
 
 std::string quoted(std::string_view identifier)
 {
-    std::string out = "\"";
-    for (char c : identifier) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    out += '"';
+    std::string out = "[";
+    out += identifier;
+    out += ']';
     return out;
 }
 

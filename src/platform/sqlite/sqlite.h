@@ -42,7 +42,9 @@ enum class Step { Row, Done, Error };
 
 class Database {
 public:
-    enum class OpenMode { ExistingOnly, CreateIfMissing, ReadOnly };
+    // ReadOnlyImmutable reads a file that nobody changes while it is open: SQLite takes no lock
+    // and never looks for (or makes) a journal or write-ahead log beside it.
+    enum class OpenMode { ExistingOnly, CreateIfMissing, ReadOnly, ReadOnlyImmutable };
 
     Database() = default;
     ~Database();
@@ -58,6 +60,9 @@ public:
 
     // Runs fixed SQL (one or more statements without values). false with status() set.
     bool exec(const std::string &sql);
+    // The first `size` bytes of the database file (zeros past its end) and the file's size,
+    // read through the connection's own file handle: no second descriptor is opened on the file.
+    bool readFileHeader(char *bytes, int size, std::int64_t &fileSize);
     bool inTransaction() const;
     // True when the connection cannot write the file: opened ReadOnly, or SQLite fell back to
     // reading because the file may not be written.
@@ -153,8 +158,9 @@ private:
     Status m_status;
 };
 
-// An SQL identifier in double quotes, inner quotes doubled. Only for the store's own table,
-// column and index names, never for values.
+// An SQL identifier in square brackets. Only for the store's own table, column and index names
+// (which hold no bracket), never for values. Unlike double quotes, brackets are never taken for
+// a string when the store lacks such a column.
 std::string quoted(std::string_view identifier);
 
 } // namespace schemix::sqlite

@@ -9,7 +9,10 @@
 #include "store/store_error.h"
 #include "store/table_def.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace schemix::store::schema {
 
@@ -37,5 +40,13 @@ int verifyKeys(sqlite::Database &db, const TableDef &table, const std::string &n
 // 0 when the table is there with the declared columns, sound, and with all its indexes; 2 when
 // it is missing, 47 for other columns, 46 for a missing, different or damaged index.
 int verify(sqlite::Database &db, const TableDef &table, const std::string &name);
+
+// Replaces the table FindIndex (table_def.h) by one holding `index` alone, inside the running
+// transaction: made afresh, so that a table of another version of the program, whatever its
+// columns, never stands in the way of an import.
+int replaceStoredIndex(sqlite::Database &db, const StoredIndex &index, const std::string &name);
+// The row of FindIndex with that format and source; nullopt when there is none, no such table,
+// or it cannot be read.
+std::optional<StoredIndex> storedIndex(sqlite::Database &db, std::int64_t format, std::string_view source);
 
 } // namespace schemix::store::schema

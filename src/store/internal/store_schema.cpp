@@ -1,4 +1,4 @@
-#include "store/store_schema.h"
+#include "store/internal/store_schema.h"
 
 #include "store/ascii_case.h"
 
@@ -285,6 +285,37 @@ int verify(sqlite::Database &db, const TableDef &table, const std::string &name)
     if ((rc = verifyKeys(db, table, name)) != ErrorCode::NoError)
         return rc;
     return verifySound(db, table, name);
+}
+
+int replaceStoredIndex(sqlite::Database &db, const StoredIndex &index, const std::string &name)
+{
+    const std::string table = quoted(tables::kFindIndex);
+    if (!db.exec("DROP TABLE IF EXISTS " + table + ";\nCREATE TABLE " + table
+                 + " (format INTEGER NOT NULL, source TEXT NOT NULL, data BLOB NOT NULL);"))
+        return failWith(db.status(), name);
+    Statement insert;
+    if (!insert.prepare(db, "INSERT INTO " + table + " (format, source, data) VALUES (?, ?, ?)"))
+        return failWith(insert.status(), name);
+    if (!insert.bind(1, index.format) || !insert.bind(2, std::string_view(index.source))
+        || !insert.bindBlob(3, index.data) || insert.step() != Step::Done)
+        return failWith(insert.status(), name);
+    return ErrorCode::NoError;
+}
+
+std::optional<StoredIndex> storedIndex(sqlite::Database &db, std::int64_t format, std::string_view source)
+{
+    // A store written before the index existed has no such table, one of another version other
+    // columns: either way there is no stored index to use.
+    Statement stored;
+    if (!stored.prepare(db, "SELECT data FROM " + quoted(tables::kFindIndex)
+                                + " WHERE format = ? AND source = ? LIMIT 1"))
+        return std::nullopt;
+    StatementScope scope(stored);
+    stored.bind(1, format);
+    stored.bind(2, source);
+    if (stored.step() != Step::Row)
+        return std::nullopt;
+    return StoredIndex{format, std::string(source), std::string(stored.columnBlob(0))};
 }
 
 } // namespace schemix::store::schema

@@ -13,7 +13,7 @@
 
 #include "platform/sqlite/sqlite.h"
 #include "store/store_error.h"
-#include "store/store_connection.h"
+#include "store/internal/store_connection.h"
 #include "store/table_def.h"
 
 #include <cstdint>
@@ -22,6 +22,10 @@
 #include <vector>
 
 namespace schemix::store {
+
+// Copies the row's columns [first, first + columns) into `record`, a record of `table`'s layout,
+// padding texts and cutting them at their width.
+void readRecord(const TableDef &table, const sqlite::Statement &row, int first, void *record);
 
 class TableStorage {
 public:

@@ -1,4 +1,4 @@
-#include "store/store_connection.h"
+#include "store/internal/store_connection.h"
 
 #include <map>
 #include <mutex>

@@ -1,0 +1,265 @@
+#include "store/snapshot.h"
+
+#include "store/ensure_open.h"
+#include "store/internal/store_connection.h"
+#include "store/internal/store_schema.h"
+#include "store/internal/table_storage.h"
+#include "store/store_error.h"
+#include "store/store_transaction.h"
+#include "store/table.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace schemix::store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// As long as a reader of the command line waits for another program's short write; an import
+// that holds the store keeps it, so a longer wait would only delay the message.
+constexpr int kBusyTimeoutMs = 200;
+
+// What tells a file that changed from one that did not, without opening it.
+struct FileState {
+    bool exists = false;
+    std::uintmax_t size = 0;
+    fs::file_time_type written{};
+    friend bool operator==(const FileState &, const FileState &) = default;
+};
+
+FileState stateOf(const std::string &path)
+{
+    std::error_code error;
+    FileState state;
+    state.size = fs::file_size(path, error);
+    if (error)
+        return {};
+    state.written = fs::last_write_time(path, error);
+    state.exists = !error;
+    return state;
+}
+
+bool exists(const std::string &path)
+{
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+std::string absolute(const std::string &path)
+{
+    std::error_code error;
+    const fs::path whole = fs::absolute(path, error);
+    return error ? path : whole.lexically_normal().string();
+}
+
+} // namespace
+
+class Snapshot::Source {
+public:
+    sqlite::Database &db() { return borrowed ? *borrowed : shared ? shared->db() : *own; }
+
+    // Opens a read-only connection of its own on `path`. The file is looked at only through
+    // SQLite's own handle: a second descriptor closed on a file drops the POSIX locks that
+    // another connection of this process holds on it. 0, or the error code with the last error set.
+    int openOwn(const std::string &path, const std::string &name)
+    {
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (!fs::exists(status))
+            return fail(ErrorCode::NotFound, name);
+        if (fs::is_directory(status))
+            return fail(ErrorCode::FileSystemError, name, EISDIR, std::strerror(EISDIR));
+        auto db = std::make_unique<sqlite::Database>();
+        if (!db->open(path, sqlite::Database::OpenMode::ReadOnly))
+            return failWith(db->status(), name);
+        char header[100];
+        std::int64_t size = 0;
+        if (!db->readFileHeader(header, sizeof header, size))
+            return failWith(db->status(), name);
+        // An empty file would read as a new, empty database.
+        static constexpr char kMagic[16] = "SQLite format 3";  // with its terminating zero
+        if (size == 0 || std::memcmp(header, kMagic, sizeof kMagic) != 0)
+            return fail(ErrorCode::NotAStoreFile, name);
+        // Bytes 18 and 19 say 2 for a store another program switched to write-ahead logging. A
+        // reader of such a store makes its log and shared-memory files beside it; read
+        // immutable instead, which makes none, as long as no log shows a writer at work.
+        if (header[18] == 2 || header[19] == 2) {
+            if (exists(path + "-wal"))
+                return fail(ErrorCode::FileSystemError, name, 0,
+                            path + " is in write-ahead-log mode and its log " + path
+                                + "-wal is there: another program is using it");
+            m_before = stateOf(path);
+            if (!db->open(path, sqlite::Database::OpenMode::ReadOnlyImmutable))
+                return failWith(db->status(), name);
+            m_immutable = true;
+        }
+        db->setBusyTimeout(kBusyTimeoutMs);
+        own = std::move(db);
+        return ErrorCode::NoError;
+    }
+
+    // Begins the read transaction unless one runs on the connection already (then the reads
+    // join it and are one state of the store as well).
+    int begin(const std::string &name)
+    {
+        if (db().inTransaction())
+            return ErrorCode::NoError;
+        reading.emplace(db());
+        if (!reading->begun())
+            return failWith(reading->status(), name);
+        return ErrorCode::NoError;
+    }
+
+    bool unchanged(const std::string &path) const
+    {
+        return !m_immutable || (stateOf(path) == m_before && !exists(path + "-wal"));
+    }
+
+    std::shared_ptr<StoreConnection> shared;  // the connection of the program's tables
+    std::unique_ptr<sqlite::Database> own;     // or a connection of its own
+    sqlite::Database *borrowed = nullptr;      // or an import's, inside its transaction
+    std::optional<sqlite::Transaction> reading;  // last: it ends before its connection goes
+
+private:
+    bool m_immutable = false;
+    FileState m_before;
+};
+
+Snapshot::Snapshot(std::string path, std::unique_ptr<Source> source)
+    : m_path(std::move(path)), m_source(std::move(source))
+{
+}
+
+Snapshot::~Snapshot() = default;
+
+std::unique_ptr<Snapshot> Snapshot::open(const std::string &storePath, std::string *problem, Use use,
+                                         std::span<const DictTable> tables)
+{
+    std::string ignored;
+    if (!problem)
+        problem = &ignored;
+    const std::string path = absolute(storePath);
+    const std::string fileName = fs::path(path).filename().string();
+    auto source = std::make_unique<Source>();
+    if (use == Use::Program) {
+        source->shared = StoreConnection::existing(path);
+        if (source->shared && source->shared->streaming()) {
+            // Its tables are half emptied or half filled until the import ends.
+            fail(ErrorCode::FileLocked, fileName, 0, "an import is writing the store");
+            *problem = warningText(30, tableDef(tables.empty() ? DictTable::Files : tables.front()).storedName);
+            return nullptr;
+        }
+    }
+    if (!source->shared) {
+        const int rc = source->openOwn(path, fileName);
+        if (rc == ErrorCode::NotFound) {
+            *problem = "no dictionary store at " + storePath;
+            return nullptr;
+        }
+        if (rc != ErrorCode::NoError) {
+            *problem = warningText(30, tableDef(tables.empty() ? DictTable::Files : tables.front()).storedName);
+            return nullptr;
+        }
+    }
+    std::unique_ptr<Snapshot> snapshot(new Snapshot(path, std::move(source)));
+    sqlite::Database &db = snapshot->m_source->db();
+    for (DictTable table : tables) {
+        const TableDef &def = tableDef(table);
+        // The checks run inside the read transaction: they see the state the reads will see.
+        if (snapshot->m_source->begin(def.storedName) != ErrorCode::NoError
+            || schema::verify(db, def, def.storedName) != ErrorCode::NoError) {
+            *problem = warningText(30, def.storedName);
+            return nullptr;
+        }
+        snapshot->m_checked.push_back(&def);
+    }
+    if (tables.empty() && snapshot->m_source->begin(fileName) != ErrorCode::NoError) {
+        *problem = warningText(30, fileName);
+        return nullptr;
+    }
+    clearLastError();
+    return snapshot;
+}
+
+std::unique_ptr<Snapshot> Snapshot::openCurrent(std::string *problem, std::span<const DictTable> tables)
+{
+    return open(storeFileName(), problem, Use::Program, tables);
+}
+
+std::unique_ptr<Snapshot> Snapshot::within(const StoreTransaction &transaction, std::string *problem)
+{
+    if (!transaction.isHealthy()) {
+        if (problem)
+            *problem = "the import's transaction does not run";
+        return nullptr;
+    }
+    auto source = std::make_unique<Source>();
+    source->borrowed = &transaction.m_connection->db();
+    std::unique_ptr<Snapshot> snapshot(new Snapshot(transaction.m_connection->path(), std::move(source)));
+    for (DictTable table : TableOrder::Export)
+        snapshot->m_checked.push_back(&tableDef(table));
+    return snapshot;
+}
+
+bool Snapshot::checked(const TableDef &table) const
+{
+    return std::find(m_checked.begin(), m_checked.end(), &table) != m_checked.end();
+}
+
+bool Snapshot::readRows(const TableDef &table, const KeyDef &key, void *record,
+                        const std::function<void()> &onRow, std::string *problem)
+{
+    const auto fails = [&](const std::string &what) {
+        if (problem)
+            *problem = "The table " + table.tableName + " " + what + ".";
+        return false;
+    };
+    if (!checked(table))
+        return fails("was not checked for this read");
+    const auto ownKey = std::find_if(table.keys.begin(), table.keys.end(),
+                                     [&](const KeyDef &k) { return &k == &key; });
+    if (ownKey == table.keys.end())
+        return fails("has no key " + key.name);
+    std::string order;
+    for (const int column : schema::orderColumns(table, key))
+        order += (order.empty() ? "" : ", ") + schema::keyTerm(table, column);
+    sqlite::Statement rows;
+    if (!rows.prepare(m_source->db(), "SELECT " + schema::columnList(table) + " FROM "
+                                          + sqlite::quoted(table.tableName) + " ORDER BY " + order))
+        return fails("cannot be read: " + storeErrorOf(rows.status(), table.storedName).text);
+    const bool read = rows.eachRow([&](const sqlite::Statement &row) {
+        readRecord(table, row, 0, record);
+        onRow();
+    });
+    if (!read)
+        return fails("could not be read to its end: " + storeErrorOf(rows.status(), table.storedName).text);
+    return true;
+}
+
+bool Snapshot::forEachRecord(DictTable table, const std::function<void(const void *record)> &onRecord,
+                             std::string *problem)
+{
+    const TableDef &def = tableDef(table);
+    std::vector<char> record(def.recordSize);
+    return readRows(def, def.primaryKey(), record.data(), [&] { onRecord(record.data()); }, problem);
+}
+
+std::optional<StoredIndex> Snapshot::storedIndex(std::int64_t format, std::string_view source)
+{
+    return schema::storedIndex(m_source->db(), format, source);
+}
+
+bool Snapshot::stillWhole(std::string *problem) const
+{
+    if (m_source->unchanged(m_path))
+        return true;
+    if (problem)
+        *problem = m_path + " was changed by another program while it was read";
+    return false;
+}
+
+} // namespace schemix::store

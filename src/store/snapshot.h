@@ -1,0 +1,113 @@
+// The store's one read path for whole tables: a read-only, ordered read of typed records that
+// hands out values (never the shared record buffers), inside one read transaction across every
+// table it reads, so that a command sees one state of the store however long it takes. The
+// paged views of the browses (view.h) are the other way to read; nothing else reads the store.
+//
+// Opening a snapshot checks each table it will read as every opening checks it (columns, keys,
+// the b-trees' structure) before anything is read, and reports the first failure with the text
+// of the warning an opening shows. It never creates, repairs or changes anything, and it leaves
+// no file beside the store: a store in write-ahead-log mode is read immutable, or refused when a
+// log lies beside it.
+//
+// Connections: Use::Program reads on the GUI thread (or the command line's only thread) through
+// the connection the program's tables share, when they hold one on that file, and otherwise on a
+// read-only connection of its own; it is refused while that connection is in the middle of an
+// import. Use::Worker always opens a connection of its own and touches nothing shared, so that
+// it may run on another thread (one snapshot belongs to the thread that opened it).
+#pragma once
+
+#include "store/dict_tables.h"
+#include "store/records.h"
+#include "store/table_def.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace schemix::store {
+
+class StoreTransaction;
+
+class Snapshot {
+public:
+    enum class Use { Program, Worker };
+
+    // A snapshot of the store file at `storePath` (relative to the current directory or
+    // absolute) that may read `tables`, each checked now. nullptr with *problem set: "no
+    // dictionary store at <path>" when there is no file, otherwise the text of warning 30 about
+    // the first table that fails (for example "File (Schemix\!Files) could not be opened.
+    // Error: Invalid Key File (46).").
+    static std::unique_ptr<Snapshot> open(const std::string &storePath, std::string *problem,
+                                          Use use = Use::Program,
+                                          std::span<const DictTable> tables = TableOrder::Export);
+    // The same for the store of the current directory.
+    static std::unique_ptr<Snapshot> openCurrent(std::string *problem,
+                                                 std::span<const DictTable> tables = TableOrder::Export);
+    // Reads inside an import's running transaction (its end steps): the records it is about to
+    // commit. The tables are not checked again. nullptr with *problem when none runs.
+    static std::unique_ptr<Snapshot> within(const StoreTransaction &transaction, std::string *problem);
+
+    ~Snapshot();  // ends the read transaction
+    Snapshot(const Snapshot &) = delete;
+    Snapshot &operator=(const Snapshot &) = delete;
+
+    const std::string &path() const { return m_path; }  // absolute
+
+    // Calls onRecord(const Record &) with every record of Record's table in the order of `key`
+    // (completed by SYSID; the primary key when none is given). Each record is a value of its
+    // own, cleared and filled as the browses' buffers are. False with *problem set when the
+    // table was not checked by this snapshot or a read fails: what was handed out so far is then
+    // not the whole table.
+    template <typename Record, typename OnRecord>
+    bool forEach(OnRecord &&onRecord, std::string *problem = nullptr)
+    {
+        return forEach<Record>(tableDefOf<Record>().primaryKey(), std::forward<OnRecord>(onRecord), problem);
+    }
+    template <typename Record, typename OnRecord>
+    bool forEach(const KeyDef &key, OnRecord &&onRecord, std::string *problem = nullptr)
+    {
+        Record record;
+        return readRows(tableDefOf<Record>(), key, &record, [&] { onRecord(std::as_const(record)); }, problem);
+    }
+    // Every record of Record's table in ascending SYSID; nullopt with *problem set.
+    template <typename Record>
+    std::optional<std::vector<Record>> all(std::string *problem = nullptr)
+    {
+        std::vector<Record> records;
+        if (!forEach<Record>([&](const Record &record) { records.push_back(record); }, problem))
+            return std::nullopt;
+        return records;
+    }
+    // The same for code that walks the table definitions: `record` is of table's layout and
+    // valid during the call.
+    bool forEachRecord(DictTable table, const std::function<void(const void *record)> &onRecord,
+                       std::string *problem = nullptr);
+
+    // The stored word lists of Find (table_def.h) whose format and source are these; nullopt
+    // when the store holds none such, has no FindIndex at all, or it cannot be read (the lists
+    // are then made again in memory; nothing here is a damage of the store).
+    std::optional<StoredIndex> storedIndex(std::int64_t format, std::string_view source);
+
+    // Whether what this snapshot read is still one state of the store: false, with *problem set,
+    // when an immutable read (a store in write-ahead-log mode) found the file changed under it.
+    [[nodiscard]] bool stillWhole(std::string *problem = nullptr) const;
+
+    class Source;  // the connection it reads on; snapshot.cpp
+
+private:
+    Snapshot(std::string path, std::unique_ptr<Source> source);
+    bool readRows(const TableDef &table, const KeyDef &key, void *record,
+                  const std::function<void()> &onRow, std::string *problem);
+    bool checked(const TableDef &table) const;
+
+    std::string m_path;
+    std::unique_ptr<Source> m_source;
+    std::vector<const TableDef *> m_checked;
+};
+
+} // namespace schemix::store
