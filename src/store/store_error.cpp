@@ -8,7 +8,9 @@
 namespace schemix::store {
 
 namespace {
-StoreError current;
+// One per thread: a snapshot read on a worker thread fails without touching the error that the
+// GUI thread's next warning reads.
+thread_local StoreError current;
 } // namespace
 
 std::string errorText(int code)

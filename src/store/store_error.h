@@ -1,5 +1,5 @@
 // The store's error codes and its last error. Every store operation sets the last error (0 on
-// success); SHOWWARNING and the messages read it. Only the SQLite layer knows SQLite's numbers;
+// success) of the thread it runs on; SHOWWARNING and the messages read it. Only the SQLite layer knows SQLite's numbers;
 // storeErrorOf() is the one place that turns the kind of failure it reports into these codes.
 #pragma once
 
