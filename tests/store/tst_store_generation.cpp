@@ -2,7 +2,7 @@
 // writes the file they read. A stream's begin and its end (committed or rolled back, however
 // ended) are told to every watch, and only the end raises the number.
 #include "store/globals.h"
-#include "store/store_connection.h"
+#include "store/store_generation.h"
 #include "store/store_transaction.h"
 #include "store/table.h"
 #include "support/store_probe.h"
