@@ -1,6 +1,7 @@
 #include "import/classic_reader.h"
 
 #include "import/decl_lexer.h"
+#include "store/declaration_words.h"
 #include "store/table_def.h"
 
 #include <algorithm>
@@ -40,6 +41,15 @@ public:
             std::min(m_line.size(), m_textLength + (text.size() - clipped(text).size()));
         const std::size_t at = m_line.substr(0, reach).find(text, static_cast<std::size_t>(from - 1));
         return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+    }
+
+    // Whether ",word" (a flag word after its comma) begins at column `from` or later.
+    bool holdsFlag(std::string_view word, int from) const
+    {
+        for (int at = find(word, from + 1); at != 0; at = find(word, at + 1))
+            if (this->at(at - 1) == ',')
+                return true;
+        return false;
     }
 
     // Columns first to last inclusive; empty when last falls before first. An empty value still
@@ -133,16 +143,8 @@ void ClassicReader::handleFileLine(const Columns &line, int fileAt)
         file.FULLPATH = line.cutBeforeParenthesis(name + 6, name + 12, 1);
     if (const int prefix = line.find(",PRE(", 10); prefix != 0)
         file.PRE = line.cutBeforeParenthesis(prefix + 5, prefix + 5, 1);
-    if (line.find(",RECLAIM", 1) != 0)
-        file.RECLAIM = "R";
-    if (line.find(",BINDABLE", 1) != 0)
-        file.BINDABLE = "B";
-    if (line.find(",CREATE", 1) != 0)
-        file.CREATE = "C";
-    if (line.find(",THREAD", 1) != 0)
-        file.THREADED = "T";
-    if (line.find(",OEM", 1) != 0)
-        file.OEM = "O";
+    storeFlagLetters(file, kFileFlagWords,
+                     [&line](std::string_view word) { return line.holdsFlag(word, 1); });
     m_sink.addFile(file);
     m_currentFile = file.SYSID;  // also when the add failed: the fields still point to it
 }
@@ -209,14 +211,8 @@ void ClassicReader::handleKeyLine(const Columns &line)
     const int open = line.find("(", at);
     if (!addComponents(line.cutBeforeParenthesis(open + 1, open + 1, 1)))
         return;
-    if (line.find(",NOCASE", 10) == 0)
-        m_key.CASESENSITIVE = "C";
-    if (line.find(",OPT", 10) != 0)
-        m_key.EXCLUDENULLS = "E";
-    if (line.find(",PRIMARY", 10) != 0)
-        m_key.PRIMARY = "P";
-    if (line.find(",DUP", 10) == 0)
-        m_key.UNIQUE = "U";
+    storeFlagLetters(m_key, kKeyFlagWords,
+                     [&line](std::string_view word) { return line.holdsFlag(word, 10); });
     m_keyPending = true;
 }
 
@@ -261,8 +257,8 @@ bool ClassicReader::addComponents(std::string_view list)
 
 void ClassicReader::handleKeyAttributeLine(const Columns &line)
 {
-    if (line.find(",AUTO", 5) != 0)
-        m_key.AUTONUMBER = "A";
+    storeFlagLetters(m_key, kKeyAttributeFlagWords,
+                     [&line](std::string_view word) { return line.holdsFlag(word, 5); });
     m_sink.addKey(m_key);
 }
 

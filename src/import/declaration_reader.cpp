@@ -1,6 +1,7 @@
 #include "import/declaration_reader.h"
 
 #include "import/decl_lexer.h"
+#include "store/declaration_words.h"
 #include "store/table_def.h"
 
 namespace schemix::import {
@@ -25,6 +26,16 @@ bool isRelationKeyword(std::string_view word)
     return isWord(word, "RELATION") || isWord(word, "END") || word == "."
            || isWord(word, "FILE_TO_RELATED_KEY") || isWord(word, "RELATED_FILE_TO_KEY")
            || isWord(word, "FIELD") || isWord(word, "FILE") || isWord(word, "RELATED_FILE");
+}
+
+// Whether the attribute list holds the attribute `word`, in any case.
+bool holdsAttribute(std::string_view list, std::string_view word)
+{
+    decl::AttributeCursor attributes(list);
+    for (decl::Attribute attribute; attributes.next(attribute);)
+        if (isWord(attribute.name, word))
+            return true;
+    return false;
 }
 
 // Stores the first letter of a rule such as UPDATE(CASCADE) or DELETE('Restrict'); blank when
@@ -171,17 +182,10 @@ void DeclarationReader::openFile(const decl::Line &line)
             file.FULLPATH = attribute.arguments;  // quotes and all, as written
         else if (isWord(name, "PRE"))
             file.PRE = decl::unquoted(attribute.arguments, buffer, sizeof buffer);
-        else if (isWord(name, "CREATE"))
-            file.CREATE = "C";
-        else if (isWord(name, "RECLAIM"))
-            file.RECLAIM = "R";
-        else if (isWord(name, "THREAD"))
-            file.THREADED = "T";
-        else if (isWord(name, "BINDABLE"))
-            file.BINDABLE = "B";
-        else if (isWord(name, "OEM"))
-            file.OEM = "O";
     }
+    storeFlagLetters(file, kFileFlagWords, [&line](std::string_view word) {
+        return holdsAttribute(line.attributes, word);
+    });
     m_sink.addFile(file);
     m_currentFile = file.SYSID;
     m_inFile = true;
@@ -221,22 +225,9 @@ void DeclarationReader::declareKey(const decl::Line &line)
     }
     if (!addComponents(line.parameters))
         return;
-    bool duplicates = false, noCase = false;
-    decl::AttributeCursor attributes(line.attributes);
-    for (decl::Attribute attribute; attributes.next(attribute);) {
-        if (isWord(attribute.name, "DUP"))
-            duplicates = true;
-        else if (isWord(attribute.name, "NOCASE"))
-            noCase = true;
-        else if (isWord(attribute.name, "OPT"))
-            m_key.EXCLUDENULLS = "E";
-        else if (isWord(attribute.name, "PRIMARY"))
-            m_key.PRIMARY = "P";
-    }
-    if (!duplicates)
-        m_key.UNIQUE = "U";
-    if (!noCase)
-        m_key.CASESENSITIVE = "C";
+    storeFlagLetters(m_key, kKeyFlagWords, [&line](std::string_view word) {
+        return holdsAttribute(line.attributes, word);
+    });
     m_pending = Pending::Key;
 }
 
@@ -267,14 +258,17 @@ void DeclarationReader::applyAttributeList(const decl::Line &line)
 {
     if (m_pending == Pending::None)
         return;  // the list of a file, a record or a dynamic index: nothing of it is stored
+    if (m_pending == Pending::Key) {
+        storeFlagLetters(m_key, kKeyAttributeFlagWords, [&line](std::string_view word) {
+            return holdsAttribute(line.attributes, word);
+        });
+        return;
+    }
     char buffer[kValueBuffer];
     decl::AttributeCursor attributes(line.attributes);
     for (decl::Attribute attribute; attributes.next(attribute);) {
         const std::string_view name = attribute.name;
-        if (m_pending == Pending::Key) {
-            if (isWord(name, "AUTO"))
-                m_key.AUTONUMBER = "A";
-        } else if (isWord(name, "PICTURE")) {
+        if (isWord(name, "PICTURE")) {
             m_field.SCREENPICTURE = decl::unquoted(attribute.arguments, buffer, sizeof buffer);
         } else if (isWord(name, "MESSAGE")) {
             m_field.MESSAGE = decl::unquoted(attribute.arguments, buffer, sizeof buffer);

@@ -1,8 +1,8 @@
 #include "import/layout_chooser.h"
 
 #include "import/line_stream.h"
+#include "store/declaration_words.h"
 
-#include <array>
 #include <utility>
 
 namespace schemix::import {
@@ -12,12 +12,6 @@ namespace {
 constexpr std::size_t kLineWidth = 300;
 constexpr std::string_view kRecordLine = "Record                   RECORD";
 constexpr int kClassicTypeColumn = 28;
-
-constexpr std::array<std::string_view, 25> kDataTypes = {
-    "BYTE",    "SHORT",   "USHORT",  "LONG",    "ULONG",    "SIGNED", "UNSIGNED",
-    "SREAL",   "REAL",    "BFLOAT4", "BFLOAT8", "DECIMAL",  "PDECIMAL", "STRING",
-    "CSTRING", "PSTRING", "ASTRING", "BSTRING", "DATE",     "TIME",   "MEMO",
-    "BLOB",    "GROUP",   "LIKE",    "ANY"};
 
 bool startsWith(std::string_view line, std::string_view text)
 {
@@ -76,12 +70,10 @@ bool isAttributeList(std::string_view line)
     return line.substr(at, 3) == "!!>";
 }
 
+// The keyword holds capitals and digits only, so it is a type word only as written in capitals.
 bool isDataType(std::string_view keyword)
 {
-    for (std::string_view type : kDataTypes)
-        if (keyword == type)
-            return true;
-    return false;
+    return typeKeywordOf(keyword) != TypeKeyword::Unknown;
 }
 
 } // namespace

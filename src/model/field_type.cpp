@@ -1,28 +1,10 @@
 #include "model/field_type.h"
 
-#include <array>
 #include <cctype>
-#include <utility>
 
 namespace schemix::model {
 
 namespace {
-
-constexpr std::array<std::pair<TypeKeyword, std::string_view>, 25> kKeywords = {{
-    {TypeKeyword::Byte, "BYTE"},       {TypeKeyword::Short, "SHORT"},
-    {TypeKeyword::UShort, "USHORT"},   {TypeKeyword::Long, "LONG"},
-    {TypeKeyword::ULong, "ULONG"},     {TypeKeyword::Signed, "SIGNED"},
-    {TypeKeyword::Unsigned, "UNSIGNED"}, {TypeKeyword::SReal, "SREAL"},
-    {TypeKeyword::Real, "REAL"},       {TypeKeyword::BFloat4, "BFLOAT4"},
-    {TypeKeyword::BFloat8, "BFLOAT8"}, {TypeKeyword::Decimal, "DECIMAL"},
-    {TypeKeyword::PDecimal, "PDECIMAL"}, {TypeKeyword::String, "STRING"},
-    {TypeKeyword::CString, "CSTRING"}, {TypeKeyword::PString, "PSTRING"},
-    {TypeKeyword::AString, "ASTRING"}, {TypeKeyword::BString, "BSTRING"},
-    {TypeKeyword::Date, "DATE"},       {TypeKeyword::Time, "TIME"},
-    {TypeKeyword::Memo, "MEMO"},       {TypeKeyword::Blob, "BLOB"},
-    {TypeKeyword::Group, "GROUP"},     {TypeKeyword::Like, "LIKE"},
-    {TypeKeyword::Any, "ANY"},
-}};
 
 std::string_view trimmed(std::string_view text)
 {
@@ -105,9 +87,7 @@ FieldType parseFieldType(std::string_view text)
         ++end;
     for (std::size_t i = 0; i < end; ++i)
         type.word += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-    for (const auto &[keyword, name] : kKeywords)
-        if (type.word == name)
-            type.keyword = keyword;
+    type.keyword = typeKeywordOf(type.word);
 
     std::size_t rest = end;
     if (rest < text.size() && text[rest] == '(') {

@@ -4,18 +4,16 @@
 // declaration reader stores the keyword and its parentheses alone.
 #pragma once
 
+#include "store/declaration_words.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace schemix::model {
 
-// Every data type keyword the readers know.
-enum class TypeKeyword {
-    Byte, Short, UShort, Long, ULong, Signed, Unsigned, SReal, Real, BFloat4, BFloat8, Decimal,
-    PDecimal, String, CString, PString, AString, BString, Date, Time, Memo, Blob, Group, Like, Any,
-    Unknown,  // any other word
-};
+// Every data type keyword the readers know (store/declaration_words.h).
+using schemix::TypeKeyword;
 
 struct FieldType {
     TypeKeyword keyword = TypeKeyword::Unknown;

@@ -30,6 +30,9 @@ using test::importWhole;
 namespace {
 
 const fs::path kClassicData = fs::path(SCHEMIX_TEST_DATA) / "import" / "classic";
+// Dictionaries written in both layouts, NAME.classic.txd and NAME.later.txd, and the one store
+// both give, NAME.expected.
+const fs::path kBothLayoutsData = fs::path(SCHEMIX_TEST_DATA) / "import" / "both";
 
 } // namespace
 
@@ -41,6 +44,8 @@ private slots:
 
     void goldenDictionaries_data();
     void goldenDictionaries();
+    void bothLayoutsGiveOneStore_data();
+    void bothLayoutsGiveOneStore();
     void progressFollowsBytesInSlices();
     void oneLineFileCompletes();
     void finishingBeforeTheEndIsNoCompletion();
@@ -111,6 +116,41 @@ void tst_ImportProcess::goldenDictionaries()
     QCOMPARE(process->result(), 1);
     QCOMPARE(RESPONSECODE, 1);
 
+    std::string why;
+    QVERIFY2(test::matchesGoldenFile(exportedTables(), expected.toStdString(), &why), why.c_str());
+}
+
+void tst_ImportProcess::bothLayoutsGiveOneStore_data()
+{
+    QTest::addColumn<QString>("txd");
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<QString>("expected");
+    for (const auto &entry : fs::directory_iterator(kBothLayoutsData)) {
+        if (entry.path().extension() != ".expected")
+            continue;
+        const std::string name = entry.path().stem().string();
+        const QString expected = QString::fromStdString(entry.path().string());
+        for (const auto &[suffix, layout] : {std::pair{".classic.txd", Layout::Classic},
+                                             std::pair{".later.txd", Layout::Declarations}}) {
+            const fs::path txd = kBothLayoutsData / (name + suffix);
+            QTest::newRow(txd.filename().c_str())
+                << QString::fromStdString(txd.string()) << int(layout) << expected;
+        }
+    }
+}
+
+// The flag words and the type words mean the same to both readers: the store is the same, byte
+// for byte, whichever layout the dictionary is written in.
+void tst_ImportProcess::bothLayoutsGiveOneStore()
+{
+    QFETCH(QString, txd);
+    QFETCH(int, layout);
+    QFETCH(QString, expected);
+
+    const auto process = importWhole(txd.toStdString());
+    QVERIFY2(process->problem().empty(), process->problem().c_str());
+    QCOMPARE(int(process->layoutUsed()), layout);
+    QCOMPARE(process->result(), 1);
     std::string why;
     QVERIFY2(test::matchesGoldenFile(exportedTables(), expected.toStdString(), &why), why.c_str());
 }
