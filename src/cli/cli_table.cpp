@@ -111,7 +111,8 @@ std::vector<CommandSpec> buildTable()
          .tooMany = "import takes one TXD file, not '{}' too",
          .options = {directoryOption(),
                      {.name = "--layout",
-                      .help = "the reader of the file; auto decides from the file",
+                      .help = "the reader of the file; auto keeps the column rules unless the file "
+                              "plainly is of a later layout",
                       .values = layoutValues(),
                       .noun = "layout",
                       .store = [](Arguments &arguments, std::string_view, int value) {
@@ -133,7 +134,13 @@ std::vector<CommandSpec> buildTable()
                  "import has committed, the store keeps the dictionary it had, and a failure\n"
                  "leaves it unchanged. Ctrl+C cancels; the records read so far are kept.\n"
                  "FILE.TXD is named relative to where the command is given, not to DIR.\n"
-                 "--layout chooses the reader; auto decides from the file.\n"
+                 "--layout chooses the reader. auto (the default) keeps the column rules\n"
+                 "of the classic layout unless the file plainly is of a later layout:\n"
+                 "both readers read it, and the declaration reader is taken only when\n"
+                 "the column rules make sense of no more than half of what they read\n"
+                 "(fields of a known type, key components that name fields of their\n"
+                 "file, relations that name files of the dictionary) and the declaration\n"
+                 "reader makes sense of most of what it reads, and of more.\n"
                  "A table whose keys are damaged needs a rebuild: on a terminal you are\n"
                  "asked; otherwise the answer is No (exit status 3) unless --yes is given.\n"},
         {.word = "export",

@@ -1,157 +1,165 @@
 #include "import/layout_chooser.h"
 
 #include "import/line_stream.h"
+#include "store/ascii_case.h"
 #include "store/declaration_words.h"
 
-#include <utility>
+#include <algorithm>
 
 namespace schemix::import {
 
 namespace {
 
 constexpr std::size_t kLineWidth = 300;
-constexpr std::string_view kRecordLine = "Record                   RECORD";
-constexpr int kClassicTypeColumn = 28;
+constexpr std::size_t kFileLabelWidth = FixedText<30>::size();  // FIL:NAME
 
-bool startsWith(std::string_view line, std::string_view text)
-{
-    return line.substr(0, text.size()) == text;
-}
+// Names are kept as 64-bit hashes (FNV-1a) of their lowered bytes: the pass only asks whether a
+// name was met, and a hash keeps that question cheap for any number of fields.
+class NameHash {
+public:
+    NameHash &add(std::string_view bytes)
+    {
+        for (const char c : bytes)
+            m_value = (m_value ^ static_cast<unsigned char>(lowerAscii(c))) * 0x100000001b3ull;
+        return *this;
+    }
+    NameHash &add(std::int16_t number)
+    {
+        const char bytes[2] = {static_cast<char>(number & 0xff), static_cast<char>(number >> 8)};
+        return add(std::string_view(bytes, 2));
+    }
+    std::uint64_t value() const { return m_value; }
 
-// Columns first to last (from 1) are blank; columns past the end of the line are blank.
-bool isBlank(std::string_view line, std::size_t first, std::size_t last)
-{
-    for (std::size_t column = first; column <= last && column <= line.size(); ++column)
-        if (line[column - 1] != ' ')
-            return false;
-    return true;
-}
-
-// The column rules' search: `text` begins at column `from` or later.
-bool found(std::string_view line, std::string_view text, std::size_t from)
-{
-    return from <= line.size() && line.find(text, from - 1) != std::string_view::npos;
-}
-
-// A declaration with a label in column 1: the keyword after the label and its column, or an
-// empty keyword when the line has no such shape.
-struct LabelledKeyword {
-    std::string_view keyword;
-    std::size_t column = 0;
+private:
+    std::uint64_t m_value = 0xcbf29ce484222325ull;
 };
 
-LabelledKeyword labelledKeyword(std::string_view line)
+// A field label or key component as both meet: without a leading + or - (the order of a
+// component), the part after the colon (the prefix), in any case, within the file it belongs to.
+std::uint64_t fieldOfFile(std::int16_t file, std::string_view name)
 {
-    if (line.empty() || line[0] == ' ' || line[0] == '\t' || line[0] == '!' || line[0] == '[')
-        return {};
-    std::size_t at = 1;
-    while (at < line.size() && line[at] != ' ' && line[at] != '\t')
-        ++at;
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-        ++at;
-    if (at == line.size())
-        return {};
-    std::size_t end = at;
-    while (end < line.size() && ((line[end] >= 'A' && line[end] <= 'Z')
-                                 || (line[end] >= '0' && line[end] <= '9')))
+    name = trimmed(name);
+    if (!name.empty() && (name.front() == '+' || name.front() == '-'))
+        name = trimmed(name.substr(1));
+    if (const std::size_t colon = name.find(':'); colon != std::string_view::npos)
+        name = name.substr(colon + 1);
+    return NameHash().add(file).add(name).value();
+}
+
+std::uint64_t fileLabel(std::string_view name)
+{
+    return NameHash().add(trimmed(name).substr(0, kFileLabelWidth)).value();
+}
+
+bool holds(const std::vector<std::uint64_t> &sorted, std::uint64_t name)
+{
+    return std::binary_search(sorted.begin(), sorted.end(), name);
+}
+
+// The type text begins with a data type keyword: "STRING(30)", "LONG,DIM(4)", " DATE".
+bool hasKnownType(std::string_view type)
+{
+    type = trimmed(type);
+    std::size_t end = 0;
+    while (end < type.size()
+           && ((type[end] >= 'A' && type[end] <= 'Z') || (type[end] >= 'a' && type[end] <= 'z')
+               || (type[end] >= '0' && type[end] <= '9')))
         ++end;
-    if (end < line.size() && line[end] != '(' && line[end] != ',' && line[end] != ' '
-        && line[end] != '\t' && line[end] != '!')
-        return {};
-    return {line.substr(at, end - at), at + 1};
-}
-
-// A "!!>" list, after blanks or tabs if any.
-bool isAttributeList(std::string_view line)
-{
-    std::size_t at = 0;
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-        ++at;
-    return line.substr(at, 3) == "!!>";
-}
-
-// The keyword holds capitals and digits only, so it is a type word only as written in capitals.
-bool isDataType(std::string_view keyword)
-{
-    return typeKeywordOf(keyword) != TypeKeyword::Unknown;
+    return typeKeywordOf(type.substr(0, end)) != TypeKeyword::Unknown;
 }
 
 } // namespace
 
-bool LayoutEvidence::isLaterLayout(std::string_view line)
+void ReadingSense::addFile(const FilesRecord &record)
 {
-    if (startsWith(line, "[") && !startsWith(line, "[DICTIONARY]")
-        && !startsWith(line, "[FILES]") && !startsWith(line, "[RELATIONS]"))
-        return true;
-    const bool afterFileLine = std::exchange(m_afterFileLine, false);
-    if (m_fieldPending) {  // the field's attribute line, whatever it holds
-        m_fieldPending = false;
-        return false;
-    }
-    if (m_keyPending && isAttributeList(line)) {  // the key's attribute line
-        m_keyPending = false;
-        return false;
-    }
-    if (isAttributeList(line))
-        return !afterFileLine;  // after a file line, one the column rules pass over
-    if (m_recordBlock)
-        return isLaterRecordBlockLine(line);
-
-    const LabelledKeyword declared = labelledKeyword(line);
-    if (declared.keyword == "MEMO" || declared.keyword == "BLOB")
-        return true;
-    if (declared.keyword == "RECORD" && !startsWith(line, kRecordLine))
-        return true;
-    if (m_keyPending) {  // the key's attribute line
-        m_keyPending = false;
-        return false;
-    }
-    if (m_relationsSection)
-        return false;
-    if (startsWith(line, kRecordLine))
-        m_recordBlock = true;
-    else if (startsWith(line, "[RELATIONS]"))
-        m_relationsSection = true;
-    else if (found(line, "FILE,DRIVER(", 3))
-        m_afterFileLine = true;
-    else if (found(line, " KEY(", 2) || found(line, " INDEX", 2))
-        m_keyPending = found(line, " KEY(", 1) || found(line, " INDEX(", 1);  // not dynamic
-    return false;
+    m_records = true;
+    m_currentFile = record.SYSID;
+    m_files.push_back(fileLabel(record.NAME.text()));
 }
 
-bool LayoutEvidence::isLaterRecordBlockLine(std::string_view line)
+void ReadingSense::addField(const FieldsRecord &record)
 {
-    if (isBlank(line, 1, 80)) {
-        m_recordBlock = false;
-        return false;
-    }
-    const LabelledKeyword declared = labelledKeyword(line);
-    if (declared.column != 0 && declared.column < kClassicTypeColumn
-        && isDataType(declared.keyword))
-        return true;
-    if (!isBlank(line, 1, 20) && !isBlank(line, 31, 50))
-        m_fieldPending = true;
-    return false;
+    m_records = true;
+    weigh(hasKnownType(record.TYPE.text()));
+    m_fields.push_back(fieldOfFile(record.FILEID, record.FIELDNAME.text()));
+}
+
+void ReadingSense::addKey(const KeysRecord &)
+{
+    m_records = true;
+}
+
+void ReadingSense::addKeyField(const KeyFieldsRecord &record)
+{
+    m_records = true;
+    // Both readers hand a key's components over right after its file's line and before its
+    // fields, so the file is the one last added.
+    m_components.push_back(fieldOfFile(m_currentFile, record.FIELDNAME.text()));
+}
+
+void ReadingSense::addRelation(const RelationsRecord &record)
+{
+    m_records = true;
+    m_relationFiles.push_back(fileLabel(record.PARENTFILE.text()));
+    m_relationFiles.push_back(fileLabel(record.CHILDFILE.text()));
+}
+
+void ReadingSense::finish()
+{
+    std::sort(m_files.begin(), m_files.end());
+    std::sort(m_fields.begin(), m_fields.end());
+    for (const std::uint64_t component : m_components)
+        weigh(holds(m_fields, component));
+    for (const std::uint64_t file : m_relationFiles)
+        weigh(holds(m_files, file));
+    m_components.clear();
+    m_relationFiles.clear();
+}
+
+void LayoutChooser::look(std::string_view line)
+{
+    m_classic.handleLine(line.substr(0, kLineWidth));
+    m_declarations.handleLine(line);
+}
+
+void LayoutChooser::finish()
+{
+    m_classic.finish();
+    m_declarations.finish();
+    m_classicSense.finish();
+    m_declarationSense.finish();
+}
+
+Layout LayoutChooser::layout() const
+{
+    const ReadingSense &classic = m_classicSense;
+    const ReadingSense &later = m_declarationSense;
+    const bool classicMisreads = classic.senseless() >= classic.sensible();
+    const bool laterReads = later.sensible() > later.senseless() && later.sensible() > classic.sensible();
+    return classicMisreads && laterReads ? Layout::Declarations : Layout::Classic;
 }
 
 namespace {
 
 Layout chooseFromLines(LineStream &lines)
 {
-    LayoutEvidence evidence;
-    for (std::string_view line; lines.next(line);) {
-        if (evidence.isLaterLayout(line.substr(0, kLineWidth)))
-            return Layout::Declarations;
-    }
-    return Layout::Classic;
+    LayoutChooser chooser;
+    for (std::string_view line; lines.next(line);)
+        chooser.look(line);
+    chooser.finish();
+    return chooser.layout();
 }
 
 } // namespace
 
 Layout chooseLayoutOfText(std::string_view bytes) noexcept
 {
-    LineStream lines(bytes);
-    return chooseFromLines(lines);
+    try {
+        LineStream lines(bytes);
+        return chooseFromLines(lines);
+    } catch (...) {  // std::bad_alloc: the chooser must never end the program
+        return Layout::Classic;
+    }
 }
 
 Layout chooseLayout(const std::string &path) noexcept
@@ -159,7 +167,7 @@ Layout chooseLayout(const std::string &path) noexcept
     try {
         LineStream lines(path);
         return chooseFromLines(lines);
-    } catch (...) {  // nothing here should throw, and the chooser must never end the program
+    } catch (...) {  // std::bad_alloc: the chooser must never end the program
         return Layout::Classic;
     }
 }

@@ -1,58 +1,89 @@
 // Decides, before an import empties anything, which reader a TXD file needs: the column rules of
-// the classic layout or the declaration reader of the later layouts. One pass over the file's
-// lines through a buffer of fixed size, no records made; a file of a few megabytes takes a few
-// milliseconds, and a file of any size takes the same memory.
+// the classic layout or the declaration reader of the later layouts.
 //
-// The rule. A file is read by the declaration reader when it holds something the classic layout
-// never has, which is any of:
-//   1. a line starting with "[" that does not start with "[DICTIONARY]", "[FILES]" or
-//      "[RELATIONS]" (a header such as "[VERSION2]", a subsection such as "[LONGDESC]", or
-//      "[ALIASES]");
-//   2. inside a record block, as the column rules track it (opened by the Record line, closed by a
-//      line blank in columns 1 to 80, the line after a field line being its attribute line), a
-//      field declaration whose type starts before column 28: a label in column 1, blanks, then a
-//      data type keyword (BYTE, SHORT, USHORT, LONG, ULONG, SIGNED, UNSIGNED, SREAL, REAL,
-//      BFLOAT4, BFLOAT8, DECIMAL, PDECIMAL, STRING, CSTRING, PSTRING, ASTRING, BSTRING, DATE,
-//      TIME, MEMO, BLOB, GROUP, LIKE, ANY), in upper case;
-//   3. outside a record block, a MEMO or BLOB declaration: a label in column 1, blanks, then MEMO
-//      or BLOB;
-//   4. a "!!>" attribute list (in column 1 or after blanks or tabs) where the column rules expect
-//      no attribute line: not directly after a field line, a KEY or INDEX line or a file line,
-//      for example after a key's attribute line or after a field whose type the column rules
-//      would not see (a list right after a file line is one the column rules pass over, as they
-//      do in dictionaries of the classic arrangement that give each file a "!!> IDENT(n)");
-//   5. outside a record block, a RECORD declaration written otherwise than the classic Record line
-//      ("Record", 19 blanks, "RECORD"): a label in column 1, blanks or tabs, then RECORD, as in
-//      "Record RECORD" or "Rec<tab>RECORD,PRE()".
-// Every other file, and every file in the classic layout whatever its edge cases, is Classic. Only
-// data type keywords count in rule 2, so the file, key and relation lines that the classic rules
-// meet inside a record block that never closed do not count; a MEMO typed from column 28 inside a
-// record block is an ordinary classic field. A file that cannot be read is Classic: the import
-// then reports it as it reports any unreadable file.
+// The rule. The column rules are kept unless the file plainly is of a later layout, and what
+// tells is what each reader makes of the file. In one pass both readers read every line, and
+// each reading is weighed by the sense its records make:
+//   - a field makes sense when its type begins with a data type keyword (STRING(30), LONG ...);
+//   - a key component makes sense when it names a field of its key's file: the part after the
+//     colon, without a leading + or -, in any case ("-CUS:Company" names Company or CUS:Company);
+//   - each parent and child of a relation makes sense when it names a file of the dictionary.
+// The declaration reader is chosen only when the column rules make no sense of at least as many
+// of these as they make sense of, and the declaration reader makes sense of more than it does
+// not, and of more than the column rules do. Every other file is read by the column rules: a
+// classic file with an irregular line (a section name in other letters, a "!!>" list, a Record
+// line one column off, a field label that runs into the type column) costs them one field, key
+// or relation, not the sense of the whole file, while the column rules read a later layout
+// (fields declared as "Name STRING(30)", RECORD and "!!>" lists on lines of their own) as
+// fields of no known type and keys of fields they never saw. A file that cannot be read is
+// Classic: the import then reports it as it reports any unreadable file.
+//
+// Memory. Lines go through a buffer of fixed size. Each reading keeps, until the end of the file,
+// a hash of every label of its files and fields and of every name its key components and
+// relations give; the readers stop at 32767 records a table, so the pass needs memory bounded by
+// that limit (at most 8 bytes a record), whatever the file's size.
 #pragma once
 
+#include "import/classic_reader.h"
+#include "import/declaration_reader.h"
 #include "import/layout.h"
+#include "import/record_sink.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace schemix::import {
 
-// Follows the lines of a file, in order, with the reading state of the column rules, and tells
-// when a line is one the classic layout never has. Each line is given without its line end and
-// cut at 300 bytes, as the column rules see it.
-class LayoutEvidence {
+// What one reader makes of a file: the records it hands over, weighed by the sense they make.
+class ReadingSense final : public RecordSink {
 public:
-    bool isLaterLayout(std::string_view line);
+    void addFile(const FilesRecord &record) override;
+    void addField(const FieldsRecord &record) override;
+    void addKey(const KeysRecord &record) override;
+    void addKeyField(const KeyFieldsRecord &record) override;
+    void addRelation(const RelationsRecord &record) override;
+
+    // Weighs the key components and relations, now that every file and field is known.
+    void finish();
+
+    bool madeRecords() const { return m_records; }
+    int sensible() const { return m_sensible; }
+    int senseless() const { return m_senseless; }
 
 private:
-    bool isLaterRecordBlockLine(std::string_view line);
+    void weigh(bool makesSense) { ++(makesSense ? m_sensible : m_senseless); }
 
-    bool m_recordBlock = false;
-    bool m_relationsSection = false;
-    bool m_fieldPending = false;
-    bool m_keyPending = false;
-    bool m_afterFileLine = false;
+    bool m_records = false;
+    int m_sensible = 0;
+    int m_senseless = 0;
+    std::int16_t m_currentFile = 0;  // the file the keys that follow belong to
+    // Hashes of the names met (layout_chooser.cpp), at most one per record of the readings.
+    std::vector<std::uint64_t> m_files;          // labels
+    std::vector<std::uint64_t> m_fields;         // file and label after the colon
+    std::vector<std::uint64_t> m_components;     // file and name after the colon
+    std::vector<std::uint64_t> m_relationFiles;  // parents and children
+};
+
+// Both readings of one file, line by line, and the choice between them.
+class LayoutChooser {
+public:
+    // One line without its line end, whole up to the line stream's limit; the column rules see
+    // its first 300 bytes.
+    void look(std::string_view line);
+    // The file has ended.
+    void finish();
+
+    Layout layout() const;  // after finish()
+    const ReadingSense &classicReading() const { return m_classicSense; }
+    const ReadingSense &declarationReading() const { return m_declarationSense; }
+
+private:
+    ReadingSense m_classicSense;
+    ReadingSense m_declarationSense;
+    ClassicReader m_classic{m_classicSense};
+    DeclarationReader m_declarations{m_declarationSense};
 };
 
 // Classic or Declarations for the file at `path`, by the rule above. Never throws.

@@ -24,12 +24,14 @@ public:
     bool seen = false;
 };
 
+// With a layout requested, only that reader is run, and only until it has made a record; the
+// chooser needs every line of the file.
 class Surveyor {
 public:
     explicit Surveyor(Layout requested)
         : m_choosing(requested == Layout::Auto),
-          m_askClassic(requested != Layout::Declarations),
-          m_askDeclarations(requested != Layout::Classic)
+          m_askClassic(requested == Layout::Classic),
+          m_askDeclarations(requested == Layout::Declarations)
     {
         m_survey.layout = requested == Layout::Auto ? Layout::Classic : requested;
     }
@@ -38,10 +40,17 @@ public:
     {
         for (std::string_view line; !isSettled() && lines.next(line);)
             look(line);
-        m_survey.classicRecords = m_classicSeen.seen;
-        m_survey.declarationRecords = m_declarationsSeen.seen;
         m_survey.readError = lines.readError();
         m_survey.outOfMemory = lines.outOfMemory();
+        if (m_choosing) {
+            m_chooser.finish();
+            m_survey.layout = m_chooser.layout();
+            m_survey.classicRecords = m_chooser.classicReading().madeRecords();
+            m_survey.declarationRecords = m_chooser.declarationReading().madeRecords();
+        } else {
+            m_survey.classicRecords = m_classicSeen.seen;
+            m_survey.declarationRecords = m_declarationsSeen.seen;
+        }
     }
     const TxdSurvey &survey() const { return m_survey; }
 
@@ -49,14 +58,11 @@ private:
     void look(std::string_view line)
     {
         m_survey.anyLine = true;
-        const std::string_view record = line.substr(0, kRecordWidth);
-        if (m_choosing && m_evidence.isLaterLayout(record)) {
-            m_survey.layout = Layout::Declarations;
-            m_choosing = false;
-        }
-        if (m_askClassic && !m_classicSeen.seen)
-            m_classic.handleLine(record);
-        if (m_askDeclarations && !m_declarationsSeen.seen)
+        if (m_choosing)
+            m_chooser.look(line);
+        if (m_askClassic)
+            m_classic.handleLine(line.substr(0, kRecordWidth));
+        if (m_askDeclarations)
             m_declarations.handleLine(line);
     }
     // Nothing a later line holds can change the answer.
@@ -70,7 +76,7 @@ private:
     bool m_choosing;
     bool m_askClassic;
     bool m_askDeclarations;
-    LayoutEvidence m_evidence;
+    LayoutChooser m_chooser;
     RecordNotice m_classicSeen;
     RecordNotice m_declarationsSeen;
     ClassicReader m_classic{m_classicSeen};

@@ -1,9 +1,9 @@
 // One pass over a TXD file before an import touches anything: which reader the file needs (the
 // layout chooser's rule) and whether that reader would make any record of it at all, so that a
 // file that is no dictionary (random bytes, a letter) is refused instead of emptying the tables.
-// The readers are run on the lines only until each has made its first record, so for a real
-// dictionary the pass costs what the chooser alone costs. Memory stays the same whatever the
-// file's size, and nothing here throws.
+// Choosing reads the whole file with both readers; with a layout requested, only that reader is
+// run, and only until it has made its first record. Memory is bounded by the dictionary's limits
+// (layout_chooser.h), whatever the file's size, and nothing here throws.
 #pragma once
 
 #include "import/layout.h"

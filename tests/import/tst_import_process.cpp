@@ -219,8 +219,9 @@ void tst_ImportProcess::autoLayoutChoosesTheReader_data()
     QTest::addColumn<int>("layout");
     QTest::newRow("classic columns") << QStringLiteral("Solo FILE,DRIVER('KSAM')\n")
                                      << int(Layout::Classic);
-    QTest::newRow("later layout with a version header")
-        << QStringLiteral("[VERSION2]\n[DICTIONARY]\n[FILES]\nSolo FILE,DRIVER('KSAM'),PRE(SOL)\nEND\n")
+    QTest::newRow("later layout")
+        << QStringLiteral("[VERSION2]\n[DICTIONARY]\n[FILES]\nSolo FILE,DRIVER('KSAM'),PRE(SOL)\n"
+                          "Record RECORD\nNumber LONG\nEND\nEND\n")
         << int(Layout::Declarations);
 }
 

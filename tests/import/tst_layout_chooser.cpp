@@ -1,7 +1,8 @@
-// The layout chooser on both sides of its rule: files in the classic layout, with the edge cases
-// the column rules allow, stay with the column rules; files that hold what the classic layout
-// never has go to the declaration reader. Every dictionary kept under tests/data and the bundled
-// sample are checked too.
+// The layout chooser on both sides of its rule. A small dictionary of three files written in each
+// layout is the base: the classic one with single irregular lines of the kinds real exports have
+// stays with the column rules, the later one in every shape the exports use goes to the
+// declaration reader. Every dictionary kept under tests/data and the bundled sample are checked
+// too.
 #include "import/layout_chooser.h"
 #include "import/txd_survey.h"
 #include "support/test_support.h"
@@ -17,22 +18,162 @@ using namespace schemix::import;
 
 namespace {
 
-QByteArray field(const char *label, const char *type, int column = 28)
+QByteArray bytes(const std::string &text)
 {
-    return QByteArray::fromStdString(schemix::test::field(label, type, column));
+    return QByteArray::fromStdString(text);
 }
 
-QByteArray lines(std::initializer_list<QByteArray> list, const char *lineEnd = "\n")
+QByteArray field(const char *label, const char *type, int column = 28)
 {
-    QByteArrayList result(list);
-    return result.join(lineEnd);
+    return bytes(test::field(label, type, column));
+}
+
+// An attribute line of the column rules: the attributes from column 22.
+QByteArray attributes(const char *text)
+{
+    return bytes(test::at({{22, text}}));
 }
 
 const QByteArray kRecord = "Record                   RECORD";
-const QByteArray kFile = "Orders               FILE,DRIVER('DRVX'),PRE(ORD)";
-const QByteArray kKey = "KeyNo                KEY(ORD:No),PRIMARY";
-const QByteArray kAttributes = "                     ,PICTURE(@n7)";
-const QByteArray kEnd = "                         END";
+const QByteArray kBlockEnd = "                         END";
+
+// Three files with keys, fields and relations, as the column rules read them.
+const QByteArrayList kClassic = {
+    "[DICTIONARY]",
+    "[FILES]",
+    "Depot                FILE,DRIVER('DRVX'),NAME('depot.dat'),PRE(DEP),CREATE",
+    "DepotNo              KEY(DEP:Number),NOCASE,OPT,PRIMARY",
+    attributes(",AUTO"),
+    "DepotName            KEY(DEP:Name),DUP,NOCASE",
+    "",
+    kRecord,
+    field("DEP:Number", "SHORT"),
+    attributes(",PICTURE(@n4),MESSAGE('Depot number')"),
+    field("DEP:Name", "STRING(30)"),
+    attributes(",PICTURE(@s30)"),
+    field("DEP:Town", "STRING(20)"),
+    attributes(",PICTURE(@s20),HELP('TOWN')"),
+    kBlockEnd,
+    "",
+    "Crate                FILE,DRIVER('DRVX'),PRE(CRT),RECLAIM",
+    "CrateNo              KEY(CRT:Depot,CRT:Number),OPT",
+    "",
+    kRecord,
+    field("CRT:Depot", "SHORT"),
+    attributes(",MESSAGE('Where it stands')"),
+    field("CRT:Number", "LONG"),
+    "",
+    field("CRT:Weight", "DECIMAL(7,2)"),
+    attributes(",PICTURE(@n9.2)"),
+    kBlockEnd,
+    "",
+    "Truck                FILE,DRIVER('DRVX'),PRE(TRK),THREAD",
+    "TruckNo              KEY(TRK:Plate),PRIMARY",
+    "",
+    "TruckDepot           KEY(TRK:Depot),DUP",
+    "",
+    kRecord,
+    field("TRK:Plate", "STRING(10)"),
+    "",
+    field("TRK:Depot", "SHORT"),
+    "",
+    kBlockEnd,
+    "",
+    "[RELATIONS]",
+    "              RELATION,ONE:MANY,UPDATE(CASCADE),DELETE(RESTRICT)",
+    "Depot          FILE(DEP:DepotNo)",
+    "Crate          RELATED_FILE(CRT:CrateNo)",
+    "      END    ",
+    "      END    ",
+    "      END    ",
+    "              RELATION,ONE:MANY",
+    "Depot          FILE(DEP:DepotNo)",
+    "Truck          RELATED_FILE(TRK:TruckDepot)",
+    "      END    ",
+    "      END    ",
+    "      END    ",
+};
+
+// The same dictionary as the later exporters write it.
+const QByteArrayList kLater = {
+    "[VERSION2]",
+    "[DICTIONARY]",
+    "[FILES]",
+    "[LONGDESC]",
+    "!Where the crates stand.",
+    "Depot FILE,DRIVER('DRVX'),NAME('depot.dat'),PRE(DEP),CREATE  !Depots",
+    "!!> IDENT(1),USAGE(File)",
+    "DepotNo KEY(DEP:Number),NOCASE,OPT,PRIMARY",
+    "!!> IDENT(1),AUTO",
+    "DepotName KEY(DEP:Name),DUP,NOCASE",
+    "Record RECORD,PRE()",
+    "Number SHORT",
+    "!!> IDENT(2),PICTURE(@n4),MESSAGE('Depot number')",
+    "Name STRING(30)",
+    "!!> PICTURE(@s30)",
+    "Town STRING(20)",
+    "!!> PICTURE(@s20),HELP('TOWN')",
+    "END",
+    "END",
+    "Crate FILE,DRIVER('DRVX'),PRE(CRT),RECLAIM",
+    "CrateNo KEY(CRT:Depot,CRT:Number),OPT",
+    "Record RECORD,PRE()",
+    "Depot SHORT",
+    "!!> MESSAGE('Where it stands')",
+    "Number LONG",
+    "Weight DECIMAL(7,2)",
+    "!!> PICTURE(@n9.2)",
+    "END",
+    "END",
+    "Truck FILE,DRIVER('DRVX'),PRE(TRK),THREAD",
+    "TruckNo KEY(TRK:Plate),PRIMARY",
+    "TruckDepot KEY(TRK:Depot),DUP",
+    "Record RECORD,PRE()",
+    "Plate STRING(10)",
+    "Depot SHORT",
+    "END",
+    "END",
+    "[RELATIONS]",
+    "  RELATION,ONE:MANY,UPDATE(CASCADE),DELETE(RESTRICT)",
+    "Depot FILE(DEP:DepotNo)",
+    "Crate RELATED_FILE(CRT:CrateNo)",
+    "  END",
+    "  RELATION,ONE:MANY",
+    "Depot FILE(DEP:DepotNo)",
+    "Truck RELATED_FILE(TRK:TruckDepot)",
+    "  END",
+};
+
+QByteArray joined(const QByteArrayList &lines, const char *lineEnd = "\n")
+{
+    return lines.join(lineEnd) + lineEnd;
+}
+
+// `lines` with the first line that is `from` made `to`; every row names a line the base has.
+QByteArrayList replaced(QByteArrayList lines, const QByteArray &from, const QByteArrayList &to)
+{
+    const qsizetype at = lines.indexOf(from);
+    if (at < 0)
+        qFatal("no line \"%s\" to replace", from.constData());
+    lines.removeAt(at);
+    for (qsizetype i = 0; i < to.size(); ++i)
+        lines.insert(at + i, to[i]);
+    return lines;
+}
+
+// `lines` with `more` inserted after the first line that is `after`.
+QByteArrayList inserted(const QByteArrayList &lines, const QByteArray &after, const QByteArrayList &more)
+{
+    return replaced(lines, after, QByteArrayList{after} + more);
+}
+
+// `lines` with every `from` in them made `to`.
+QByteArrayList substituted(QByteArrayList lines, const QByteArray &from, const QByteArray &to)
+{
+    for (QByteArray &line : lines)
+        line.replace(from, to);
+    return lines;
+}
 
 QStringList dictionaries(const QString &directory, const QString &pattern)
 {
@@ -61,119 +202,86 @@ void tst_LayoutChooser::choosesByContent_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("declarations");
 
-    // Classic: whatever the column rules read, with their edge cases.
-    QTest::newRow("classic: headers, file, keys, record block, relations")
-        << lines({"[DICTIONARY]", "[FILES]", kFile, kKey, "                     ,AUTO", "", kRecord,
-                  field("ORD:No", "LONG"), kAttributes, kEnd, "", "[RELATIONS]",
-                  "              RELATION,ONE:MANY,UPDATE(CASCADE)",
-                  "Orders          FILE(ORD:KeyNo)", "Lines          RELATED_FILE(LIN:KeyOrder)",
-                  "      END    ", "      END    ", "      END    "})
-        << false;
+    QTest::newRow("classic: the base dictionary") << joined(kClassic) << false;
     QTest::newRow("classic: empty file") << QByteArray() << false;
-    QTest::newRow("classic: headers with text after them")
-        << lines({"[DICTIONARY] x", "[FILES]x", "[RELATIONS] trailing"}) << false;
-    QTest::newRow("classic: type at column 28 is the classic column")
-        << lines({kRecord, field("Company", "STRING(30)"), kAttributes}) << false;
-    QTest::newRow("classic: label longer than 27 spills into the type column")
-        << lines({kRecord, field("A_Label_Of_More_Than_27_Chars", "LONG", 31), kAttributes}) << false;
-    QTest::newRow("classic: MEMO typed at column 28 inside a record block")
-        << lines({kRecord, field("Notes", "MEMO(200)"), kAttributes}) << false;
-    QTest::newRow("classic: relations read as record-block lines after a header inside a block")
-        << lines({kRecord, field("ORD:No", "LONG"), kAttributes, "[RELATIONS]",
-                  "              RELATION,ONE:MANY", "Orders FILE(ORD:KeyNo)",
-                  "Lines RELATED_FILE(LIN:KeyOrder)"})
-        << false;
-    QTest::newRow("classic: short declaration as a field's attribute line")
-        << lines({kRecord, field("ORD:No", "LONG"), "Misc STRING(20),PICTURE(@s20)"}) << false;
-    QTest::newRow("classic: Record line as a key's attribute line opens no block")
-        << lines({kFile, kKey, kRecord, "Count LONG"}) << false;
-    QTest::newRow("classic: Record line as a field's attribute line stays in the block")
-        << lines({kRecord, field("ORD:No", "LONG"), kRecord, field("ORD:Date", "LONG"), kAttributes})
-        << false;
-    QTest::newRow("classic: indented lines in a block are passed over")
-        << lines({kRecord, "  Inner GROUP", "     Zip STRING(5)", kEnd}) << false;
-    QTest::newRow("classic: a block closed by a blank line, then a short line outside it")
-        << lines({kRecord, field("ORD:No", "LONG"), kAttributes, "", "Count LONG"}) << false;
-    QTest::newRow("classic: Record line with attributes; \"!!\" comments and \"!!>\" past the start")
-        << lines({kFile, kRecord + ",PRE()", field("ORD:No", "LONG"), "                     ,PICTURE(@n7) !!> x",
-                  "", "!! note", "!!note >"})
-        << false;
-    QTest::newRow("classic: a !!> list as a key's attribute line, read by the column rules alike")
-        << lines({"[DICTIONARY]", kFile, "KeyNo KEY(ORD:No)", "!!> IDENT(1),AUTO"}) << false;
-    QTest::newRow("classic: a !!> list as a field's attribute line")
-        << lines({kRecord, field("ORD:No", "LONG"), "!!> PICTURE(@n7)"}) << false;
-    // The classic arrangement with a "!!> IDENT(n)" after each file line: the column rules pass
-    // over those lines.
-    const QByteArray kFlaggedFile = "Lines                FILE,DRIVER('DRVX'),PRE(LIN),CREATE,THREAD";
-    QTest::newRow("classic: a !!> list after each file line, keys, fields and relations as classic")
-        << lines({"[DICTIONARY]", "[FILES]", kFile, "!!> IDENT(1)", kKey, "                     ,AUTO",
-                  kRecord, field("ORD:No", "LONG"), kAttributes, kEnd, "", kFlaggedFile,
-                  "!!> IDENT(2),USAGE(File)", "KeyOrder             KEY(LIN:Order),DUP,NOCASE", "",
-                  kRecord, field("LIN:Order", "LONG"), "", kEnd, "", "[RELATIONS]",
-                  "              RELATION,ONE:MANY", "Orders          FILE(ORD:KeyNo)",
-                  "Lines          RELATED_FILE(LIN:KeyOrder)", "      END    ", "      END    ",
-                  "      END    "})
-        << false;
-    QTest::newRow("classic: a !!> list after a file line, indented, CRLF line ends")
-        << lines({kFile, "  \t!!>IDENT(1)", kRecord, field("ORD:No", "LONG"), kAttributes}, "\r\n")
-        << false;
-    QTest::newRow("classic: a !!> list after a file line and nothing else")
-        << lines({kFile, "!!> IDENT(1)"}) << false;
+    QTest::newRow("classic: one file line and nothing it declares")
+        << joined({"[VERSION2]", "Solo FILE,DRIVER('DRVX'),PRE(SOL)", "END"}) << false;
+    QTest::newRow("classic: CRLF line ends") << joined(kClassic, "\r\n") << false;
 
-    // Declarations: what the classic layout never has.
-    QTest::newRow("later: a header line before the dictionary")
-        << lines({"[VERSION2]", "[DICTIONARY]", "[FILES]"}) << true;
-    QTest::newRow("later: a subsection") << lines({"[FILES]", "[LONGDESC]", "!A note"}) << true;
-    QTest::newRow("later: aliases") << lines({"[FILES]", "[ALIASES]"}) << true;
-    QTest::newRow("later: field type at column 27 inside a record block")
-        << lines({kRecord, field("Company", "STRING(30)", 27)}) << true;
-    QTest::newRow("later: field declaration with one blank, after a classic field")
-        << lines({kRecord, field("ORD:No", "LONG"), kAttributes, "City STRING(20)"}) << true;
-    QTest::newRow("later: group member right after a group, no attribute lines")
-        << lines({kRecord, "Address GROUP", "Street STRING(40)"}) << true;
-    QTest::newRow("later: MEMO declared between the keys and the record")
-        << lines({kFile, kKey, "                     ,AUTO", "Notes MEMO(2000)"}) << true;
-    QTest::newRow("later: BLOB right after a key, where the key's attribute line would be")
-        << lines({kFile, kKey, "Photo BLOB,BINARY"}) << true;
-    QTest::newRow("later: a !!> list after a key's attribute line")
-        << lines({kFile, kKey, "                     ,AUTO", "!!> IDENT(2)"}) << true;
-    QTest::newRow("later: an indented !!> list after a field's attribute line")
-        << lines({kRecord, field("ORD:No", "LONG"), kAttributes, "\t  !!>PICTURE(@n7)"}) << true;
-    QTest::newRow("later: a second !!> list after a file line's own")
-        << lines({kFile, "!!> IDENT(1)", "!!> USAGE(File)"}) << true;
-    QTest::newRow("later: a !!> list right after a Record line")
-        << lines({kFile, kRecord, "!!> IDENT(1)", field("ORD:No", "LONG"), kAttributes}) << true;
-    QTest::newRow("later: RECORD after one blank") << lines({kFile, "Record RECORD", "No LONG"}) << true;
-    QTest::newRow("later: RECORD after a tab, with a prefix")
-        << lines({kFile, "Rec\tRECORD,PRE()", "No\tLONG"}) << true;
-    QTest::newRow("later: CRLF line ends")
-        << lines({kRecord, "Company STRING(30)  !Company's name"}, "\r\n") << true;
-    QTest::newRow("later: lone CR line ends") << lines({kRecord, "City STRING(20)"}, "\r") << true;
-    // Lines longer than the chooser looks ahead for a line end, with each kind of line end.
-    const QByteArray longLine(1500, 'x');
-    const QByteArray longIndented = QByteArray(21, ' ') + longLine;  // passed over in a block
-    for (const char *end : {"\n", "\r", "\r\n"}) {
-        const QByteArray name = QByteArray(end).replace('\r', "CR").replace('\n', "LF");
-        QTest::newRow(("classic: long lines ending in " + name).constData())
-            << lines({longLine, kRecord, field("ORD:No", "LONG"), kAttributes, longLine}, end) << false;
-        QTest::newRow(("later: a declaration after a long line ending in " + name).constData())
-            << lines({longLine, kRecord, longIndented, "City STRING(20)"}, end) << true;
-    }
-    // Files larger than the chooser's buffer: evidence after a megabyte, after a line longer than
-    // the buffer, and a CRLF whose CR ends one read and whose LF begins the next (a file line and
-    // its "!!>" list stay next to each other).
-    QByteArray classicBlocks;
-    while (classicBlocks.size() < (1 << 20))
-        classicBlocks += lines({kFile, kRecord, field("ORD:No", "LONG"), kAttributes, kEnd, "", ""});
-    QTest::newRow("classic: a megabyte of classic lines") << classicBlocks << false;
-    QTest::newRow("later: a declaration after a megabyte of classic lines")
-        << classicBlocks + lines({kRecord, "City STRING(20)"}) << true;
-    QTest::newRow("later: a declaration after a line longer than the buffer")
-        << lines({QByteArray(300000, 'x'), kRecord, "City STRING(20)"}) << true;
-    const QByteArray fileLineEndingAtRead = kFile.leftJustified(256 * 1024 - 1, ' ');
-    QTest::newRow("classic: a file line's CRLF split between two reads, its !!> list after it")
-        << lines({fileLineEndingAtRead, "!!> IDENT(1)", kRecord, field("ORD:No", "LONG"), kAttributes}, "\r\n")
+    // Classic files with one irregular line: the column rules read the rest of the file as ever.
+    QTest::newRow("classic: the relations section named in other letters")
+        << joined(replaced(kClassic, "[RELATIONS]", {"[Relations]"})) << false;
+    QTest::newRow("classic: the files section named in small letters")
+        << joined(replaced(kClassic, "[FILES]", {"[files]"})) << false;
+    QTest::newRow("classic: a version header and a subsection before the files")
+        << joined(inserted(kClassic, "[DICTIONARY]", {"[VERSION2]", "[LONGDESC]", "!Depots and crates"}))
         << false;
+    QTest::newRow("classic: a !!> list after a key's attribute line")
+        << joined(inserted(kClassic, attributes(",AUTO"), {"!!> IDENT(2),USAGE(Key)"})) << false;
+    QTest::newRow("classic: a !!> list after a file line")
+        << joined(inserted(kClassic, kClassic[2], {"!!> IDENT(1)"})) << false;
+    QTest::newRow("classic: a long !!> list in a record block, read as a field")
+        << joined(inserted(kClassic, attributes(",PICTURE(@s30)"),
+                           {"!!> IDENT(7),PROMPT('&Name:'),HEADER('Name'),PICTURE(@s30)"}))
+        << false;
+    QTest::newRow("classic: a Record line one column to the right")
+        << joined(replaced(kClassic, kRecord, {" " + kRecord})) << false;
+    QTest::newRow("classic: a Record line with one blank too many")
+        << joined(replaced(kClassic, kRecord, {"Record                    RECORD"})) << false;
+    QTest::newRow("classic: a Record line written with one blank")
+        << joined(replaced(kClassic, kRecord, {"Record RECORD"})) << false;
+    QTest::newRow("classic: a field typed one column to the left")
+        << joined(replaced(kClassic, field("DEP:Name", "STRING(30)"), {field("DEP:Name", "STRING(30)", 27)}))
+        << false;
+    QTest::newRow("classic: a field label that runs into the type column")
+        << joined(replaced(kClassic, field("DEP:Town", "STRING(20)"),
+                           {field("DEP:TownWhereTheDepotStands", "STRING(20)")}))
+        << false;
+    QTest::newRow("classic: a memo declared between the keys and the record")
+        << joined(inserted(kClassic, "DepotName            KEY(DEP:Name),DUP,NOCASE", {"", "Notes MEMO(200)"}))
+        << false;
+    QByteArrayList unclosed = kClassic;
+    unclosed.removeAt(unclosed.indexOf(kBlockEnd) + 1);  // the blank line after the first block
+    QTest::newRow("classic: a record block not closed by a blank line") << joined(unclosed) << false;
+
+    // The later layout in the shapes the exports have.
+    QTest::newRow("later: the base dictionary") << joined(kLater) << true;
+    QTest::newRow("later: CRLF line ends") << joined(kLater, "\r\n") << true;
+    QTest::newRow("later: lone CR line ends") << joined(kLater, "\r") << true;
+    QTest::newRow("later: without the headers, subsections and !!> lists")
+        << joined([] {
+               QByteArrayList lines;
+               for (const QByteArray &line : kLater)
+                   if (!line.startsWith("[V") && !line.startsWith("[L") && !line.startsWith("!"))
+                       lines << line;
+               return lines;
+           }())
+        << true;
+    QTest::newRow("later: Record lines in the classic columns")
+        << joined(substituted(kLater, "Record RECORD,PRE()", kRecord)) << true;
+    QTest::newRow("later: fields only, no keys and no relations")
+        << joined({"[DICTIONARY]", "Depot FILE,DRIVER('DRVX'),PRE(DEP)", "Record RECORD", "Number SHORT",
+                   "Name STRING(30)", "END", "END"})
+        << true;
+    QTest::newRow("later: prefixes of four and five letters")
+        << joined(substituted(substituted(substituted(kLater, "DEP", "DEPO1"), "CRT", "CRAT"), "TRK", "TRUCK"))
+        << true;
+    QTest::newRow("later: tabs after the labels, a declaration continued with |")
+        << joined(replaced(substituted(kLater, " STRING", "\tSTRING"),
+                           "Crate FILE,DRIVER('DRVX'),PRE(CRT),RECLAIM",
+                           {"Crate FILE,DRIVER('DRVX'), |", "     PRE(CRT),RECLAIM"}))
+        << true;
+
+    // Lines longer than the chooser's buffer, and a dictionary of more than a megabyte.
+    QTest::newRow("classic: after a line longer than the buffer")
+        << joined(QByteArrayList{QByteArray(300000, 'x')} + kClassic) << false;
+    QTest::newRow("later: after a line longer than the buffer")
+        << joined(QByteArrayList{QByteArray(300000, 'x')} + kLater) << true;
+    QByteArrayList manyFields = {"Big FILE,DRIVER('DRVX'),PRE(BIG)", "Record RECORD"};
+    while (manyFields.size() < 32000)
+        manyFields << "Amount" + QByteArray::number(manyFields.size()) + " DECIMAL(9,2)"
+                   << "!!> PICTURE(@n12.2),MESSAGE('An amount of money')";
+    QTest::newRow("later: sixteen thousand fields") << joined(manyFields) << true;
 }
 
 void tst_LayoutChooser::choosesByContent()
@@ -186,8 +294,7 @@ void tst_LayoutChooser::choosesByContent()
     test::ScratchDirectory scratch;
     scratch.write("In.TXD", text.toStdString());
     QCOMPARE(chooseLayout(scratch.file("In.TXD").string()), expected);
-    // The import's first pass, which also runs the readers until each has made a record, chooses
-    // the same.
+    // The import's first pass chooses the same.
     QCOMPARE(surveyTxdFile(scratch.file("In.TXD").string()).layout, expected);
 }
 
