@@ -11,6 +11,9 @@ constexpr int Success = 0;
 constexpr int Failure = 1;     // the command ran and did not succeed; the reason is on stderr
 constexpr int BadUsage = 2;
 constexpr int Halted = 3;      // a store warning ended the program (its exit message is on stderr)
+constexpr int StoppedAtLimit = 4;     // a table was full (32767 records): the records before were kept
+constexpr int CommittedWithError = 5; // the import was committed, but the store reported an error
+constexpr int OutcomeUnknown = 6;     // the commit reported an error; what the store holds is unknown
 constexpr int Cancelled = 130; // the import was interrupted (128 + SIGINT, as shells report it)
 } // namespace ExitStatus
 

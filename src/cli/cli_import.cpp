@@ -108,6 +108,15 @@ int runImport(const Arguments &arguments)
     case import::ImportEnd::Failed:
         reportProblem(process.problem());
         return ExitStatus::Failure;
+    case import::ImportEnd::OutcomeUnknown:
+        reportProblem(process.problem());
+        return ExitStatus::OutcomeUnknown;
+    case import::ImportEnd::CommittedWithError:
+        if (process.isCompleted())
+            std::printf("%s\n", process.percentageText().c_str());
+        printSummary(process);
+        reportProblem(process.problem());
+        return ExitStatus::CommittedWithError;
     case import::ImportEnd::Completed:
         std::printf("%s\n", process.percentageText().c_str());
         printSummary(process);
@@ -118,7 +127,7 @@ int runImport(const Arguments &arguments)
     printSummary(process);
     if (process.overflow()) {
         reportProblem(process.overflowMessage());
-        return ExitStatus::Failure;
+        return ExitStatus::StoppedAtLimit;
     }
     if (end == import::ImportEnd::Cancelled && !process.isCommitted()) {
         reportProblem("import cancelled before it read a record; the dictionary is unchanged");

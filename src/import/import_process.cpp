@@ -315,12 +315,15 @@ void ImportProcess::finish()
     if (m_txd)
         m_txd->sendDriverCommand("QUICKSCAN=off");  // a hint; its answer does not matter
     if (!m_failed && !m_completed && !anyRecordAdded())
-        m_keptOld = true;  // cancelled before a record was made: emptying the tables loses all
+        m_result = ResponseCode::Cancelled;  // before a record was made: emptying the tables loses all
     else if (!m_failed && runEndSteps())
         m_committed = true;
     else
         m_result = ResponseCode::Cancelled;
     release();
+    if (!m_commitFailure.empty())
+        tellCommitOutcome();
+    RESPONSECODE = m_result;
 }
 
 bool ImportProcess::anyRecordAdded() const
@@ -374,7 +377,46 @@ bool ImportProcess::runEndSteps()
              store::StoreError{store::ErrorCode::FileSystemError, {}, 0, problem, {}});
         return false;
     }
-    return stepSucceeded("committing the import", m_transaction.commit());
+    if (!stepSucceeded("writing the import's stamp", m_transaction.writeStamp()))
+        return false;
+    if (m_transaction.commit() == store::ErrorCode::NoError)
+        return true;
+    // The store reported an error, but a commit can fail after the new dictionary reached the
+    // file: finish() looks at the file once the tables are closed and tells which it holds.
+    fail("committing the import", store::lastError());
+    m_commitFailure = m_problem;
+    m_commitReason = store::lastError();
+    return false;
+}
+
+// After a commit that reported an error: what the store file now holds decides the message.
+void ImportProcess::tellCommitOutcome()
+{
+    const store::StoreError &error = m_commitReason;
+    std::string reason = error.driverText.empty() ? error.text : error.driverText;
+    if (reason.empty())
+        reason = store::errorText(error.code);
+    switch (m_transaction.readBackOutcome()) {
+    case store::StoreTransaction::Outcome::RolledBack:
+        m_problem = m_commitFailure;  // "... Nothing was imported; the dictionary is unchanged."
+        return;
+    case store::StoreTransaction::Outcome::Committed:
+        m_failed = false;
+        m_committed = true;
+        m_committedWithError = true;
+        m_result = m_completed ? ResponseCode::Completed : ResponseCode::Cancelled;
+        m_problem = "The import was committed, but the store reported an error while finishing "
+                    "it: " + displayText(reason) + ".";
+        return;
+    case store::StoreTransaction::Outcome::Unknown:
+        m_failed = false;
+        m_outcomeUnknown = true;
+        m_problem = "The store reported an error while committing the import: "
+                    + displayText(reason)
+                    + ". Whether it holds the new dictionary or the one from before could not be "
+                      "read back: import the file again.";
+        return;
+    }
 }
 
 bool ImportProcess::stepSucceeded(const std::string &what, int rc)
@@ -447,7 +489,7 @@ void ImportProcess::abandonRunning()
 
 std::string ImportProcess::percentageText() const
 {
-    if (m_failed && (m_completed || m_finished))
+    if ((m_failed || m_outcomeUnknown) && (m_completed || m_finished))
         return "Import Failed";
     if (m_completed)
         return "Process Completed";

@@ -109,6 +109,12 @@ public:
     bool hasFailed() const { return m_failed; }
     // finish() committed: the tables hold what was read (all of it when isCompleted()).
     bool isCommitted() const { return m_committed; }
+    // The commit reported an error, and the store file was read back afterwards: it holds the
+    // import whole (isCommitted(), and problem() says the store reported an error while
+    // finishing it), or what it holds could not be told (problem() says so). Neither is
+    // hasFailed(); a commit whose read-back finds the dictionary from before is.
+    bool committedWithError() const { return m_committedWithError; }
+    bool outcomeUnknown() const { return m_outcomeUnknown; }
 
     // Progress: the percentage of the bytes read, to one decimal, at most 100. Its text is
     // "0.0% Completed" before the first line, then five positions ("  4.2% Completed",
@@ -143,6 +149,7 @@ private:
     bool runEndSteps();
     bool anyRecordAdded() const;
     void failChanged();
+    void tellCommitOutcome();
     void fail(const std::string &what, const store::StoreError &error);
     void release();
 
@@ -168,7 +175,10 @@ private:
     bool m_stopped = false;  // cancelled, overflowed, failed or nothing to read
     bool m_failed = false;
     bool m_committed = false;
-    bool m_keptOld = false;  // ended before a record was made: rolled back, no failure
+    std::string m_commitFailure;  // the commit's failure as "unchanged", until it is read back
+    store::StoreError m_commitReason;
+    bool m_committedWithError = false;
+    bool m_outcomeUnknown = false;
 };
 
 } // namespace schemix::import

@@ -32,6 +32,10 @@ ImportEnd importToEnd(ImportProcess &process, const ImportDriving &driving)
     process.finish();
     if (process.hasFailed())
         return ImportEnd::Failed;
+    if (process.outcomeUnknown())
+        return ImportEnd::OutcomeUnknown;
+    if (process.committedWithError())
+        return ImportEnd::CommittedWithError;
     if (outcome == SliceOutcome::Completed)
         return ImportEnd::Completed;
     return cancelled ? ImportEnd::Cancelled : ImportEnd::Stopped;

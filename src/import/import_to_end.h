@@ -16,6 +16,10 @@ enum class ImportEnd {
     Completed,  // the end of the file was reached, and the records are committed
     Cancelled,  // a cancel came between two slices: what was read is kept, once a record was made
     Stopped,    // a serial counter overflowed: what was read is kept (see overflow())
+    // The commit reported an error, and the store read back holds the import (isCompleted()
+    // tells whether all of the file), or what it holds could not be told: problem() says which.
+    CommittedWithError,
+    OutcomeUnknown,
 };
 
 struct ImportDriving {

@@ -139,11 +139,11 @@ void ProgressWindow::endImport()
         emit importEnding(m_process->result(), m_caption->text(), m_percent->text());
         m_process->finish();
     }
-    if (m_process->hasFailed()) {
-        showProgress();  // "Import Failed"
+    if (m_process->hasFailed() || m_process->outcomeUnknown() || m_process->committedWithError()) {
+        showProgress();  // "Import Failed", or "Process Completed" for a commit that was kept
         repaint();
         runtime::MessageBox box;
-        box.caption = "Import Failed";
+        box.caption = m_process->committedWithError() ? "Store Error" : "Import Failed";
         box.icon = runtime::Icon::Exclamation;
         box.text = m_process->problem();
         runtime::prompts().message(box);

@@ -22,9 +22,66 @@ int StoreTransaction::begin(Table &openTable)
         return fail(ErrorCode::FileSystemError, m_name, 0, "the store is in the middle of a stream");
     if (const int rc = connection->beginStream(m_name))
         return rc;
+    m_path = connection->path();
+    m_stampBefore = m_stamp = -1;
     m_connection = std::move(connection);
     clearLastError(m_name);
     return ErrorCode::NoError;
+}
+
+namespace {
+
+// The stamp of the last import kept in the file; -1 when it cannot be read.
+std::int64_t readStamp(sqlite::Database &db)
+{
+    sqlite::Statement statement;
+    if (!statement.prepare(db, "PRAGMA user_version") || statement.step() != sqlite::Step::Row) {
+        db.setStatus(statement.status());
+        return -1;
+    }
+    return statement.columnInt(0);
+}
+
+// How long the read-back waits for the file's lock; the program's own connection has let go by
+// then, so only another program can hold it.
+constexpr int kReadBackTimeoutMs = 2000;
+
+} // namespace
+
+int StoreTransaction::writeStamp()
+{
+    if (!m_connection)
+        return fail(ErrorCode::NotOpen, m_name, 0, "no transaction runs");
+    sqlite::Database &db = m_connection->db();
+    const std::int64_t before = readStamp(db);
+    if (before < 0)
+        return failWith(db.status(), m_name);
+    // The user version is a signed 32-bit number; the stamps run from 1 and wrap before it ends.
+    const std::int64_t stamp = before >= 0x7FFFFFFF || before < 0 ? 1 : before + 1;
+    if (!db.exec("PRAGMA user_version = " + std::to_string(stamp)))
+        return failWith(db.status(), m_name);
+    m_stampBefore = before;
+    m_stamp = stamp;
+    clearLastError(m_name);
+    return ErrorCode::NoError;
+}
+
+StoreTransaction::Outcome StoreTransaction::readBackOutcome() const
+{
+    if (m_stamp < 0 || m_path.empty())
+        return Outcome::Unknown;
+    // Read-write, so that a journal the failed commit left behind is rolled back by this
+    // opening (it belongs to an import that did not commit) rather than refused.
+    sqlite::Database fresh;
+    if (!fresh.open(m_path, sqlite::Database::OpenMode::ExistingOnly))
+        return Outcome::Unknown;
+    fresh.setBusyTimeout(kReadBackTimeoutMs);
+    const std::int64_t found = readStamp(fresh);
+    if (found == m_stamp)
+        return Outcome::Committed;
+    if (found == m_stampBefore)
+        return Outcome::RolledBack;
+    return Outcome::Unknown;
 }
 
 bool StoreTransaction::isHealthy() const

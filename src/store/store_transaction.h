@@ -8,6 +8,7 @@
 #include "store/store_error.h"
 #include "store/table_def.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,11 @@ public:
     // What doomed it, for the messages (code 0 while it is healthy).
     StoreError failure() const;
 
+    // Writes a new import stamp into the transaction (the store file's user version, one more
+    // than the last import's), so that a commit that reports an error can be checked: the stamp
+    // is in the file exactly when the import is. 0, or the error code with the last error set.
+    [[nodiscard]] int writeStamp();
+
     // Commits, once every table has left its stream. 0, or the error code with the last error set
     // (the transaction is then rolled back).
     [[nodiscard]] int commit();
@@ -41,6 +47,13 @@ public:
     // transaction, so that they are kept with the records they were made from or not at all.
     // 0, or the error code with the last error set; the caller must then not commit.
     [[nodiscard]] int replaceStoredIndex(const StoredIndex &index);
+
+    // What the store file holds after a commit that reported an error, read on a connection of
+    // its own once this program's connection has let the file go (every table of the import
+    // closed): the import whole (its stamp), the dictionary from before (the stamp before it),
+    // or Unknown when the file cannot be read or holds neither stamp.
+    enum class Outcome { Committed, RolledBack, Unknown };
+    Outcome readBackOutcome() const;
     // Undoes everything since begin(); the tables' streams that are still running end without
     // re-making their keys and commit nothing.
     void rollback();
@@ -49,6 +62,9 @@ private:
     friend class Snapshot;  // reads the records the transaction is about to commit
     std::shared_ptr<StoreConnection> m_connection;
     std::string m_name;
+    std::string m_path;
+    std::int64_t m_stampBefore = -1;
+    std::int64_t m_stamp = -1;  // written by writeStamp(), -1 before
 };
 
 } // namespace schemix::store

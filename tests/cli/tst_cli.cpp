@@ -279,7 +279,7 @@ void tst_Cli::overflowStopsWithTheRecordsThatFit()
     scratch.write("big.TXD", txd);
 
     const ProgramRun run = runCli(words("import big.TXD"), scratch.path());
-    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.exitCode, 4);  // stopped, and what was read is kept: no failure that changed nothing
     QVERIFY2(run.err.contains("Fields") && run.err.contains("32767"), run.err.constData());
     QCOMPARE(summaryCounts(run.out).value("Fields"), 32767);
     QVERIFY(!run.out.contains("Process Completed"));
