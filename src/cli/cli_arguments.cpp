@@ -181,6 +181,11 @@ std::string_view exitStatusText()
            "  2    bad arguments\n"
            "  3    a store warning ended the program (a table that could not be opened or\n"
            "       repaired, or a key rebuild that was refused); the store is unchanged\n"
+           "  4    the import stopped at a table's limit of 32767 records; the records read\n"
+           "       before it were kept\n"
+           "  5    the import was committed, but the store reported an error while finishing it\n"
+           "  6    the store reported an error while committing the import, and whether it holds\n"
+           "       the new dictionary or the one from before could not be read back\n"
            "  130  the import was cancelled (Ctrl+C or SIGTERM); the records read so far were kept\n"
            "       (cancelled before the first record was read, the store is unchanged)\n";
 }

@@ -6,6 +6,7 @@
 #include "import/import_process.h"
 #include "store/globals.h"
 #include "store/table.h"
+#include "support/failing_sync_vfs.h"
 #include "support/import_run.h"
 #include "support/program_run.h"
 #include "support/store_probe.h"
@@ -66,6 +67,8 @@ private slots:
     void storeThisUserMayNotWriteIsRefused_data();
     void storeThisUserMayNotWriteIsRefused();
     void fileThatShrinksIsRolledBack();
+    void commitThatReportsAnErrorIsToldTruly_data();
+    void commitThatReportsAnErrorIsToldTruly();
     void interruptBeforeTheFirstRecordKeepsTheOldDictionary();
     void importEndedEarly_data();
     void importEndedEarly();
@@ -270,6 +273,47 @@ void tst_FailureSafety::fileThatShrinksIsRolledBack()
              process.problem().c_str());
     store::closeAllStores();
     QCOMPARE(storedDictionary(), kOldDictionary);
+}
+
+// The commit reports an error: before the new dictionary reached the file, or after (the
+// journal's last sync). The message says what the store holds, read back afterwards.
+void tst_FailureSafety::commitThatReportsAnErrorIsToldTruly_data()
+{
+    QTest::addColumn<int>("when");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("the journal's sync before the data") << int(test::FailingJournalSync::When::BeforeTheData)
+                                                        << false;
+    QTest::newRow("the journal's sync after the data") << int(test::FailingJournalSync::When::AfterTheData)
+                                                       << true;
+}
+
+void tst_FailureSafety::commitThatReportsAnErrorIsToldTruly()
+{
+    QFETCH(int, when);
+    QFETCH(bool, kept);
+    test::FailingJournalSync failingSync(static_cast<test::FailingJournalSync::When>(when));
+    ImportProcess process({"new.TXD", Layout::Classic});
+    QCOMPARE(test::runSlices(process), SliceOutcome::Completed);
+    failingSync.arm();
+    process.finish();
+    QVERIFY(failingSync.hasFailed());
+    QVERIFY(!process.outcomeUnknown());
+    QCOMPARE(process.hasFailed(), !kept);
+    QCOMPARE(process.isCommitted(), kept);
+    QCOMPARE(process.committedWithError(), kept);
+    QCOMPARE(process.result(), kept ? 1 : 2);
+    const QString told = QString::fromStdString(process.problem());
+    if (kept) {
+        QVERIFY2(told.startsWith(u"The import was committed, but the store reported an error while "
+                                 "finishing it: "),
+                 qPrintable(told));
+        QCOMPARE(process.percentageText(), std::string("Process Completed"));
+    } else {
+        QVERIFY2(told.endsWith(u"Nothing was imported; the dictionary is unchanged."), qPrintable(told));
+        QCOMPARE(process.percentageText(), std::string("Import Failed"));
+    }
+    store::closeAllStores();
+    QCOMPARE(storedDictionary(), kept ? kNewDictionary : kOldDictionary);
 }
 
 void tst_FailureSafety::importEndedEarly_data()
