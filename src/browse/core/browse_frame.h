@@ -11,7 +11,7 @@
 
 #include "browse/core/browse_list.h"
 #include "store/dict_tables.h"
-#include "store/store_connection.h"
+#include "store/store_generation.h"
 #include "store/view.h"
 
 #include <cstdint>
