@@ -7,10 +7,11 @@
 //   The dictionary is imported into a store in a temporary directory (bench/run-browse-bench
 //   generates one of 32,767 fields and 10,000 keys). The engine's tables are built by the
 //   benchmark itself.
-#include "browse/core/browse_frame.h"
+#include "browse/core/browse_definition.h"
 #include "import/import_to_end.h"
 #include "platform/core/runtime.h"
 #include "store/globals.h"
+#include "support/fake_frame_window.h"
 
 #include <algorithm>
 #include <chrono>
@@ -75,17 +76,6 @@ private:
     double m_thumb = 0;
 };
 
-class BenchWindow : public FrameWindow {
-public:
-    void show() override {}
-    void redraw() override {}
-    void focusFirstControl() override {}
-    void focusMainList() override {}
-    void postAccepted(FrameButton) override {}
-    void setChangeAndDeleteEnabled(bool) override {}
-    void requestClose() override {}
-    void closeWindow() override {}
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -156,26 +146,11 @@ bool fillFiles(int count)
     return Files().flush() == 0;
 }
 
-ListSetup filesListSetup()
-{
-    ListSetup s;
-    s.table = &Files();
-    s.sortKey = "FIL:FILENAMEKEY";
-    s.hintTable = &Files();
-    RowHooks hooks = rowHooksFor({{&Files(), "FIL:NAME"}, {&Files(), "FIL:PRE"}, {&Files(), "FIL:DRIVER"},
-                                  {&Files(), "FIL:CREATE"}, {&Files(), "FIL:THREADED"}, {&Files(), "FIL:BINDABLE"},
-                                  {&Files(), "FIL:RECLAIM"}, {&Files(), "FIL:OEM"}, {&Files(), "FIL:FULLPATH"},
-                                  {&Files(), "FIL:SYSID"}});
-    s.recordToRow = hooks.recordToRow;
-    s.rowToRecord = hooks.rowToRecord;
-    return s;
-}
-
 struct EngineFigures {
     double rowDown, pageDown, bottom, top, rebuild;
 };
 
-// One Files list over `count` records; each move starts from a page in the middle of the table.
+// The list of the Files browse over `count` records; each move starts from a page in the middle of the table.
 bool timeEngine(int count, EngineFigures &out)
 {
     TemporaryStore store;
@@ -183,9 +158,9 @@ bool timeEngine(int count, EngineFigures &out)
         return false;
     EventQueue queue;
     BenchControl control(queue, kPageSize);
-    BenchWindow window;
+    test::FakeFrameWindow window;
     BrowseFrame frame(window, FrameSetup{});  // one window's refresh; the tables are open already
-    BrowseList &list = frame.addList(filesListSetup(), control);
+    BrowseList &list = frame.addList(filesBrowse().lists.at(0).setup, control);
     control.rowCount = [&list] { return static_cast<int>(list.rows().size()); };
     control.deliver = [&](ListEvent event) { frame.listEvent(list, event); };
     clearRecord(FIL);
@@ -226,83 +201,47 @@ bool importDictionary(const std::string &path)
     return process.result() == 1;
 }
 
-// A linked window of the benchmark: its frame, fake list boxes and event queue.
+// A linked window of the benchmark: one of the program's browses over the benchmark's list boxes,
+// each list showing the rows of its page size.
 struct LinkedWindow {
     EventQueue queue;
-    BenchWindow window;
+    test::FakeFrameWindow window;
     std::vector<std::unique_ptr<BenchControl>> controls;
     std::unique_ptr<BrowseFrame> frame;
 
-    explicit LinkedWindow(FrameSetup setup) : frame(std::make_unique<BrowseFrame>(window, std::move(setup))) {}
-
-    BrowseList &add(store::Table &table, const char *key, std::vector<RowField> row, store::Table *hint, int page)
+    LinkedWindow(const BrowseDefinition &definition, const std::vector<int> &pageSizes)
+        : frame(std::make_unique<BrowseFrame>(window, definition.frame))
     {
-        ListSetup s;
-        s.table = &table;
-        s.sortKey = key;
-        s.hintTable = hint;
-        RowHooks hooks = rowHooksFor(std::move(row));
-        s.recordToRow = hooks.recordToRow;
-        s.rowToRecord = hooks.rowToRecord;
-        controls.push_back(std::make_unique<BenchControl>(queue, page));
-        BenchControl &control = *controls.back();
-        BrowseList &list = frame->addList(std::move(s), control);
-        control.rowCount = [&list] { return static_cast<int>(list.rows().size()); };
-        control.deliver = [this, &list](ListEvent event) { frame->listEvent(list, event); };
-        return list;
+        for (std::size_t i = 0; i < definition.lists.size(); ++i) {
+            controls.push_back(std::make_unique<BenchControl>(queue, pageSizes.at(i)));
+            BenchControl &control = *controls.back();
+            BrowseList &list = addDefinedList(*frame, definition.lists[i], control);
+            control.rowCount = [&list] { return static_cast<int>(list.rows().size()); };
+            control.deliver = [this, &list](ListEvent event) { frame->listEvent(list, event); };
+        }
     }
 };
 
-// The filter texts of the windows. As a reference, the same condition written so that the view
-// cannot read it as a range ("... OR 0" adds nothing): the child then tests every row it passes.
-std::string filterText(const char *text, bool ranged) { return ranged ? text : std::string(text) + " OR 0"; }
-
-std::unique_ptr<LinkedWindow> filesAndFields(bool ranged)
+// A browse whose children's filters are read as ranges (as declared) or, as a reference, the
+// same conditions written so that the view cannot read them as a range ("... OR 0" adds
+// nothing): the child then tests every row it passes.
+BrowseDefinition withFilters(BrowseDefinition definition, bool ranged)
 {
-    FrameSetup setup;
-    setup.tables = {DictTable::Fields, DictTable::Files};
-    setup.filterNames = {{"FIE:FileID", &Fields(), "FIE:FILEID"}, {"FIL:SysID", &Files(), "FIL:SYSID"}};
-    auto w = std::make_unique<LinkedWindow>(std::move(setup));
-    BrowseList &files = w->add(Files(), "FIL:FILENAMEKEY",
-                               {{&Files(), "FIL:SYSID"}, {&Files(), "FIL:PRE"}, {&Files(), "FIL:NAME"}}, &Files(), 6);
-    BrowseList &fields = w->add(Fields(), "FIE:FILEFOREIGNKEY",
-                                {{&Fields(), "FIE:FIELDNAME"}, {&Fields(), "FIE:TYPE"}, {&Fields(), "FIE:SCREENPICTURE"},
-                                 {&Fields(), "FIE:MESSAGE"}, {&Fields(), "FIE:HELP"}, {&Fields(), "FIE:FILEID"}},
-                                nullptr, 13);
-    w->frame->linkChild(files, fields,
-                        {[] { return FIL.SYSID; }, [](std::int64_t v) { FIE.FILEID = static_cast<std::int16_t>(v); },
-                         filterText("FIE:FileID = FIL:SysID", ranged)});
-    return w;
+    if (!ranged)
+        for (ListDefinition &list : definition.lists)
+            if (list.parent >= 0)
+                list.link.filterText += " OR 0";
+    return definition;
 }
 
-std::unique_ptr<LinkedWindow> filesAndKeys(bool ranged)
+std::unique_ptr<LinkedWindow> filesAndFieldsWindow(bool ranged)
 {
-    FrameSetup setup;
-    setup.tables = {DictTable::Files, DictTable::KeyFields, DictTable::Keys};
-    setup.filterNames = {{"FIL:SysID", &Files(), "FIL:SYSID"},
-                         {"KEY:FileID", &Keys(), "KEY:FILEID"},
-                         {"KEY:SysID", &Keys(), "KEY:SYSID"},
-                         {"KFi:KeyID", &KeyFields(), "KFI:KEYID"}};
-    setup.propagation = Propagation::AfterEveryEvent;
-    auto w = std::make_unique<LinkedWindow>(std::move(setup));
-    BrowseList &files = w->add(Files(), "FIL:FILENAMEKEY",
-                               {{&Files(), "FIL:SYSID"}, {&Files(), "FIL:PRE"}, {&Files(), "FIL:NAME"}}, &Files(), 6);
-    BrowseList &keys = w->add(Keys(), "KEY:FILEFOREIGNKEY",
-                              {{&Keys(), "KEY:KEYNAME"}, {&Keys(), "KEY:TYPE"}, {&Keys(), "KEY:AUTONUMBER"},
-                               {&Keys(), "KEY:UNIQUE"}, {&Keys(), "KEY:CASESENSITIVE"}, {&Keys(), "KEY:EXCLUDENULLS"},
-                               {&Keys(), "KEY:PRIMARY"}, {&Keys(), "KEY:SYSID"}, {&Keys(), "KEY:FILEID"}},
-                              &Keys(), 8);
-    BrowseList &keyFields = w->add(KeyFields(), "KFI:KEYFOREIGNKEY",
-                                   {{&KeyFields(), "KFI:FIELDNAME"}, {&KeyFields(), "KFI:SYSID"},
-                                    {&KeyFields(), "KFI:KEYID"}, {&KeyFields(), "KFI:ORDER"}},
-                                   &KeyFields(), 6);
-    w->frame->linkChild(files, keys,
-                        {[] { return FIL.SYSID; }, [](std::int64_t v) { KEY.FILEID = static_cast<std::int16_t>(v); },
-                         filterText("KEY:FileID = FIL:SysID", ranged)});
-    w->frame->linkChild(keys, keyFields,
-                        {[] { return KEY.SYSID; }, [](std::int64_t v) { KFI.KEYID = static_cast<std::int16_t>(v); },
-                         filterText("KFi:KeyID = KEY:SysID", ranged)});
-    return w;
+    return std::make_unique<LinkedWindow>(withFilters(filesAndFields(), ranged), std::vector<int>{6, 13});
+}
+
+std::unique_ptr<LinkedWindow> filesAndKeysWindow(bool ranged)
+{
+    return std::make_unique<LinkedWindow>(withFilters(filesAndKeys(), ranged), std::vector<int>{6, 8, 6});
 }
 
 // The file names in name order, and the names of the files with the lowest and highest serial.
@@ -408,7 +347,7 @@ int main(int argc, char **argv)
     std::printf("Parent highlight moved onto a file by a click, median (onto the first / onto the last):\n");
     for (int run = 0; run < 4; ++run) {
         const bool keys = run % 2 == 1, ranged = run < 2;
-        auto w = keys ? filesAndKeys(ranged) : filesAndFields(ranged);
+        auto w = keys ? filesAndKeysWindow(ranged) : filesAndFieldsWindow(ranged);
         w->frame->open();
         w->frame->windowOpened();
         w->queue.run();

@@ -1,7 +1,7 @@
 #include "shell/procedure_table.h"
 
 #include "browse/gui/browse_window.h"
-#include "browse/gui/browse_windows.h"
+#include "browse/gui/browse_layout.h"
 #include "diagram/diagram_window.h"
 #include "shell/author_note_window.h"
 #include "shell/change_directory_window.h"
@@ -15,12 +15,12 @@ namespace schemix::shell {
 namespace {
 
 // A browse procedure: its window declared afresh for every run, with the frame's pictures.
-window::Procedure browse(browse::BrowseDefinition (*declare)())
+window::Procedure browse(browse::BrowseLayout (*declare)())
 {
     return [declare](const window::ProcedureContext &context) {
-        browse::BrowseDefinition definition = declare();
-        const QIcon icon = pictureIcon(definition.picture);
-        browse::BrowseWindow::run(std::move(definition), icon, context);
+        browse::BrowseLayout layout = declare();
+        const QIcon icon = pictureIcon(layout.picture);
+        browse::BrowseWindow::run(std::move(layout), icon, context);
     };
 }
 
@@ -33,12 +33,12 @@ void registerProcedures()
     registry.add(window::ProcedureName::ChangeDirectory, &CHANGEDIRECTORY);
     registry.add(window::ProcedureName::AuthorNote, &AUTHORNOTE);
     registry.add(window::ProcedureName::FindWindow, &FindWindow::run);
-    registry.add(window::ProcedureName::FilesBrowse, browse(&browse::filesBrowse));
-    registry.add(window::ProcedureName::FieldsBrowse, browse(&browse::fieldsBrowse));
-    registry.add(window::ProcedureName::Relationships, browse(&browse::relationshipsBrowse));
-    registry.add(window::ProcedureName::FilesAndFields, browse(&browse::filesAndFields));
-    registry.add(window::ProcedureName::KeysBrowse, browse(&browse::keysBrowse));
-    registry.add(window::ProcedureName::FilesAndKeys, browse(&browse::filesAndKeys));
+    registry.add(window::ProcedureName::FilesBrowse, browse(&browse::filesBrowseWindow));
+    registry.add(window::ProcedureName::FieldsBrowse, browse(&browse::fieldsBrowseWindow));
+    registry.add(window::ProcedureName::Relationships, browse(&browse::relationshipsWindow));
+    registry.add(window::ProcedureName::FilesAndFields, browse(&browse::filesAndFieldsWindow));
+    registry.add(window::ProcedureName::KeysBrowse, browse(&browse::keysBrowseWindow));
+    registry.add(window::ProcedureName::FilesAndKeys, browse(&browse::filesAndKeysWindow));
     registry.add(window::ProcedureName::RelationsDiagram, &diagram::RELATIONSDIAGRAM);
 }
 

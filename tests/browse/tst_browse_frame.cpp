@@ -3,6 +3,7 @@
 // the reload when the window regains the focus.
 #include "browse/core/browse_frame.h"
 #include "store/globals.h"
+#include "support/fake_frame_window.h"
 #include "support/fake_list_control.h"
 #include "support/store_probe.h"
 #include "support/test_support.h"
@@ -29,37 +30,10 @@ void fillFiles(int count, int firstSysid = 1)
     }
 }
 
-class FakeWindow : public FrameWindow {
-public:
-    explicit FakeWindow(FakeEventQueue &queue) : m_queue(queue) {}
-    BrowseFrame *frame = nullptr;
-    QStringList log;
-
-    void show() override { log << QStringLiteral("show"); }
-    void redraw() override { log << QStringLiteral("redraw"); }
-    void focusFirstControl() override { log << QStringLiteral("focus first"); }
-    void focusMainList() override { log << QStringLiteral("focus list"); }
-    void postAccepted(FrameButton button) override
-    {
-        log << QStringLiteral("accepted %1").arg(int(button));
-        m_queue.post([this, button] { frame->buttonAccepted(button); });
-    }
-    void setChangeAndDeleteEnabled(bool enabled) override { buttonsEnabled = enabled; }
-    void requestClose() override
-    {
-        log << QStringLiteral("close request");
-        m_queue.post([this] { frame->closing(); });
-    }
-    void closeWindow() override { log << QStringLiteral("closed"); }
-    bool buttonsEnabled = false;
-
-private:
-    FakeEventQueue &m_queue;
-};
 
 // A Files browse: one list over Files in name order, rows of name and SYSID.
 struct FilesWindow {
-    explicit FilesWindow(int pageSize = 5) : control(queue, pageSize), window(queue)
+    explicit FilesWindow(int pageSize = 5) : control(queue, pageSize), window(&queue)
     {
         FrameSetup setup;
         setup.tables = {DictTable::Files};
@@ -103,7 +77,7 @@ struct FilesWindow {
 
     FakeEventQueue queue;
     FakeListControl control;
-    FakeWindow window;
+    test::FakeFrameWindow window;
     std::unique_ptr<BrowseFrame> frame;
 };
 
@@ -124,16 +98,12 @@ private slots:
     void init()
     {
         schemix::test::failOnUnexpectedWarnings();
-        initialiseGlobals();
-        m_dir = std::make_unique<test::ScratchDirectory>();
-        m_prompts = std::make_unique<test::ScriptedPrompts>();
+        m_session = std::make_unique<test::StoreSession>();
         QVERIFY(test::createEveryTable());
     }
     void cleanup()
     {
-        test::closeEveryTable();
-        m_prompts.reset();
-        m_dir.reset();
+        m_session.reset();
     }
 
     void opensInOrderAndClosesWithTheResponse();
@@ -145,8 +115,7 @@ private slots:
     void closeButtonCancels();
 
 private:
-    std::unique_ptr<test::ScratchDirectory> m_dir;
-    std::unique_ptr<test::ScriptedPrompts> m_prompts;
+    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_BrowseFrame::opensInOrderAndClosesWithTheResponse()

@@ -153,15 +153,13 @@ private slots:
     void init()
     {
         schemix::test::failOnUnexpectedWarnings();
-        initialiseGlobals();
-        m_dir = std::make_unique<test::ScratchDirectory>();
+        m_session = std::make_unique<test::StoreSession>();
         QVERIFY(test::createEveryTable());
         QCOMPARE(Files().open(store::AccessMode::SharedReadWrite), 0);
     }
     void cleanup()
     {
-        test::closeEveryTable();
-        m_dir.reset();
+        m_session.reset();
     }
 
     void moves_data();
@@ -182,7 +180,7 @@ private slots:
     void moveWhoseEdgeReadFailsEndsThere();
 
 private:
-    std::unique_ptr<test::ScratchDirectory> m_dir;
+    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_BrowseList::moves_data()

@@ -1,10 +1,10 @@
-// Linked lists over an imported dictionary: a child list limited to the parent's highlighted
-// record, following every change of it, and the chain of three lists of Files and Keys.
-#include "browse/core/browse_frame.h"
-#include "browse/core/file_lookup.h"
+// Linked lists over an imported dictionary, in the browses the program declares: a child list
+// limited to the parent's highlighted record, following every change of it, and the chain of
+// three lists of Files and Keys.
+#include "browse/core/browse_definition.h"
 #include "browse/core/key_field_thumb.h"
 #include "store/globals.h"
-#include "support/fake_list_control.h"
+#include "support/fake_browse.h"
 #include "support/import_run.h"
 #include "support/store_probe.h"
 #include "support/test_support.h"
@@ -17,8 +17,6 @@
 using namespace schemix;
 using namespace schemix::browse;
 using namespace Qt::StringLiterals;
-using test::FakeEventQueue;
-using test::FakeListControl;
 
 namespace {
 
@@ -50,174 +48,10 @@ void importDictionary(const std::string &text)
     QCOMPARE(test::importWhole("fixture.txd", import::Layout::Classic)->result(), 1);
 }
 
-class FakeWindow : public FrameWindow {
-public:
-    explicit FakeWindow(FakeEventQueue &queue) : m_queue(queue) {}
-    BrowseFrame *frame = nullptr;
-    QStringList accepted;
-    int redraws = 0;
-    void show() override {}
-    void redraw() override { ++redraws; }
-    void focusFirstControl() override {}
-    void focusMainList() override {}
-    void postAccepted(FrameButton button) override
-    {
-        accepted << QString::number(int(button));
-        m_queue.post([this, button] { frame->buttonAccepted(button); });
-    }
-    void setChangeAndDeleteEnabled(bool enabled) override { buttonsEnabled = enabled; }
-    void requestClose() override {}
-    void closeWindow() override {}
-    bool buttonsEnabled = false;
-
-private:
-    FakeEventQueue &m_queue;
-};
-
-ListSetup listOver(store::Table &table, const char *key, std::vector<RowField> row, store::Table *hint)
+// One of the program's browses over fake list boxes of kPage rows.
+std::unique_ptr<test::FakeBrowse> fake(BrowseDefinition definition)
 {
-    ListSetup s;
-    s.table = &table;
-    s.sortKey = key;
-    s.hintTable = hint;
-    RowHooks hooks = rowHooksFor(std::move(row));
-    s.recordToRow = hooks.recordToRow;
-    s.rowToRecord = hooks.rowToRecord;
-    return s;
-}
-
-// A linked window with fake list boxes; lists are kept in control order.
-struct Window {
-    explicit Window(FrameSetup setup) : window(queue)
-    {
-        frame = std::make_unique<BrowseFrame>(window, std::move(setup));
-        window.frame = frame.get();
-    }
-
-    BrowseList &add(ListSetup setup)
-    {
-        controls.push_back(std::make_unique<FakeListControl>(queue, kPage));
-        FakeListControl &control = *controls.back();
-        BrowseList &list = frame->addList(std::move(setup), control);
-        control.rowCount = [&list] { return static_cast<int>(list.rows().size()); };
-        control.deliver = [this, &list](ListEvent event) { frame->listEvent(list, event); };
-        return list;
-    }
-
-    void open()
-    {
-        frame->open();
-        frame->windowOpened();
-        QVERIFY(queue.run());
-    }
-    void post(int list, ListEvent event)
-    {
-        controls.at(list)->postEvent(event);
-        QVERIFY(queue.run());
-    }
-    void click(int list, int row)
-    {
-        controls.at(list)->click(row);
-        QVERIFY(queue.run());
-    }
-    BrowseList &list(int i) const { return *frame->lists().at(i); }
-    FakeListControl &control(int i) const { return *controls.at(i); }
-    // The first cell of every row of list i.
-    QStringList column(int i) const
-    {
-        QStringList out;
-        for (const BrowseRow &row : list(i).rows())
-            out << QString::fromStdString(row.cells.at(0));
-        return out;
-    }
-    QString highlighted(int i) const
-    {
-        const int row = control(i).highlightedRow();
-        return row >= 1 ? column(i).at(row - 1) : QString();
-    }
-
-    FakeEventQueue queue;
-    std::vector<std::unique_ptr<FakeListControl>> controls;
-    FakeWindow window;
-    std::unique_ptr<BrowseFrame> frame;
-};
-
-ChildLink link(std::function<std::int64_t()> parent, std::function<void(std::int64_t)> setLink, const char *filter)
-{
-    return ChildLink{std::move(parent), std::move(setLink), filter};
-}
-
-// Files and Fields: the files in name order, the highlighted file's fields.
-std::unique_ptr<Window> filesAndFields(const char *filter = "FIE:FileID = FIL:SysID")
-{
-    FrameSetup setup;
-    setup.tables = {DictTable::Fields, DictTable::Files};
-    setup.filterNames = {{"FIE:FileID", &Fields(), "FIE:FILEID"}, {"FIL:SysID", &Files(), "FIL:SYSID"}};
-    auto w = std::make_unique<Window>(std::move(setup));
-    BrowseList &files = w->add(listOver(Files(), "FIL:FILENAMEKEY",
-                                        {{&Files(), "FIL:NAME"}, {&Files(), "FIL:PRE"}, {&Files(), "FIL:SYSID"}}, &Files()));
-    BrowseList &fields = w->add(listOver(Fields(), "FIE:FILEFOREIGNKEY",
-                                         {{&Fields(), "FIE:FIELDNAME"}, {&Fields(), "FIE:TYPE"}, {&Fields(), "FIE:FILEID"}},
-                                         nullptr));
-    w->frame->linkChild(files, fields,
-                        link([] { return FIL.SYSID; }, [](std::int64_t v) { FIE.FILEID = std::int16_t(v); }, filter));
-    return w;
-}
-
-// Files and Keys: files, the highlighted file's keys, the highlighted key's components.
-std::unique_ptr<Window> filesAndKeys()
-{
-    FrameSetup setup;
-    setup.tables = {DictTable::Files, DictTable::KeyFields, DictTable::Keys};
-    setup.filterNames = {{"FIL:SysID", &Files(), "FIL:SYSID"},
-                         {"KEY:FileID", &Keys(), "KEY:FILEID"},
-                         {"KEY:SysID", &Keys(), "KEY:SYSID"},
-                         {"KFi:KeyID", &KeyFields(), "KFI:KEYID"}};
-    setup.propagation = Propagation::AfterEveryEvent;
-    auto w = std::make_unique<Window>(std::move(setup));
-    BrowseList &files = w->add(listOver(Files(), "FIL:FILENAMEKEY",
-                                        {{&Files(), "FIL:NAME"}, {&Files(), "FIL:SYSID"}}, &Files()));
-    BrowseList &keys = w->add(listOver(Keys(), "KEY:FILEFOREIGNKEY",
-                                       {{&Keys(), "KEY:KEYNAME"}, {&Keys(), "KEY:TYPE"}, {&Keys(), "KEY:SYSID"},
-                                        {&Keys(), "KEY:FILEID"}},
-                                       &Keys()));
-    BrowseList &keyFields = w->add(listOver(KeyFields(), "KFI:KEYFOREIGNKEY",
-                                            {{&KeyFields(), "KFI:FIELDNAME"}, {&KeyFields(), "KFI:SYSID"},
-                                             {&KeyFields(), "KFI:KEYID"}, {&KeyFields(), "KFI:ORDER"}},
-                                            &KeyFields()));
-    w->frame->linkChild(files, keys,
-                        link([] { return FIL.SYSID; }, [](std::int64_t v) { KEY.FILEID = std::int16_t(v); },
-                             "KEY:FileID = FIL:SysID"));
-    w->frame->linkChild(keys, keyFields,
-                        link([] { return KEY.SYSID; }, [](std::int64_t v) { KFI.KEYID = std::int16_t(v); },
-                             "KFi:KeyID = KEY:SysID"));
-    return w;
-}
-
-// Keys: every key grouped by file, with its file looked up; the key's components below, with
-// the thumb of the thumb table.
-std::unique_ptr<Window> keysBrowse()
-{
-    FrameSetup setup;
-    setup.tables = {DictTable::Files, DictTable::KeyFields, DictTable::Keys};
-    setup.filterNames = {{"KEY:SysID", &Keys(), "KEY:SYSID"}, {"KFi:KeyID", &KeyFields(), "KFI:KEYID"}};
-    auto w = std::make_unique<Window>(std::move(setup));
-    ListSetup keySetup = listOver(Keys(), "KEY:FILEFOREIGNKEY",
-                                  {{&Keys(), "KEY:KEYNAME"}, {&Files(), "FIL:PRE"}, {&Keys(), "KEY:SYSID"},
-                                   {&Files(), "FIL:NAME"}, {&Keys(), "KEY:FILEID"}},
-                                  &Keys());
-    keySetup.joins = {{&Files(), "FIL:PRIMARYKEY", {"KEY:FILEID"}}};
-    keySetup.recordFilter = [] { return fetchFileOf(KEY.FILEID); };
-    BrowseList &keys = w->add(std::move(keySetup));
-    BrowseList &keyFields = w->add(listOver(KeyFields(), "KFI:KEYFOREIGNKEY",
-                                            {{&KeyFields(), "KFI:FIELDNAME"}, {&KeyFields(), "KFI:SYSID"},
-                                             {&KeyFields(), "KFI:KEYID"}, {&KeyFields(), "KFI:ORDER"}},
-                                            &KeyFields()));
-    keyFields.setThumbRule(std::make_unique<KeyFieldThumbRule>());
-    w->frame->linkChild(keys, keyFields,
-                        link([] { return KEY.SYSID; }, [](std::int64_t v) { KFI.KEYID = std::int16_t(v); },
-                             "KFi:KeyID = KEY:SysID"));
-    return w;
+    return std::make_unique<test::FakeBrowse>(std::move(definition), kPage);
 }
 
 QStringList gammaFields(int first, int last)
@@ -237,15 +71,11 @@ private slots:
     void init()
     {
         schemix::test::failOnUnexpectedWarnings();
-        initialiseGlobals();
-        m_dir = std::make_unique<test::ScratchDirectory>();
-        m_prompts = std::make_unique<test::ScriptedPrompts>();
+        m_session = std::make_unique<test::StoreSession>();
     }
     void cleanup()
     {
-        test::closeEveryTable();
-        m_prompts.reset();
-        m_dir.reset();
+        m_session.reset();
     }
 
     void childFollowsTheParentsHighlight_data();
@@ -264,8 +94,7 @@ private slots:
     void keysBrowseShowsEachKeysFile();
 
 private:
-    std::unique_ptr<test::ScratchDirectory> m_dir;
-    std::unique_ptr<test::ScriptedPrompts> m_prompts;
+    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_ListLink::childFollowsTheParentsHighlight_data()
@@ -287,7 +116,7 @@ void tst_ListLink::childFollowsTheParentsHighlight_data()
 void tst_ListLink::childFollowsTheParentsHighlight()
 {
     importDictionary(dictionary());
-    auto w = filesAndFields();
+    auto w = fake(filesAndFields());
     w->open();
     // The child's own position is moved first: a new parent always brings its first row.
     w->post(1, ListEvent::ScrollDown);
@@ -303,7 +132,7 @@ void tst_ListLink::childFollowsTheParentsHighlight()
     QFETCH(QString, file);
     QFETCH(QStringList, fields);
     QCOMPARE(w->highlighted(0), file);
-    QCOMPARE(w->column(1), fields);
+    QCOMPARE(w->names(1), fields);
     QCOMPARE(w->control(1).enabled, !fields.isEmpty());
     QCOMPARE(w->control(1).highlightedRow(), fields.isEmpty() ? 0 : steps.isEmpty() ? 2 : 1);
     QVERIFY(w->control(0).enabled);
@@ -318,21 +147,21 @@ void tst_ListLink::childFollowsTheParentsHighlight()
 void tst_ListLink::childScrolledToItsBottomKeepsToItsParent()
 {
     importDictionary(dictionary());
-    auto w = filesAndFields();
+    auto w = fake(filesAndFields());
     w->open();
     w->click(0, 4);  // Gamma: twelve fields, the first file by serial number
-    QCOMPARE(w->column(1), gammaFields(1, 5));
+    QCOMPARE(w->names(1), gammaFields(1, 5));
     w->post(1, ListEvent::ScrollBottom);
-    QCOMPARE(w->column(1), gammaFields(8, 12));
+    QCOMPARE(w->names(1), gammaFields(8, 12));
     QCOMPARE(w->control(1).highlighted, 5);
     w->post(1, ListEvent::ScrollDown);
     w->post(1, ListEvent::PageDown);
-    QCOMPARE(w->column(1), gammaFields(8, 12));  // Alpha's fields follow in the key: never shown
+    QCOMPARE(w->names(1), gammaFields(8, 12));  // Alpha's fields follow in the key: never shown
     QCOMPARE(w->list(1).thumbPosition(), 100);
     w->post(1, ListEvent::PageUp);
     w->post(1, ListEvent::PageUp);
     w->post(1, ListEvent::PageUp);
-    QCOMPARE(w->column(1), gammaFields(1, 5));
+    QCOMPARE(w->names(1), gammaFields(1, 5));
     QCOMPARE(w->highlighted(0), u"Gamma"_s);
 }
 
@@ -346,7 +175,7 @@ void tst_ListLink::emptyParentTableLeavesEveryListEmpty_data()
 void tst_ListLink::emptyParentTableLeavesEveryListEmpty()
 {
     QFETCH(bool, chain);
-    auto w = chain ? filesAndKeys() : filesAndFields();
+    auto w = fake(chain ? filesAndKeys() : filesAndFields());
     w->open();
     for (std::size_t i = 0; i < w->controls.size(); ++i) {
         QVERIFY(w->list(int(i)).rows().empty());
@@ -362,19 +191,19 @@ void tst_ListLink::emptyParentTableLeavesEveryListEmpty()
 void tst_ListLink::chainFollowsFilesAndKeys()
 {
     importDictionary(dictionary());
-    auto w = filesAndKeys();
+    auto w = fake(filesAndKeys());
     w->open();
     // Alpha: its dynamic index comes first by name and has no components.
-    QCOMPARE(w->column(1), (QStringList{u"Dyn"_s, u"KeyA"_s}));
+    QCOMPARE(w->names(1), (QStringList{u"Dyn"_s, u"KeyA"_s}));
     QCOMPARE(w->highlighted(1), u"Dyn"_s);
     QVERIFY(w->list(2).rows().empty());
     QVERIFY(!w->control(2).enabled);
 
     w->post(1, ListEvent::ScrollDown);  // KeyA: another key changes the components only
-    QCOMPARE(w->column(2), (QStringList{u"ALP:A1"_s, u"ALP:A2"_s}));
+    QCOMPARE(w->names(2), (QStringList{u"ALP:A1"_s, u"ALP:A2"_s}));
     QVERIFY(w->control(2).enabled);
     QCOMPARE(w->highlighted(0), u"Alpha"_s);
-    QCOMPARE(w->column(0), (QStringList{u"Alpha"_s, u"Beta"_s, u"Delta"_s, u"Gamma"_s}));
+    QCOMPARE(w->names(0), (QStringList{u"Alpha"_s, u"Beta"_s, u"Delta"_s, u"Gamma"_s}));
 
     w->click(0, 2);  // Beta: no keys, so no components either, in the same refresh
     QVERIFY(w->list(1).rows().empty() && w->list(2).rows().empty());
@@ -382,9 +211,9 @@ void tst_ListLink::chainFollowsFilesAndKeys()
     QCOMPARE(KEY.SYSID, std::int16_t(0));
 
     w->click(0, 4);  // Gamma: both children enabled again, on their first rows
-    QCOMPARE(w->column(1), (QStringList{u"K1"_s, u"K2"_s}));
+    QCOMPARE(w->names(1), (QStringList{u"K1"_s, u"K2"_s}));
     QCOMPARE(w->highlighted(1), u"K1"_s);
-    QCOMPARE(w->column(2), (QStringList{u"GAM:F01"_s, u"GAM:F02"_s}));
+    QCOMPARE(w->names(2), (QStringList{u"GAM:F01"_s, u"GAM:F02"_s}));
     QCOMPARE(w->highlighted(2), u"GAM:F01"_s);
     QVERIFY(w->control(1).enabled && w->control(2).enabled);
 }
@@ -392,7 +221,7 @@ void tst_ListLink::chainFollowsFilesAndKeys()
 void tst_ListLink::downOnTheLastFileSendsBothChildrenToTheirFirstRows()
 {
     importDictionary(dictionary());
-    auto w = filesAndKeys();
+    auto w = fake(filesAndKeys());
     w->open();
     w->click(0, 4);                         // Gamma, the last file
     w->post(1, ListEvent::ScrollDown);      // K2
@@ -410,7 +239,7 @@ void tst_ListLink::downOnTheLastFileSendsBothChildrenToTheirFirstRows()
 void tst_ListLink::returningAfterAnImportRebuildsEveryList()
 {
     importDictionary(dictionary());
-    auto w = filesAndFields();
+    auto w = fake(filesAndFields());
     w->open();
     w->click(0, 4);
     w->post(1, ListEvent::ScrollDown);  // GAM:F02
@@ -420,16 +249,16 @@ void tst_ListLink::returningAfterAnImportRebuildsEveryList()
     QCOMPARE(w->highlighted(0), u"Gamma"_s);
     // Positioned on the first field at or after the highlighted name GAM:F02, for the file then
     // highlighted.
-    QCOMPARE(w->column(1), (QStringList{u"GAM:G01"_s, u"GAM:G02"_s, u"GAM:G03"_s, u"GAM:G04"_s, u"GAM:G05"_s}));
+    QCOMPARE(w->names(1), (QStringList{u"GAM:G01"_s, u"GAM:G02"_s, u"GAM:G03"_s, u"GAM:G04"_s, u"GAM:G05"_s}));
     QCOMPARE(w->control(1).highlighted, 1);
     for (const BrowseRow &row : w->list(1).rows())
-        QCOMPARE(row.cells.at(2), std::string("1"));
+        QCOMPARE(row.cells.at(5), std::string("1"));  // FIE:FILEID
 }
 
 void tst_ListLink::childDoubleClickOnlyCopiesTheRowBack()
 {
     importDictionary(dictionary());
-    auto w = filesAndFields();
+    auto w = fake(filesAndFields());
     w->open();
     w->post(1, ListEvent::ScrollDown);
     clearRecord(FIE);
@@ -441,7 +270,7 @@ void tst_ListLink::childDoubleClickOnlyCopiesTheRowBack()
     QVERIFY(w->window.accepted.isEmpty());          // no button: only the files list has them
     QCOMPARE(FIE.FIELDNAME.str(), std::string("ALP:A2"));
     QCOMPARE(w->window.redraws, redraws + 1);       // one new selection for the double-click
-    QCOMPARE(w->column(1), (QStringList{u"ALP:A1"_s, u"ALP:A2"_s, u"ALP:A3"_s}));
+    QCOMPARE(w->names(1), (QStringList{u"ALP:A1"_s, u"ALP:A2"_s, u"ALP:A3"_s}));
 
     w->controls.at(0)->pressAlertedKey(AlertedKey::DoubleClick);
     QVERIFY(w->queue.run());
@@ -451,7 +280,7 @@ void tst_ListLink::childDoubleClickOnlyCopiesTheRowBack()
 void tst_ListLink::buttonsFetchEachListInTurn()
 {
     importDictionary(dictionary());
-    auto w = filesAndFields();
+    auto w = fake(filesAndFields());
     w->open();
     w->click(0, 4);
     w->post(1, ListEvent::ScrollDown);
@@ -467,8 +296,8 @@ void tst_ListLink::buttonsFetchEachListInTurn()
 void tst_ListLink::namesStayWhileAnotherWindowUsesThem()
 {
     importDictionary(dictionary());
-    auto first = filesAndFields();
-    auto second = filesAndFields();
+    auto first = fake(filesAndFields());
+    auto second = fake(filesAndFields());
     first->open();
     second->open();
     first->frame->closing();
@@ -476,7 +305,7 @@ void tst_ListLink::namesStayWhileAnotherWindowUsesThem()
     QVERIFY(store::isFilterNameRegistered("FIE:FileID") && store::isFilterNameRegistered("FIL:SysID"));
     second->click(0, 3);  // the child's view is opened again with its filter text
     QVERIFY(second->list(1).filterError().empty());
-    QCOMPARE(second->column(1), (QStringList{u"DEL:D1"_s, u"DEL:D2"_s}));
+    QCOMPARE(second->names(1), (QStringList{u"DEL:D1"_s, u"DEL:D2"_s}));
     second->frame->closing();
     QVERIFY(!store::isFilterNameRegistered("FIE:FileID"));
     QVERIFY(!store::isFilterNameRegistered("FIL:SysID"));
@@ -487,7 +316,9 @@ void tst_ListLink::namesStayWhileAnotherWindowUsesThem()
 void tst_ListLink::unknownNameInAFilterIsAnError()
 {
     importDictionary(dictionary());
-    auto w = filesAndFields("FIE:FileID = KEY:SysID");  // a name no window registered
+    BrowseDefinition definition = filesAndFields();
+    definition.lists.at(1).link.filterText = "FIE:FileID = KEY:SysID";  // a name no window registered
+    auto w = fake(std::move(definition));
     w->open();
     QCOMPARE(w->list(1).filterError(),
              std::string("the filter \"FIE:FileID = KEY:SysID\" of the list over Fields cannot be read: "
@@ -512,12 +343,12 @@ void tst_ListLink::keyFieldThumbFollowsTheThumbTable()
     QCOMPARE(textToNumber(" 12x"), 12L);
 
     importDictionary(dictionary());
-    auto w = keysBrowse();
+    auto w = fake(keysBrowse());
     w->open();
     w->click(0, 3);
     w->click(0, 1);                   // K1 of Gamma
     QCOMPARE(w->highlighted(0), u"K1"_s);
-    QCOMPARE(w->column(1), (QStringList{u"GAM:F01"_s, u"GAM:F02"_s}));
+    QCOMPARE(w->names(1), (QStringList{u"GAM:F01"_s, u"GAM:F02"_s}));
     w->post(1, ListEvent::ScrollDown);
     QCOMPARE(w->list(1).thumbPosition(), 2);  // the new selection's search, not the scroll step's 100
     w->post(1, ListEvent::ScrollDown);        // on the last row: the scroll steps leave the thumb
@@ -533,17 +364,17 @@ void tst_ListLink::keyFieldThumbFollowsTheThumbTable()
 void tst_ListLink::keysBrowseShowsEachKeysFile()
 {
     importDictionary(dictionary());
-    auto w = keysBrowse();
+    auto w = fake(keysBrowse());
     w->open();
     // Gamma's keys first: it is the first file imported, whatever its name.
-    QCOMPARE(w->column(0), (QStringList{u"K1"_s, u"K2"_s, u"Dyn"_s, u"KeyA"_s}));
-    QCOMPARE(w->list(0).rows().at(2).cells.at(1), std::string("ALP"));
+    QCOMPARE(w->names(0), (QStringList{u"K1"_s, u"K2"_s, u"Dyn"_s, u"KeyA"_s}));
+    QCOMPARE(w->list(0).rows().at(2).cells.at(0), std::string("ALP"));
     w->click(0, 3);
     QCOMPARE(FIL.NAME.str(), std::string("Alpha"));  // the "File:" line
     QVERIFY(w->list(1).rows().empty());              // a dynamic index has no components
     QVERIFY(!w->control(1).enabled);
     w->click(0, 4);
-    QCOMPARE(w->column(1), (QStringList{u"ALP:A1"_s, u"ALP:A2"_s}));
+    QCOMPARE(w->names(1), (QStringList{u"ALP:A1"_s, u"ALP:A2"_s}));
     QVERIFY(w->control(1).enabled);
 
     // A key whose file is gone shows a blank prefix and a blank file name.
@@ -551,7 +382,7 @@ void tst_ListLink::keysBrowseShowsEachKeysFile()
     w->frame->regainedFocus();
     QVERIFY(w->queue.run());
     QCOMPARE(w->highlighted(0), u"KeyA"_s);
-    QCOMPARE(w->list(0).rows().at(static_cast<std::size_t>(w->control(0).highlighted - 1)).cells.at(1), std::string());
+    QCOMPARE(w->list(0).rows().at(static_cast<std::size_t>(w->control(0).highlighted - 1)).cells.at(0), std::string());
     QVERIFY(FIL.NAME.isBlank());
 }
 

@@ -1,13 +1,12 @@
 // Locating a list on a typed or named text through its own LocateOnBuffer: which key fields get
 // the text, that a match within the group moves the highlight and a miss moves nothing, and the
 // typed-letter buffer with its pause; the place history of Back and Forward.
-#include "browse/core/browse_frame.h"
-#include "browse/core/file_lookup.h"
+#include "browse/core/browse_definition.h"
 #include "browse/core/list_locate.h"
 #include "browse/core/related_files.h"
 #include "browse/core/typed_prefix.h"
 #include "store/globals.h"
-#include "support/fake_list_control.h"
+#include "support/fake_browse.h"
 #include "support/import_run.h"
 #include "support/store_probe.h"
 #include "support/test_support.h"
@@ -21,8 +20,6 @@ using namespace schemix;
 using namespace schemix::browse;
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
-using test::FakeEventQueue;
-using test::FakeListControl;
 
 namespace {
 
@@ -53,102 +50,24 @@ void importDictionary()
     QCOMPARE(test::importWhole("fixture.txd", import::Layout::Classic)->result(), 1);
 }
 
-class NoWindow : public FrameWindow {
-public:
-    void show() override {}
-    void redraw() override {}
-    void focusFirstControl() override {}
-    void focusMainList() override {}
-    void postAccepted(FrameButton) override {}
-    void setChangeAndDeleteEnabled(bool) override {}
-    void requestClose() override {}
-    void closeWindow() override {}
-};
-
-ListSetup listOver(store::Table &table, const char *key, std::vector<RowField> row)
+std::unique_ptr<test::FakeBrowse> fake(BrowseDefinition definition)
 {
-    ListSetup s;
-    s.table = &table;
-    s.sortKey = key;
-    RowHooks hooks = rowHooksFor(std::move(row));
-    s.recordToRow = hooks.recordToRow;
-    s.rowToRecord = hooks.rowToRecord;
-    return s;
+    return std::make_unique<test::FakeBrowse>(std::move(definition), kPage);
 }
 
-struct Window {
-    explicit Window(FrameSetup setup) : frame(window, std::move(setup)) {}
-    BrowseList &add(ListSetup setup)
-    {
-        controls.push_back(std::make_unique<FakeListControl>(queue, kPage));
-        FakeListControl &control = *controls.back();
-        BrowseList &list = frame.addList(std::move(setup), control);
-        control.rowCount = [&list] { return static_cast<int>(list.rows().size()); };
-        control.deliver = [this, &list](ListEvent event) { frame.listEvent(list, event); };
-        return list;
-    }
-    void open()
-    {
-        frame.open();
-        frame.windowOpened();
-        QVERIFY(queue.run());
-    }
-    QStringList column(int i) const
-    {
-        QStringList out;
-        for (const BrowseRow &row : frame.lists().at(i)->rows())
-            out << QString::fromStdString(row.cells.at(0));
-        return out;
-    }
-    QString highlighted(int i) const
-    {
-        const int row = controls.at(i)->highlightedRow();
-        return row >= 1 ? column(i).at(row - 1) : QString();
-    }
-    bool locate(int i, const char *nameColumn, const char *text, NameMatch match = NameMatch::Prefix)
-    {
-        BrowseList &list = *frame.lists().at(i);
-        for (int above = 0; above < i; ++above)
-            frame.lists().at(above)->copyHighlightedToRecord();
-        const LocatePlan plan = locatePlanFor(list.table().def(), *list.table().def().key(list.setup().sortKey), nameColumn);
-        const bool found = locateName(list, plan, text, match);
-        if (found)
-            list.postNewSelection();
-        [&] { QVERIFY(queue.run()); }();
-        return found;
-    }
-
-    FakeEventQueue queue;
-    std::vector<std::unique_ptr<FakeListControl>> controls;
-    NoWindow window;
-    BrowseFrame frame;
-};
-
-std::unique_ptr<Window> filesWindow()
+// Locates `text` in list `index` by the field its browse declares, as typing or "Go to" does.
+bool locate(test::FakeBrowse &w, int index, const char *text, NameMatch match = NameMatch::Prefix)
 {
-    FrameSetup setup;
-    setup.tables = {DictTable::Files};
-    auto w = std::make_unique<Window>(std::move(setup));
-    w->add(listOver(Files(), "FIL:FILENAMEKEY", {{&Files(), "FIL:NAME"}, {&Files(), "FIL:SYSID"}}));
-    return w;
-}
-
-// Keys grouped by file, and the highlighted key's components.
-std::unique_ptr<Window> keysWindow()
-{
-    FrameSetup setup;
-    setup.tables = {DictTable::Files, DictTable::KeyFields, DictTable::Keys};
-    setup.filterNames = {{"KEY:SysID", &Keys(), "KEY:SYSID"}, {"KFi:KeyID", &KeyFields(), "KFI:KEYID"}};
-    auto w = std::make_unique<Window>(std::move(setup));
-    BrowseList &keys = w->add(listOver(Keys(), "KEY:FILEFOREIGNKEY",
-                                       {{&Keys(), "KEY:KEYNAME"}, {&Keys(), "KEY:SYSID"}, {&Keys(), "KEY:FILEID"}}));
-    BrowseList &components = w->add(listOver(KeyFields(), "KFI:KEYFOREIGNKEY",
-                                             {{&KeyFields(), "KFI:FIELDNAME"}, {&KeyFields(), "KFI:SYSID"},
-                                              {&KeyFields(), "KFI:KEYID"}, {&KeyFields(), "KFI:ORDER"}}));
-    w->frame.linkChild(keys, components,
-                       ChildLink{[] { return std::int64_t(KEY.SYSID); },
-                                 [](std::int64_t id) { KFI.KEYID = static_cast<std::int16_t>(id); }, "KFi:KeyID = KEY:SysID"});
-    return w;
+    BrowseList &list = w.list(index);
+    for (int above = 0; above < index; ++above)
+        w.list(above).copyHighlightedToRecord();
+    const LocatePlan plan = locatePlanFor(list.table().def(), *list.table().def().key(list.setup().sortKey),
+                                          w.definition().lists.at(static_cast<std::size_t>(index)).locateBy);
+    const bool found = locateName(list, plan, text, match);
+    if (found)
+        list.postNewSelection();
+    [&] { QVERIFY(w.queue.run()); }();
+    return found;
 }
 
 QStringList columnNames(const TableDef &table, const std::vector<int> &columns)
@@ -168,15 +87,11 @@ private slots:
     void init()
     {
         schemix::test::failOnUnexpectedWarnings();
-        initialiseGlobals();
-        m_dir = std::make_unique<test::ScratchDirectory>();
-        m_prompts = std::make_unique<test::ScriptedPrompts>();
+        m_session = std::make_unique<test::StoreSession>();
     }
     void cleanup()
     {
-        test::closeEveryTable();
-        m_prompts.reset();
-        m_dir.reset();
+        m_session.reset();
     }
 
     void typedLettersGatherUntilAPause_data();
@@ -194,8 +109,7 @@ private slots:
     void historyWalksBackAndForward();
 
 private:
-    std::unique_ptr<test::ScratchDirectory> m_dir;
-    std::unique_ptr<test::ScriptedPrompts> m_prompts;
+    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_ListLocate::typedLettersGatherUntilAPause_data()
@@ -305,16 +219,16 @@ void tst_ListLocate::filesListLocatesTheFirstMatch_data()
 void tst_ListLocate::filesListLocatesTheFirstMatch()
 {
     importDictionary();
-    auto w = filesWindow();
+    auto w = fake(filesBrowse());
     w->open();
     QFETCH(int, startRow);
     w->controls.at(0)->click(startRow);
     QVERIFY(w->queue.run());
     QFETCH(QString, text);
     QFETCH(bool, whole);
-    QTEST(w->locate(0, "", text.toUtf8().constData(), whole ? NameMatch::Whole : NameMatch::Prefix), "found");
+    QTEST(locate(*w, 0, text.toUtf8().constData(), whole ? NameMatch::Whole : NameMatch::Prefix), "found");
     QTEST(w->highlighted(0), "highlighted");
-    QTEST(w->column(0), "page");
+    QTEST(w->names(0), "page");
     QCOMPARE(QString::fromStdString(FIL.NAME.str()), w->highlighted(0));  // the buffer follows the highlight
 }
 
@@ -346,11 +260,11 @@ void tst_ListLocate::typedAccentsLocateEitherEncoding()
             out << test::classicFile(name, "X", {}, {"Id"});
     }
     QCOMPARE(test::importWhole("accents.txd", import::Layout::Classic)->result(), 1);
-    auto w = filesWindow();
+    auto w = fake(filesBrowse());
     w->open();
-    QVERIFY(w->locate(0, "", "Depot"));
+    QVERIFY(locate(*w, 0, "Depot"));
     QFETCH(QString, typed);
-    BrowseList &list = *w->frame.lists().at(0);
+    BrowseList &list = *w->frame->lists().at(0);
     const LocatePlan plan = locatePlanFor(list.table().def(), *list.table().def().key(list.setup().sortKey));
     const bool found = locateTypedPrefix(list, plan, typed.toStdString());
     if (found)
@@ -366,50 +280,50 @@ void tst_ListLocate::typedAccentsLocateEitherEncoding()
 void tst_ListLocate::pagingGoesOnFromTheLocatedRow()
 {
     importDictionary();
-    auto w = filesWindow();
+    auto w = fake(filesBrowse());
     w->open();
-    QVERIFY(w->locate(0, "", "b"));
+    QVERIFY(locate(*w, 0, "b"));
     w->controls.at(0)->postEvent(ListEvent::PageDown);
     QVERIFY(w->queue.run());
-    QCOMPARE(w->column(0), (QStringList{u"Depot"_s, u"Items"_s, u"Orders"_s}));
+    QCOMPARE(w->names(0), (QStringList{u"Depot"_s, u"Items"_s, u"Orders"_s}));
     w->controls.at(0)->postEvent(ListEvent::ScrollUp);
     w->controls.at(0)->postEvent(ListEvent::ScrollUp);
     QVERIFY(w->queue.run());
-    QCOMPARE(w->column(0), (QStringList{u"Carrier"_s, u"Customer"_s, u"Depot"_s}));
+    QCOMPARE(w->names(0), (QStringList{u"Carrier"_s, u"Customer"_s, u"Depot"_s}));
     QCOMPARE(w->highlighted(0), QStringLiteral("Carrier"));
 }
 
 void tst_ListLocate::keysLocateWithinTheHighlightedFile()
 {
     importDictionary();
-    auto w = keysWindow();
+    auto w = fake(keysBrowse());
     w->open();
     // Orders was imported first, so its keys come first: Archive ByCustomer ByNumber, then
     // Items' ByOrder Catalog.
     QCOMPARE(w->highlighted(0), QStringLiteral("Archive"));
-    QVERIFY(w->locate(0, "", "byn"));
+    QVERIFY(locate(*w, 0, "byn"));
     QCOMPARE(w->highlighted(0), QStringLiteral("ByNumber"));
-    QCOMPARE(w->column(1), (QStringList{u"ORD:Number"_s, u"ORD:Customer"_s}));  // the components followed
+    QCOMPARE(w->names(1), (QStringList{u"ORD:Number"_s, u"ORD:Customer"_s}));  // the components followed
     // Catalog is a key of Items, the next file: it is not found from a key of Orders.
-    QVERIFY(!w->locate(0, "", "cat"));
+    QVERIFY(!locate(*w, 0, "cat"));
     QCOMPARE(w->highlighted(0), QStringLiteral("ByNumber"));
-    QVERIFY(w->locate(0, "", "a"));
+    QVERIFY(locate(*w, 0, "a"));
     QCOMPARE(w->highlighted(0), QStringLiteral("Archive"));
 }
 
 void tst_ListLocate::componentsLocateByNameWithinTheirKey()
 {
     importDictionary();
-    auto w = keysWindow();
+    auto w = fake(keysBrowse());
     w->open();
-    QVERIFY(w->locate(0, "", "ByNumber"));
+    QVERIFY(locate(*w, 0, "ByNumber"));
     QCOMPARE(w->highlighted(1), QStringLiteral("ORD:Number"));
-    QVERIFY(w->locate(1, "KFI:FIELDNAME", "ord:cu"));
+    QVERIFY(locate(*w, 1, "ord:cu"));
     QCOMPARE(w->highlighted(1), QStringLiteral("ORD:Customer"));
-    QVERIFY(w->locate(1, "KFI:FIELDNAME", "ORD:N"));
+    QVERIFY(locate(*w, 1, "ORD:N"));
     QCOMPARE(w->highlighted(1), QStringLiteral("ORD:Number"));
     // ORD:Date is a component of Archive only.
-    QVERIFY(!w->locate(1, "KFI:FIELDNAME", "ORD:D"));
+    QVERIFY(!locate(*w, 1, "ORD:D"));
     QCOMPARE(w->highlighted(1), QStringLiteral("ORD:Number"));
     QCOMPARE(w->highlighted(0), QStringLiteral("ByNumber"));
 }

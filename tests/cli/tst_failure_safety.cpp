@@ -79,16 +79,15 @@ private slots:
     void rebuildQuestionWithoutATerminal();
 
 private:
-    std::unique_ptr<ScratchDirectory> m_scratch;
-    std::unique_ptr<test::ScriptedPrompts> m_prompts;
+    std::unique_ptr<test::StoreSession> m_session;
+    ScratchDirectory *m_scratch = nullptr;  // the session's
 };
 
 void tst_FailureSafety::init()
 {
     test::failOnUnexpectedWarnings();
-    initialiseGlobals();
-    m_scratch = std::make_unique<ScratchDirectory>();
-    m_prompts = std::make_unique<test::ScriptedPrompts>();
+    m_session = std::make_unique<test::StoreSession>();
+    m_scratch = &m_session->directory();
     m_scratch->write("old.TXD", test::classicDictionary(kOldFields));
     m_scratch->write("new.TXD", test::classicDictionary(kNewFields));
     QVERIFY(test::importWhole("old.TXD")->isCommitted());
@@ -98,9 +97,7 @@ void tst_FailureSafety::init()
 
 void tst_FailureSafety::cleanup()
 {
-    store::closeAllStores();
-    m_prompts.reset();
-    m_scratch.reset();
+    m_session.reset();
 }
 
 void tst_FailureSafety::killAtAnyMomentKeepsOneWholeDictionary()

@@ -36,24 +36,20 @@ private slots:
     void everyKeyAfterAnImportCutShort();
 
 private:
-    std::unique_ptr<test::ScratchDirectory> m_scratch;
-    std::unique_ptr<test::ScriptedPrompts> m_prompts;
+    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_ImportKeys::init()
 {
     schemix::test::failOnUnexpectedWarnings();
-    m_scratch = std::make_unique<test::ScratchDirectory>();
-    m_prompts = std::make_unique<test::ScriptedPrompts>();
-    initialiseGlobals();
-    m_scratch->write("big.txd", test::classicDictionary(300, true));
+    m_session = std::make_unique<test::StoreSession>();
+    m_session->directory().write("big.txd", test::classicDictionary(300, true));
 }
 
 void tst_ImportKeys::cleanup()
 {
-    QVERIFY(m_prompts->shown.empty());
-    m_prompts.reset();
-    m_scratch.reset();
+    QVERIFY(m_session->prompts().shown.empty());
+    m_session.reset();
 }
 
 void tst_ImportKeys::everyKeyAfterTheEndSteps_data()

@@ -6,6 +6,7 @@
 #include "store/dict_tables.h"
 #include "store/globals.h"
 #include "support/import_run.h"
+#include "support/store_probe.h"
 #include "support/test_support.h"
 #include "support/txd_text.h"
 
@@ -65,27 +66,23 @@ private slots:
     void overflowStopsAtTheLimit();
 
 private:
-    std::unique_ptr<test::ScratchDirectory> m_scratch;
-    std::unique_ptr<test::ScriptedPrompts> m_prompts;
+    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_ImportProcess::init()
 {
     schemix::test::failOnUnexpectedWarnings();
-    m_scratch = std::make_unique<test::ScratchDirectory>();
-    m_prompts = std::make_unique<test::ScriptedPrompts>();
-    initialiseGlobals();
+    m_session = std::make_unique<test::StoreSession>();
 }
 
 void tst_ImportProcess::cleanup()
 {
     // No import shows a message box: its problems are returned, not shown.
-    QVERIFY(m_prompts->shown.empty());
+    QVERIFY(m_session->prompts().shown.empty());
     QCOMPARE(FILESOPENCOUNT + FIELDSOPENCOUNT + KEYSOPENCOUNT + KEYFIELDSOPENCOUNT
                  + RELATIONSOPENCOUNT + TXDOPENCOUNT, 0);
     QVERIFY(!ImportProcess::isAnyRunning());
-    m_prompts.reset();
-    m_scratch.reset();
+    m_session.reset();
 }
 
 void tst_ImportProcess::goldenDictionaries_data()
@@ -162,7 +159,7 @@ void tst_ImportProcess::progressFollowsBytesInSlices()
     const std::string first = "A FILE,DRIVER('KSAM')" + std::string(83, ' ') + "\n";
     const std::string text = first + std::string(1199, 'x') + "\n" + std::string(1194, 'y') + "\n";
     QCOMPARE(text.size(), std::size_t(2500));
-    m_scratch->write("progress.txd", text);
+    m_session->directory().write("progress.txd", text);
 
     ImportProcess process({"progress.txd", Layout::Classic});
     QVERIFY(process.start());
@@ -186,7 +183,7 @@ void tst_ImportProcess::progressFollowsBytesInSlices()
 
 void tst_ImportProcess::oneLineFileCompletes()
 {
-    m_scratch->write("one.txd", "Solo FILE,DRIVER('KSAM')");  // no line end either
+    m_session->directory().write("one.txd", "Solo FILE,DRIVER('KSAM')");  // no line end either
     ImportProcess process({"one.txd", Layout::Auto});
     QVERIFY(process.start());
     QCOMPARE(process.layoutUsed(), Layout::Classic);
@@ -203,7 +200,7 @@ void tst_ImportProcess::oneLineFileCompletes()
 // nothing: it must not be reported as completed.
 void tst_ImportProcess::finishingBeforeTheEndIsNoCompletion()
 {
-    m_scratch->write("one.txd", "Solo FILE,DRIVER('KSAM')\n");
+    m_session->directory().write("one.txd", "Solo FILE,DRIVER('KSAM')\n");
     ImportProcess process({"one.txd", Layout::Classic});
     QVERIFY(process.start());
     QVERIFY(process.readFirstLine());
@@ -229,7 +226,7 @@ void tst_ImportProcess::autoLayoutChoosesTheReader()
 {
     QFETCH(QString, text);
     QFETCH(int, layout);
-    m_scratch->write("chosen.txd", text.toStdString());
+    m_session->directory().write("chosen.txd", text.toStdString());
     ImportProcess process({"chosen.txd", Layout::Auto});
     QVERIFY(process.start());
     QCOMPARE(int(process.layoutUsed()), layout);
@@ -295,8 +292,8 @@ void tst_ImportProcess::fileChangedOrUnreadableAfterTheSurveyKeepsTheStore()
     const std::string before = exportedTables();
     const std::string text = classicDictionary(12000);  // several chunks of the line file
     QVERIFY(text.size() > 3 * 64 * 1024);
-    m_scratch->write("new.txd", text);
-    const fs::path path = m_scratch->file("new.txd");
+    m_session->directory().write("new.txd", text);
+    const fs::path path = m_session->directory().file("new.txd");
 
     std::optional<FailingReads> failing;
     ImportProcess process({"new.txd", Layout::Classic});
@@ -312,7 +309,7 @@ void tst_ImportProcess::fileChangedOrUnreadableAfterTheSurveyKeepsTheStore()
     else if (change == u"rewritten") {
         std::string other = text;
         std::replace(other.begin(), other.end(), 'F', 'G');
-        m_scratch->write("new.txd", other);
+        m_session->directory().write("new.txd", other);
         fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(2));
     }
     QCOMPARE(process.readFirstLine(), firstLineRead);
@@ -340,7 +337,7 @@ void tst_ImportProcess::cancelBeforeTheFirstRecordKeepsTheStore()
 {
     QCOMPARE(importWhole((kClassicData / "one_line.txd").string())->result(), 1);
     const std::string before = exportedTables();
-    m_scratch->write("big.txd", classicDictionary(500));
+    m_session->directory().write("big.txd", classicDictionary(500));
     ImportProcess process({"big.txd", Layout::Classic});
     QVERIFY(process.start());
     QVERIFY(process.readFirstLine());
@@ -355,7 +352,7 @@ void tst_ImportProcess::cancelBeforeTheFirstRecordKeepsTheStore()
 
 void tst_ImportProcess::cancelKeepsRecordsSoFar()
 {
-    m_scratch->write("big.txd", classicDictionary(500));
+    m_session->directory().write("big.txd", classicDictionary(500));
     ImportProcess process({"big.txd", Layout::Classic});
     QVERIFY(process.start());
     QVERIFY(process.readFirstLine());
@@ -406,18 +403,18 @@ void tst_ImportProcess::unreadableFileTouchesNothing()
 {
     QFETCH(QString, name);
     QFETCH(QString, reason);
-    fs::create_directory(m_scratch->file("folder.txd"));
-    QCOMPARE(::mkfifo(m_scratch->file("pipe.txd").c_str(), 0600), 0);
-    m_scratch->write("locked.txd", "A FILE,DRIVER('KSAM')\n");
-    fs::permissions(m_scratch->file("locked.txd"), fs::perms::none);
+    fs::create_directory(m_session->directory().file("folder.txd"));
+    QCOMPARE(::mkfifo(m_session->directory().file("pipe.txd").c_str(), 0600), 0);
+    m_session->directory().write("locked.txd", "A FILE,DRIVER('KSAM')\n");
+    fs::permissions(m_session->directory().file("locked.txd"), fs::perms::none);
     if (name == QLatin1String("locked.txd") && ::geteuid() == 0)
         QSKIP("the superuser reads every file");
 
     QCOMPARE(importWhole((kClassicData / "one_line.txd").string())->result(), 1);
-    fs::create_hard_link(m_scratch->file("Schemix.sqlite"), m_scratch->file("hard.txd"));
-    fs::create_symlink("Schemix.sqlite", m_scratch->file("link.txd"));
+    fs::create_hard_link(m_session->directory().file("Schemix.sqlite"), m_session->directory().file("hard.txd"));
+    fs::create_symlink("Schemix.sqlite", m_session->directory().file("link.txd"));
     const std::string before = exportedTables();
-    const std::string storeBytes = test::readFile(m_scratch->file("Schemix.sqlite"));
+    const std::string storeBytes = test::readFile(m_session->directory().file("Schemix.sqlite"));
     RESPONSECODE = 7;
 
     ImportProcess process({name.toStdString(), Layout::Auto});
@@ -431,9 +428,9 @@ void tst_ImportProcess::unreadableFileTouchesNothing()
     process.finish();
 
     QCOMPARE(RESPONSECODE, 7);
-    QVERIFY(!fs::exists(m_scratch->file("missing.txd")));
+    QVERIFY(!fs::exists(m_session->directory().file("missing.txd")));
     QCOMPARE(exportedTables(), before);
-    QVERIFY(test::readFile(m_scratch->file("Schemix.sqlite")) == storeBytes);
+    QVERIFY(test::readFile(m_session->directory().file("Schemix.sqlite")) == storeBytes);
 }
 
 void tst_ImportProcess::fileThatIsNoDictionaryTouchesNothing_data()
@@ -468,7 +465,7 @@ void tst_ImportProcess::fileThatIsNoDictionaryTouchesNothing()
     QFETCH(Layout, layout);
     QFETCH(bool, tellsAFileLineAfter);
     QFETCH(QString, why);
-    m_scratch->write("odd.txd", bytes.toStdString());
+    m_session->directory().write("odd.txd", bytes.toStdString());
     QCOMPARE(importWhole((kClassicData / "one_line.txd").string())->result(), 1);
     const std::string before = exportedTables();
     RESPONSECODE = 7;
@@ -486,7 +483,7 @@ void tst_ImportProcess::fileThatIsNoDictionaryTouchesNothing()
 
     // The same lines with one declaration after them are imported.
     if (tellsAFileLineAfter) {
-        m_scratch->write("odd.txd", bytes.toStdString() + "\nOrders  FILE,DRIVER('X')\n");
+        m_session->directory().write("odd.txd", bytes.toStdString() + "\nOrders  FILE,DRIVER('X')\n");
         const auto imported = importWhole("odd.txd");
         QCOMPARE(imported->result(), 1);
         QCOMPARE(imported->count(DictTable::Files), 1);
@@ -525,7 +522,7 @@ void tst_ImportProcess::tableOpenInAnotherDirectoryIsRefused()
     {
         TableUse window(TableOrder::FilesBrowse, TableUse::Access::Shared);
         const fs::path first = fs::current_path();
-        const fs::path second = m_scratch->file("second");
+        const fs::path second = m_session->directory().file("second");
         fs::create_directory(second);
         fs::current_path(second);
 
@@ -542,8 +539,8 @@ void tst_ImportProcess::tableOpenInAnotherDirectoryIsRefused()
 
 void tst_ImportProcess::overflowStopsAtTheLimit()
 {
-    m_scratch->write("full.txd", classicDictionary(32767));
-    m_scratch->write("over.txd", classicDictionary(32768));
+    m_session->directory().write("full.txd", classicDictionary(32767));
+    m_session->directory().write("over.txd", classicDictionary(32768));
 
     QElapsedTimer timer;
     timer.start();

@@ -55,6 +55,16 @@ void closeEveryTable()
         table->close();
 }
 
+StoreSession::StoreSession()
+{
+    initialiseGlobals();
+}
+
+StoreSession::~StoreSession()
+{
+    store::closeAllStores();
+}
+
 bool createEveryTable()
 {
     for (store::Table *table : dictionaryTables())

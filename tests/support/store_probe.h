@@ -3,6 +3,7 @@
 #pragma once
 
 #include "store/table.h"
+#include "support/test_support.h"
 
 #include <QStringList>
 
@@ -27,6 +28,25 @@ void closeEveryTable();
 
 // Creates the five tables, empty; false as soon as one creation fails.
 bool createEveryTable();
+
+// The store of one test function: on construction the globals are initialised, a fresh scratch
+// directory becomes current (so its store starts out missing) and the store's message boxes get
+// scripted answers; on destruction every store is rolled back and closed, then the prompts and
+// the directory go. A test class makes one in init() and drops it in cleanup().
+class StoreSession {
+public:
+    StoreSession();
+    ~StoreSession();
+    StoreSession(const StoreSession &) = delete;
+    StoreSession &operator=(const StoreSession &) = delete;
+
+    ScratchDirectory &directory() { return m_directory; }
+    ScriptedPrompts &prompts() { return m_prompts; }
+
+private:
+    ScratchDirectory m_directory;
+    ScriptedPrompts m_prompts;
+};
 
 // Opens and closes each of the five tables; true when every opening gave 0 (not 46 for a key
 // to rebuild).

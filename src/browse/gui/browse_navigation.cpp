@@ -26,7 +26,7 @@ constexpr const char *kFilesBrowse = "FILESBROWSE$BROWSEWINDOW";
 
 void BrowseWindow::addListActions(int index)
 {
-    const ListDeclaration &declaration = m_definition.lists.at(static_cast<std::size_t>(index));
+    const ListDefinition &declaration = m_definition.lists.at(static_cast<std::size_t>(index));
     QtListControl &control = listControl(index);
     BrowseList &list = this->list(index);
     ListExtras extras;

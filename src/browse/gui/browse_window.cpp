@@ -20,20 +20,20 @@
 
 namespace schemix::browse {
 
-BrowseWindow::BrowseWindow(BrowseDefinition definition, const QIcon &icon, QWidget *parent)
-    : ProcedureWindow(definition.width, definition.height, parent),
-      m_definition(std::move(definition)),
+BrowseWindow::BrowseWindow(BrowseLayout layout, const QIcon &icon, QWidget *parent)
+    : ProcedureWindow(layout.width, layout.height, parent),
+      m_layout(std::move(layout)),
       m_frame(std::make_unique<BrowseFrame>(*this, m_definition.frame))
 {
     setResizable();
-    setObjectName(QString::fromLatin1(m_definition.objectName));
-    setWindowTitle(QString::fromLatin1(m_definition.title));
+    setObjectName(QString::fromStdString(m_layout.objectName()));
+    setWindowTitle(QString::fromLatin1(m_layout.title));
     setWindowIcon(icon);
     m_declaredSize = size();
 
     buildLine();
     buildLists();
-    const ButtonPlaces &buttons = m_definition.buttons;
+    const ButtonPlaces &buttons = m_layout.buttons;
     addButton("insertButton", QStringLiteral("&Insert"), buttons.insert, FrameButton::Insert, false);
     m_change = addButton("changeButton", QStringLiteral("&Change"), buttons.change, FrameButton::Change, false);
     m_delete = addButton("deleteButton", QStringLiteral("&Delete"), buttons.remove, FrameButton::Delete, false);
@@ -50,9 +50,9 @@ BrowseWindow::~BrowseWindow()
     closing();
 }
 
-void BrowseWindow::run(BrowseDefinition definition, const QIcon &icon, const window::ProcedureContext &context)
+void BrowseWindow::run(BrowseLayout layout, const QIcon &icon, const window::ProcedureContext &context)
 {
-    auto *window = new BrowseWindow(std::move(definition), icon);
+    auto *window = new BrowseWindow(std::move(layout), icon);
     window->m_context = context;
     try {
         window->m_frame->open();
@@ -69,24 +69,23 @@ void BrowseWindow::run(BrowseDefinition definition, const QIcon &icon, const win
 
 void BrowseWindow::buildLists()
 {
-    for (ListDeclaration &declaration : m_definition.lists) {
-        const ColumnFormatResult format = parseColumnFormat(declaration.format);
+    if (m_layout.lists.size() != m_definition.lists.size())
+        throw std::logic_error(m_layout.objectName() + " lays out another number of lists than it declares");
+    for (std::size_t i = 0; i < m_definition.lists.size(); ++i) {
+        const ListDefinition &declaration = m_definition.lists[i];
+        const ListLayout &layout = m_layout.lists[i];
+        const ColumnFormatResult format = parseColumnFormat(layout.format);
         if (!format.ok())
-            throw std::logic_error(std::string("the column format of ") + declaration.objectName
+            throw std::logic_error(std::string("the column format of ") + declaration.name
                                    + " cannot be read: " + format.error);
         auto *control = new QtListControl(format.columns, units(), this);
-        control->setObjectName(QString::fromLatin1(declaration.objectName));
-        control->setTip(QString::fromUtf8(declaration.tip));
-        control->setHelpMessage(QString::fromUtf8(declaration.help));
+        control->setObjectName(QString::fromLatin1(declaration.name));
+        control->setTip(QString::fromUtf8(layout.tip));
+        control->setHelpMessage(QString::fromUtf8(layout.help));
         const bool child = declaration.parent >= 0;
         control->setAlertedKeys(child ? AlertedKeys::doubleClickOnly() : AlertedKeys::all());
 
-        BrowseList &list = m_frame->addList(std::move(declaration.setup), *control);
-        if (child)
-            m_frame->linkChild(*m_lists.at(static_cast<std::size_t>(declaration.parent)), list,
-                               std::move(declaration.link));
-        if (declaration.thumbRule)
-            list.setThumbRule(declaration.thumbRule());
+        BrowseList &list = addDefinedList(*m_frame, declaration, *control);
         control->setRows(&list.rows());
         control->setEventSink([this, &list, control](ListEvent event) {
             if (m_closed)
@@ -102,8 +101,8 @@ void BrowseWindow::buildLists()
             if (!m_closed)
                 m_frame->pageResized(list, isActiveBrowse());
         });
-        const UnitRect &at = declaration.place;
-        place(control, units().rect(at.left, at.top, at.width, at.height), declaration.follow);
+        const UnitRect &at = layout.place;
+        place(control, units().rect(at.left, at.top, at.width, at.height), layout.follow);
         m_controls.push_back(control);
         m_lists.push_back(&list);
     }
@@ -127,9 +126,9 @@ void BrowseWindow::offerRelationsDiagram(QMenu &menu)
 
 void BrowseWindow::buildLine()
 {
-    if (!m_definition.line)
+    if (!m_layout.line)
         return;
-    const BoundLine &line = *m_definition.line;
+    const BoundLine &line = *m_layout.line;
     m_linePrompt = new QLabel(QString::fromUtf8(line.prompt), this);
     m_linePrompt->setObjectName(QStringLiteral("linePrompt"));
     const QSize promptSize = m_linePrompt->sizeHint();
@@ -200,9 +199,9 @@ void BrowseWindow::show()
 
 void BrowseWindow::redraw()
 {
-    if (m_lineValue && m_definition.line) {
-        const QString text = QString::fromStdString(displayText(clipped(m_definition.line->value())));
-        m_lineValue->setText(text.left(m_definition.line->characters));
+    if (m_lineValue && m_layout.line) {
+        const QString text = QString::fromStdString(displayText(clipped(m_layout.line->value())));
+        m_lineValue->setText(text.left(m_layout.line->characters));
     }
     update();
 }

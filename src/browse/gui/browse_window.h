@@ -1,5 +1,5 @@
 // The Qt window of every browse, around the browse frame (browse_frame.h): it builds the lists,
-// the "File:" line and the buttons a BrowseDefinition declares, hands every list event, button
+// the "File:" line and the buttons a BrowseLayout declares, hands every list event, button
 // and focus change to the frame, and does what the frame asks of a window. The Insert, Change,
 // Delete and Select buttons exist hidden; the alerted keys of the main list reach the first
 // three through the frame. The window opens at its declared size and may be made larger: the
@@ -18,7 +18,7 @@
 
 #include "browse/core/list_locate.h"
 #include "browse/core/related_files.h"
-#include "browse/gui/browse_definition.h"
+#include "browse/gui/browse_layout.h"
 #include "browse/gui/qt_list_control.h"
 #include "window/procedure_window.h"
 
@@ -39,12 +39,12 @@ namespace schemix::browse {
 class BrowseWindow : public window::ProcedureWindow, public FrameWindow {
     Q_OBJECT
 public:
-    BrowseWindow(BrowseDefinition definition, const QIcon &icon, QWidget *parent = nullptr);
+    BrowseWindow(BrowseLayout layout, const QIcon &icon, QWidget *parent = nullptr);
     ~BrowseWindow() override;
 
     // The browse procedure: builds the window, runs the frame's opening order (which shows the
     // window as `context` says), and for a direct call waits until the window has closed.
-    static void run(BrowseDefinition definition, const QIcon &icon, const window::ProcedureContext &context);
+    static void run(BrowseLayout layout, const QIcon &icon, const window::ProcedureContext &context);
 
     BrowseFrame &frame() { return *m_frame; }
     QtListControl &listControl(int index) const { return *m_controls.at(static_cast<std::size_t>(index)); }
@@ -114,7 +114,8 @@ private:
         Follow follow;
     };
 
-    BrowseDefinition m_definition;
+    BrowseLayout m_layout;
+    const BrowseDefinition &m_definition = m_layout.definition;
     std::unique_ptr<BrowseFrame> m_frame;
     std::vector<QtListControl *> m_controls;
     std::vector<BrowseList *> m_lists;

@@ -1,25 +1,23 @@
-#include "browse/gui/shared_lists.h"
+#include "browse/core/shared_lists.h"
 
 #include "store/globals.h"
 
 namespace schemix::browse {
 
-ListDeclaration filesByNameList()
+ListDefinition filesByNameList()
 {
-    ListDeclaration list;
-    list.objectName = "filesList";
-    list.format = "1L@p p@14L|M~Pre~C@s3@120L~File Name~C@s30@";
+    ListDefinition list;
+    list.name = "filesList";
     list.setup = listSetup(Files(), "FIL:FILENAMEKEY", {{&Files(), "FIL:SYSID"}, {&Files(), "FIL:PRE"}, {&Files(), "FIL:NAME"}});
     list.label = [](const std::vector<std::string> &cells) { return cells.at(2); };
     list.relations = RelationStep::WithinFiles;
     return list;
 }
 
-ListDeclaration keyFieldsList(int parent)
+ListDefinition keyFieldsList(int parent)
 {
-    ListDeclaration list;
-    list.objectName = "keyFieldsList";
-    list.follow = {0, 0.5, 0, 0.5};
+    ListDefinition list;
+    list.name = "keyFieldsList";
     list.setup = listSetup(KeyFields(), "KFI:KEYFOREIGNKEY",
                            {{&KeyFields(), "KFI:FIELDNAME"}, {&KeyFields(), "KFI:SYSID"},
                             {&KeyFields(), "KFI:KEYID"}, {&KeyFields(), "KFI:ORDER"}});
