@@ -10,6 +10,7 @@
 #include "store/globals.h"
 #include "support/test_support.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QDir>
 #include <QHeaderView>
@@ -147,6 +148,10 @@ public:
         // The window-opened step runs once the window has appeared.
         if (window && !QTest::qWaitFor([&] { return !window->list(0).rows().empty() || window->list(0).sortOrder() == 1; }))
             return nullptr;
+        // Every move of a list resets its model: each reset is checked while the window lives.
+        for (int i = 0; window && i < static_cast<int>(window->frame().lists().size()); ++i)
+            new QAbstractItemModelTester(window->listControl(i).view()->model(),
+                                         QAbstractItemModelTester::FailureReportingMode::QtTest, window);
         return window;
     }
 

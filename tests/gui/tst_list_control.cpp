@@ -6,6 +6,7 @@
 #include "browse/gui/row_queue_model.h"
 #include "support/test_support.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -72,6 +73,10 @@ public:
         for (int i = 1; i <= rowCount; ++i)
             rows.push_back({{"Row " + std::to_string(i), "F", std::to_string(i)}, "p" + std::to_string(i)});
         control->setRows(&rows);
+        // The model is reset whenever the page changes: the tester checks it after each reset,
+        // and every signal it sends, for as long as the fixture lives.
+        tester = std::make_unique<QAbstractItemModelTester>(
+            control->view()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         control->setAlertedKeys(AlertedKeys::all());
         control->setEventSink([this](ListEvent event) {
             QString name = eventName(event);
@@ -96,6 +101,7 @@ public:
     QWidget window;
     runtime::DialogUnits units;
     QtListControl *control = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> tester;
     RowQueue rows;
     QStringList events;
 };
