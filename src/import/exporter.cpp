@@ -18,19 +18,19 @@ std::string shownText(const ColumnDef &column, const void *record)
     return displayText(clipped(textValue(column, record)));
 }
 
-void writeCsvValue(std::ostream &out, std::string_view value)
+void appendCsvValue(std::string &out, std::string_view value)
 {
     if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out << value;
+        out += value;
         return;
     }
-    out << '"';
+    out += '"';
     for (const char c : value) {
         if (c == '"')
-            out << '"';
-        out << c;
+            out += '"';
+        out += c;
     }
-    out << '"';
+    out += '"';
 }
 
 bool streamOk(std::ostream &out, std::string *problem)
@@ -44,20 +44,27 @@ bool streamOk(std::ostream &out, std::string *problem)
 
 } // namespace
 
+void appendJsonRecord(std::string &line, const TableDef &table, const void *record)
+{
+    line += "{\"table\":";
+    appendJsonString(line, table.tableName);
+    for (const ColumnDef &column : table.columns) {
+        line += ',';
+        appendJsonString(line, column.name);
+        line += ':';
+        if (column.kind == ColumnKind::Text)
+            appendJsonString(line, shownText(column, record));
+        else
+            line += std::to_string(intValue(column, record));
+    }
+    line += '}';
+}
+
 void writeJsonRecord(std::ostream &out, const TableDef &table, const void *record)
 {
-    out << "{\"table\":";
-    writeJsonString(out, table.tableName);
-    for (const ColumnDef &column : table.columns) {
-        out << ',';
-        writeJsonString(out, column.name);
-        out << ':';
-        if (column.kind == ColumnKind::Text)
-            writeJsonString(out, shownText(column, record));
-        else
-            out << intValue(column, record);
-    }
-    out << '}';
+    std::string line;
+    appendJsonRecord(line, table, record);
+    out << line;
 }
 
 bool exportJsonl(std::ostream &out, std::string *problem)
@@ -70,9 +77,12 @@ bool exportJsonl(std::ostream &out, store::Snapshot &snapshot, std::string *prob
 {
     for (DictTable table : TableOrder::Export) {
         const TableDef &def = tableDef(table);
+        std::string line;
         const bool read = snapshot.forEachRecord(table, [&](const void *record) {
-            writeJsonRecord(out, def, record);
-            out << '\n';
+            line.clear();
+            appendJsonRecord(line, def, record);
+            line += '\n';
+            out.write(line.data(), static_cast<std::streamsize>(line.size()));
         }, problem);
         if (!read)
             return false;
@@ -91,23 +101,27 @@ bool exportCsv(std::ostream &out, DictTable table, std::string *problem)
 bool exportCsv(std::ostream &out, store::Snapshot &snapshot, DictTable table, std::string *problem)
 {
     const TableDef &def = tableDef(table);
+    std::string line;
     for (std::size_t i = 0; i < def.columns.size(); ++i) {
         if (i > 0)
-            out << ',';
-        writeCsvValue(out, def.columns[i].name);
+            line += ',';
+        appendCsvValue(line, def.columns[i].name);
     }
-    out << "\r\n";
+    line += "\r\n";
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
     const bool read = snapshot.forEachRecord(table, [&](const void *record) {
+        line.clear();
         for (std::size_t i = 0; i < def.columns.size(); ++i) {
             const ColumnDef &column = def.columns[i];
             if (i > 0)
-                out << ',';
+                line += ',';
             if (column.kind == ColumnKind::Text)
-                writeCsvValue(out, shownText(column, record));
+                appendCsvValue(line, shownText(column, record));
             else
-                out << intValue(column, record);
+                line += std::to_string(intValue(column, record));
         }
-        out << "\r\n";
+        line += "\r\n";
+        out.write(line.data(), static_cast<std::streamsize>(line.size()));
     }, problem);
     out.flush();
     return read && snapshot.stillWhole(problem) && streamOk(out, problem);

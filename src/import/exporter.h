@@ -36,5 +36,6 @@ bool exportCsv(std::ostream &out, store::Snapshot &snapshot, DictTable table, st
 // One record as exportJsonl writes it, without the line end; also used to dump records that a
 // reader gave to a sink in memory.
 void writeJsonRecord(std::ostream &out, const TableDef &table, const void *record);
+void appendJsonRecord(std::string &line, const TableDef &table, const void *record);
 
 } // namespace schemix::import

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace schemix {
@@ -9,5 +10,7 @@ namespace schemix {
 // Writes `text` quoted, with quotes, backslashes and control characters escaped. The bytes are
 // written as they are: the caller passes UTF-8.
 void writeJsonString(std::ostream &out, std::string_view text);
+// The same appended to `out`: a whole line is built so and written at once.
+void appendJsonString(std::string &out, std::string_view text);
 
 } // namespace schemix
