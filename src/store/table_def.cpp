@@ -1,17 +1,94 @@
 #include "store/table_def.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace schemix {
 
 namespace {
 
-// Builds a column list from (name, kind, offset, width) rows; the SQL name is the part after the
-// prefix and colon.
-ColumnDef column(const char *name, ColumnKind kind, std::size_t offset, std::size_t width)
+// One column as the record struct declares it: its kind follows from the member's type, its
+// place and width from offsetof and sizeof, so that the layout is spelled once (records.h).
+struct ColumnSpec {
+    const char *name;  // "FIL:SYSID"
+    ColumnKind kind;
+    std::size_t offset;
+    std::size_t width;
+};
+
+template <typename Member>
+struct KindOf;
+template <>
+struct KindOf<std::int16_t> {
+    static constexpr ColumnKind value = ColumnKind::Int16;
+};
+template <>
+struct KindOf<std::uint8_t> {
+    static constexpr ColumnKind value = ColumnKind::UInt8;
+};
+template <std::size_t N>
+struct KindOf<FixedText<N>> {
+    static constexpr ColumnKind value = ColumnKind::Text;
+};
+
+#define SCHEMIX_COLUMN(Record, prefix, member)                                                      \
+    ColumnSpec { prefix ":" #member, KindOf<decltype(Record::member)>::value, offsetof(Record, member), \
+                 sizeof(Record::member) }
+
+// True when the columns follow one another without a gap and fill the record to its end: no
+// column is left out of the list, and none reads a neighbour's bytes.
+template <std::size_t N>
+constexpr bool coversRecord(const ColumnSpec (&columns)[N], std::size_t recordSize)
 {
-    std::string full(name);
-    return ColumnDef{full, full.substr(full.find(':') + 1), kind, offset, width};
+    std::size_t at = 0;
+    for (const ColumnSpec &column : columns) {
+        if (column.offset != at)
+            return false;
+        at += column.width;
+    }
+    return at == recordSize;
+}
+
+#define FIL(member) SCHEMIX_COLUMN(FilesRecord, "FIL", member)
+constexpr ColumnSpec kFilesColumns[] = {
+    FIL(SYSID), FIL(NAME), FIL(PRE), FIL(DRIVER), FIL(CREATE), FIL(RECLAIM), FIL(THREADED),
+    FIL(BINDABLE), FIL(OEM), FIL(PARENTFLAG), FIL(CHILDFLAG), FIL(FULLPATH)};
+#undef FIL
+#define REL(member) SCHEMIX_COLUMN(RelationsRecord, "REL", member)
+constexpr ColumnSpec kRelationsColumns[] = {
+    REL(SYSID), REL(PARENTFILE), REL(CHILDFILE), REL(PARENTKEY), REL(CHILDKEY), REL(PARENTORDER),
+    REL(CHILDORDER), REL(PARENTLEAF), REL(CHILDLEAF), REL(UPDATE), REL(DELETE)};
+#undef REL
+#define KFI(member) SCHEMIX_COLUMN(KeyFieldsRecord, "KFI", member)
+constexpr ColumnSpec kKeyFieldsColumns[] = {KFI(SYSID), KFI(KEYID), KFI(ORDER), KFI(FIELDNAME)};
+#undef KFI
+#define KEY(member) SCHEMIX_COLUMN(KeysRecord, "KEY", member)
+constexpr ColumnSpec kKeysColumns[] = {
+    KEY(SYSID), KEY(FILEID), KEY(KEYNAME), KEY(TYPE), KEY(AUTONUMBER), KEY(UNIQUE),
+    KEY(CASESENSITIVE), KEY(EXCLUDENULLS), KEY(PRIMARY)};
+#undef KEY
+#define FIE(member) SCHEMIX_COLUMN(FieldsRecord, "FIE", member)
+constexpr ColumnSpec kFieldsColumns[] = {
+    FIE(SYSID), FIE(FILEID), FIE(FIELDNAME), FIE(TYPE), FIE(SCREENPICTURE), FIE(MESSAGE), FIE(HELP)};
+#undef FIE
+#undef SCHEMIX_COLUMN
+
+static_assert(coversRecord(kFilesColumns, sizeof(FilesRecord)));
+static_assert(coversRecord(kRelationsColumns, sizeof(RelationsRecord)));
+static_assert(coversRecord(kKeyFieldsColumns, sizeof(KeyFieldsRecord)));
+static_assert(coversRecord(kKeysColumns, sizeof(KeysRecord)));
+static_assert(coversRecord(kFieldsColumns, sizeof(FieldsRecord)));
+
+// The column definitions of a spec list; the SQL name is the part after the prefix and colon.
+template <std::size_t N>
+std::vector<ColumnDef> columnsOf(const ColumnSpec (&specs)[N])
+{
+    std::vector<ColumnDef> columns;
+    for (const ColumnSpec &spec : specs) {
+        const std::string full(spec.name);
+        columns.push_back(ColumnDef{full, full.substr(full.find(':') + 1), spec.kind, spec.offset, spec.width});
+    }
+    return columns;
 }
 
 KeyDef key(const TableDef &table, const char *name, std::vector<const char *> components, bool primary)
@@ -25,19 +102,10 @@ KeyDef key(const TableDef &table, const char *name, std::vector<const char *> co
     return def;
 }
 
-constexpr ColumnKind I16 = ColumnKind::Int16;
-constexpr ColumnKind U8 = ColumnKind::UInt8;
-constexpr ColumnKind TXT = ColumnKind::Text;
-
 TableDef makeFiles()
 {
     TableDef t{"Files", "Schemix\\!Files", "FIL", sizeof(FilesRecord), {}, {}};
-    t.columns = {column("FIL:SYSID", I16, 0, 2),        column("FIL:NAME", TXT, 2, 30),
-                 column("FIL:PRE", TXT, 32, 3),         column("FIL:DRIVER", TXT, 35, 10),
-                 column("FIL:CREATE", TXT, 45, 1),      column("FIL:RECLAIM", TXT, 46, 1),
-                 column("FIL:THREADED", TXT, 47, 1),    column("FIL:BINDABLE", TXT, 48, 1),
-                 column("FIL:OEM", TXT, 49, 1),         column("FIL:PARENTFLAG", U8, 50, 1),
-                 column("FIL:CHILDFLAG", U8, 51, 1),    column("FIL:FULLPATH", TXT, 52, 64)};
+    t.columns = columnsOf(kFilesColumns);
     t.keys = {key(t, "FIL:PRIMARYKEY", {"FIL:SYSID"}, true),
               key(t, "FIL:FILENAMEKEY", {"FIL:NAME"}, false)};
     return t;
@@ -46,12 +114,7 @@ TableDef makeFiles()
 TableDef makeRelations()
 {
     TableDef t{"Relations", "Schemix\\!Relations", "REL", sizeof(RelationsRecord), {}, {}};
-    t.columns = {column("REL:SYSID", I16, 0, 2),          column("REL:PARENTFILE", TXT, 2, 40),
-                 column("REL:CHILDFILE", TXT, 42, 40),    column("REL:PARENTKEY", TXT, 82, 40),
-                 column("REL:CHILDKEY", TXT, 122, 40),    column("REL:PARENTORDER", I16, 162, 2),
-                 column("REL:CHILDORDER", I16, 164, 2),   column("REL:PARENTLEAF", U8, 166, 1),
-                 column("REL:CHILDLEAF", U8, 167, 1),     column("REL:UPDATE", TXT, 168, 1),
-                 column("REL:DELETE", TXT, 169, 1)};
+    t.columns = columnsOf(kRelationsColumns);
     t.keys = {key(t, "REL:PRIMARYKEY", {"REL:SYSID"}, true),
               key(t, "REL:PARENTFILEKEY", {"REL:PARENTFILE", "REL:CHILDFILE"}, false),
               key(t, "REL:CHILDFILEKEY", {"REL:CHILDFILE", "REL:PARENTFILE"}, false),
@@ -63,8 +126,7 @@ TableDef makeRelations()
 TableDef makeKeyFields()
 {
     TableDef t{"KeyFields", "Schemix\\!KeyFields", "KFI", sizeof(KeyFieldsRecord), {}, {}};
-    t.columns = {column("KFI:SYSID", I16, 0, 2), column("KFI:KEYID", I16, 2, 2),
-                 column("KFI:ORDER", U8, 4, 1), column("KFI:FIELDNAME", TXT, 5, 40)};
+    t.columns = columnsOf(kKeyFieldsColumns);
     t.keys = {key(t, "KFI:PRIMARYKEY", {"KFI:SYSID"}, true),
               key(t, "KFI:KEYFOREIGNKEY", {"KFI:KEYID", "KFI:ORDER"}, false)};
     return t;
@@ -73,11 +135,7 @@ TableDef makeKeyFields()
 TableDef makeKeys()
 {
     TableDef t{"Keys", "Schemix\\!Keys", "KEY", sizeof(KeysRecord), {}, {}};
-    t.columns = {column("KEY:SYSID", I16, 0, 2),          column("KEY:FILEID", I16, 2, 2),
-                 column("KEY:KEYNAME", TXT, 4, 40),       column("KEY:TYPE", TXT, 44, 13),
-                 column("KEY:AUTONUMBER", TXT, 57, 1),    column("KEY:UNIQUE", TXT, 58, 1),
-                 column("KEY:CASESENSITIVE", TXT, 59, 1), column("KEY:EXCLUDENULLS", TXT, 60, 1),
-                 column("KEY:PRIMARY", TXT, 61, 1)};
+    t.columns = columnsOf(kKeysColumns);
     t.keys = {key(t, "KEY:PRIMARYKEY", {"KEY:SYSID"}, true),
               key(t, "KEY:FILEFOREIGNKEY", {"KEY:FILEID", "KEY:KEYNAME"}, false),
               key(t, "KEY:KEYNAMEKEY", {"KEY:KEYNAME", "KEY:FILEID"}, false)};
@@ -87,10 +145,7 @@ TableDef makeKeys()
 TableDef makeFields()
 {
     TableDef t{"Fields", "Schemix\\!Fields", "FIE", sizeof(FieldsRecord), {}, {}};
-    t.columns = {column("FIE:SYSID", I16, 0, 2),         column("FIE:FILEID", I16, 2, 2),
-                 column("FIE:FIELDNAME", TXT, 4, 40),    column("FIE:TYPE", TXT, 44, 20),
-                 column("FIE:SCREENPICTURE", TXT, 64, 20), column("FIE:MESSAGE", TXT, 84, 40),
-                 column("FIE:HELP", TXT, 124, 40)};
+    t.columns = columnsOf(kFieldsColumns);
     t.keys = {key(t, "FIE:PRIMARYKEY", {"FIE:SYSID"}, true),
               key(t, "FIE:FILEFOREIGNKEY", {"FIE:FILEID", "FIE:FIELDNAME"}, false),
               key(t, "FIE:FIELDNAMEKEY", {"FIE:FIELDNAME", "FIE:FILEID"}, false)};
