@@ -30,4 +30,11 @@ struct FieldType {
 
 FieldType parseFieldType(std::string_view text);
 
+// What a type's values are, as far as comparing the values of two fields goes. None: a type
+// that holds no value of its own (GROUP, LIKE before it is followed, a word not known).
+enum class ValueKind { Number, Text, Date, Time, Binary, Any, None };
+ValueKind valueKindOf(TypeKeyword keyword);
+// BYTE to UNSIGNED: the types that hold whole numbers only.
+bool holdsWholeNumbers(TypeKeyword keyword);
+
 } // namespace schemix::model

@@ -1,5 +1,6 @@
 #include "writers/ddl_writer.h"
 
+#include "model/dictionary_checks.h"
 #include "model/field_type.h"
 #include "writers/sql_names.h"
 
@@ -14,8 +15,8 @@ namespace schemix::writers {
 namespace {
 
 using model::TypeKeyword;
+using model::ValueKind;
 
-enum class Family { Number, Text, Date, Time, Binary, Any };
 enum class Sizing { None, Length, Digits };
 
 struct TypeMapping {
@@ -23,36 +24,35 @@ struct TypeMapping {
     Sizing sizing;           // Length: "NAME(n)"; Digits: "NAME(p,s)"; without them the name alone
     std::string_view sqlite;
     std::string_view postgresql;
-    Family family;
 };
 
 // The one table of type mappings. GROUP has no column and LIKE takes the type it names, so
 // neither stands here.
 constexpr TypeMapping kTypeMappings[] = {
-    {TypeKeyword::Byte, Sizing::None, "INTEGER", "SMALLINT", Family::Number},
-    {TypeKeyword::Short, Sizing::None, "INTEGER", "SMALLINT", Family::Number},
-    {TypeKeyword::UShort, Sizing::None, "INTEGER", "INTEGER", Family::Number},
-    {TypeKeyword::Long, Sizing::None, "INTEGER", "INTEGER", Family::Number},
-    {TypeKeyword::ULong, Sizing::None, "INTEGER", "BIGINT", Family::Number},
-    {TypeKeyword::Signed, Sizing::None, "INTEGER", "INTEGER", Family::Number},
-    {TypeKeyword::Unsigned, Sizing::None, "INTEGER", "BIGINT", Family::Number},
-    {TypeKeyword::SReal, Sizing::None, "REAL", "REAL", Family::Number},
-    {TypeKeyword::Real, Sizing::None, "REAL", "DOUBLE PRECISION", Family::Number},
-    {TypeKeyword::BFloat4, Sizing::None, "REAL", "REAL", Family::Number},
-    {TypeKeyword::BFloat8, Sizing::None, "REAL", "DOUBLE PRECISION", Family::Number},
-    {TypeKeyword::Decimal, Sizing::Digits, "NUMERIC", "NUMERIC", Family::Number},
-    {TypeKeyword::PDecimal, Sizing::Digits, "NUMERIC", "NUMERIC", Family::Number},
-    {TypeKeyword::String, Sizing::Length, "CHAR", "CHAR", Family::Text},
-    {TypeKeyword::CString, Sizing::Length, "VARCHAR", "VARCHAR", Family::Text},
-    {TypeKeyword::PString, Sizing::Length, "VARCHAR", "VARCHAR", Family::Text},
-    {TypeKeyword::AString, Sizing::None, "TEXT", "TEXT", Family::Text},
-    {TypeKeyword::BString, Sizing::None, "TEXT", "TEXT", Family::Text},
-    {TypeKeyword::Date, Sizing::None, "DATE", "DATE", Family::Date},
-    {TypeKeyword::Time, Sizing::None, "TIME", "TIME", Family::Time},
-    {TypeKeyword::Memo, Sizing::Length, "VARCHAR", "VARCHAR", Family::Text},
-    {TypeKeyword::Blob, Sizing::None, "BLOB", "BYTEA", Family::Binary},
+    {TypeKeyword::Byte, Sizing::None, "INTEGER", "SMALLINT"},
+    {TypeKeyword::Short, Sizing::None, "INTEGER", "SMALLINT"},
+    {TypeKeyword::UShort, Sizing::None, "INTEGER", "INTEGER"},
+    {TypeKeyword::Long, Sizing::None, "INTEGER", "INTEGER"},
+    {TypeKeyword::ULong, Sizing::None, "INTEGER", "BIGINT"},
+    {TypeKeyword::Signed, Sizing::None, "INTEGER", "INTEGER"},
+    {TypeKeyword::Unsigned, Sizing::None, "INTEGER", "BIGINT"},
+    {TypeKeyword::SReal, Sizing::None, "REAL", "REAL"},
+    {TypeKeyword::Real, Sizing::None, "REAL", "DOUBLE PRECISION"},
+    {TypeKeyword::BFloat4, Sizing::None, "REAL", "REAL"},
+    {TypeKeyword::BFloat8, Sizing::None, "REAL", "DOUBLE PRECISION"},
+    {TypeKeyword::Decimal, Sizing::Digits, "NUMERIC", "NUMERIC"},
+    {TypeKeyword::PDecimal, Sizing::Digits, "NUMERIC", "NUMERIC"},
+    {TypeKeyword::String, Sizing::Length, "CHAR", "CHAR"},
+    {TypeKeyword::CString, Sizing::Length, "VARCHAR", "VARCHAR"},
+    {TypeKeyword::PString, Sizing::Length, "VARCHAR", "VARCHAR"},
+    {TypeKeyword::AString, Sizing::None, "TEXT", "TEXT"},
+    {TypeKeyword::BString, Sizing::None, "TEXT", "TEXT"},
+    {TypeKeyword::Date, Sizing::None, "DATE", "DATE"},
+    {TypeKeyword::Time, Sizing::None, "TIME", "TIME"},
+    {TypeKeyword::Memo, Sizing::Length, "VARCHAR", "VARCHAR"},
+    {TypeKeyword::Blob, Sizing::None, "BLOB", "BYTEA"},
     // SQLite's BLOB affinity keeps every value as it comes; PostgreSQL has no such type.
-    {TypeKeyword::Any, Sizing::None, "BLOB", "TEXT", Family::Any},
+    {TypeKeyword::Any, Sizing::None, "BLOB", "TEXT"},
 };
 
 const TypeMapping *mappingOf(TypeKeyword keyword)
@@ -79,12 +79,13 @@ int literalLength(std::string_view argument)
 
 struct MappedType {
     std::string sql;
-    Family family = Family::Any;
     std::string note;  // what the comment adds to the declared type
 };
 
 void addNote(std::string &notes, std::string_view note)
 {
+    if (note.empty())
+        return;
     if (!notes.empty())
         notes += "; ";
     notes += note;
@@ -97,7 +98,6 @@ std::optional<MappedType> mapType(const model::FieldType &type, SqlDialect diale
     if (!mapping)
         return std::nullopt;
     MappedType mapped;
-    mapped.family = mapping->family;
     const std::string_view name = dialect == SqlDialect::Sqlite ? mapping->sqlite : mapping->postgresql;
     mapped.sql = name;
     if (mapping->sizing == Sizing::Length) {
@@ -121,8 +121,6 @@ std::optional<MappedType> mapType(const model::FieldType &type, SqlDialect diale
         else if (!type.arguments.empty())
             addNote(mapped.note, "digits not understood");
     }
-    if (type.cut)
-        addNote(mapped.note, "the declared type is cut short in the store");
     if (!type.dimensions.empty()) {
         std::string dims;
         for (const int size : type.dimensions) {
@@ -141,9 +139,15 @@ struct Column {
     const model::Field *field = nullptr;
     std::string name;
     std::string sql;      // the type; empty: no column, the line is a comment
-    Family family = Family::Any;
+    ValueKind kind = ValueKind::None;
+    bool array = false;   // PostgreSQL: a dimensioned field
     bool noCase = false;  // SQLite: declared COLLATE NOCASE, as a key that ignores case needs it
+    std::string constraint;  // after the type: the identity, or SQLite's INTEGER PRIMARY KEY
     std::string comment;  // after the column, or the whole comment line
+
+    bool isColumn() const { return !sql.empty(); }
+    bool holdsText() const { return kind == ValueKind::Text && !array; }
+    bool wholeNumber() const { return sql == "SMALLINT" || sql == "INTEGER" || sql == "BIGINT"; }
 };
 
 struct Entry {  // one line inside CREATE TABLE: a definition with its comment, or a comment
@@ -155,86 +159,75 @@ struct Table {
     const model::File *file = nullptr;
     std::string name;
     std::vector<Column> columns;
-    std::vector<Entry> entries;           // columns, then constraints
+    std::vector<Entry> constraints;       // keys and (SQLite) foreign keys, after the columns
     std::vector<std::string> statements;  // CREATE INDEX and comments after the table
-    std::set<const model::Key *> uniqueKeys;  // keys written as PRIMARY KEY, UNIQUE or unique index
+    bool primaryTaken = false;
+    // The column lists of its PRIMARY KEY and UNIQUE constraints, with the key of each: a second
+    // constraint on the same list would be dropped by PostgreSQL without a word.
+    std::map<std::string, std::string> constrained;
     bool hasColumns() const
     {
         for (const Column &column : columns)
-            if (!column.sql.empty())
+            if (column.isColumn())
                 return true;
         return false;
     }
-    const Column *columnOf(const model::Field *field) const
+    Column *columnOf(const model::Field *field)
     {
-        for (const Column &column : columns)
-            if (column.field == field && !column.sql.empty())
+        for (Column &column : columns)
+            if (column.field == field && column.isColumn())
                 return &column;
         return nullptr;
     }
 };
 
-// The field a LIKE names: in the same file, or "PRE:Label" in the file of that prefix.
-const model::Field *likedField(const model::Dictionary &dictionary, const model::File &file,
-                               std::string_view name)
+// The columns of a key's components with their direction; the checks have made sure that every
+// component is a column.
+using KeyColumns = std::vector<std::pair<Column *, bool>>;  // column, descending
+
+KeyColumns keyColumns(Table &table, const model::Key &key, const model::DictionaryChecks &checks)
 {
-    if (const model::Field *field = file.fieldNamed(name))
-        return field;
-    const auto colon = name.find(':');
-    if (colon == std::string_view::npos)
-        return nullptr;
-    for (const model::File &other : dictionary.files)
-        if (model::sameLabel(other.prefix, name.substr(0, colon)))
-            if (const model::Field *field = other.fieldNamed(name))
-                return field;
-    return nullptr;
+    KeyColumns columns;
+    const auto &fields = checks.componentFields(key);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        columns.emplace_back(table.columnOf(fields[i]), model::isDescending(key.components[i]));
+    return columns;
 }
 
-Column planColumn(const model::Dictionary &dictionary, const model::File &file,
-                  const model::Field &field, SqlDialect dialect, UniqueNames &names,
-                  const std::string &group)
+Column planColumn(const model::File &file, const model::Field &field, const model::DictionaryChecks &checks,
+                  SqlDialect dialect, UniqueNames &names, const std::string &group)
 {
     Column column;
     column.field = &field;
     column.comment = sqlCommentText(field.type);
-    model::FieldType type = model::parseFieldType(field.type);
+    const model::FieldType declared = model::parseFieldType(field.type);
     const std::string label(model::withoutPrefix(field.label, file.prefix));
     const std::string shownLabel = sqlIdentifier(label);
-    if (type.keyword == TypeKeyword::Group) {
+    if (declared.keyword == TypeKeyword::Group) {
         column.comment = shownLabel + " " + column.comment + ": a group, its members follow as columns";
         return column;
     }
-    std::string likeNote;
-    if (type.keyword == TypeKeyword::Like) {
-        const std::string target = type.arguments.empty() ? std::string() : type.arguments[0];
-        const model::Field *liked = likedField(dictionary, file, target);
-        const model::FieldType likedType = liked ? model::parseFieldType(liked->type) : model::FieldType{};
-        if (!liked || likedType.keyword == TypeKeyword::Like || likedType.keyword == TypeKeyword::Group) {
-            column.comment = shownLabel + " " + column.comment + ": the type it names is not in the"
-                             " dictionary, no column";
-            return column;
-        }
-        likeNote = "the type of " + sqlCommentText(target);
-        const auto dimensions = type.dimensions;
-        type = likedType;
-        if (!dimensions.empty())
-            type.dimensions = dimensions;
-    }
-    const std::optional<MappedType> mapped = mapType(type, dialect);
-    if (!mapped) {
-        column.comment = shownLabel + " " + column.comment + ": a type this program does not know,"
-                         " no column";
+    if (const model::Finding *why = checks.blocking(field)) {
+        column.comment = shownLabel + " " + column.comment + ": " + sqlCommentText(why->text) + ", no column";
         return column;
     }
+    const model::FieldType type = *checks.valueType(field);
+    std::string notes;
+    if (declared.keyword == TypeKeyword::Like)
+        addNote(notes, "the type of " + sqlCommentText(declared.arguments.empty() ? std::string() : declared.arguments[0]));
+    const std::optional<MappedType> mapped = mapType(type, dialect);
+    if (!mapped->note.empty())
+        addNote(notes, mapped->note);
+    for (const model::Finding *finding : checks.about(field))
+        addNote(notes, sqlCommentText(finding->text));
     column.name = names.claim(label, {group.empty() ? std::string() : group + "_" + label});
     column.sql = mapped->sql;
-    column.family = mapped->family;
-    if (!likeNote.empty())
-        column.comment += ": " + likeNote;
-    if (!mapped->note.empty())
-        column.comment += (likeNote.empty() ? ": " : "; ") + mapped->note;
+    column.kind = model::valueKindOf(type.keyword);
+    column.array = dialect == SqlDialect::PostgreSql && !type.dimensions.empty();
     if (column.name != label)
-        column.comment += "; the label " + sqlCommentText(label) + " is taken";
+        addNote(notes, "the label " + sqlCommentText(label) + " is taken");
+    if (!notes.empty())
+        column.comment += ": " + notes;
     return column;
 }
 
@@ -253,147 +246,171 @@ std::string keyDescription(const model::Key &key)
     return text;
 }
 
-// The key's components as columns of the table, or why they are not.
-std::optional<std::vector<std::pair<const Column *, bool>>> keyColumns(const Table &table,
-                                                                       const model::Key &key,
-                                                                       std::string &why)
-{
-    std::vector<std::pair<const Column *, bool>> columns;  // column, descending
-    std::set<const Column *> seen;
-    if (key.components.empty()) {
-        why = "no components";
-        return std::nullopt;
-    }
-    for (const std::string &component : key.components) {
-        const model::Field *field = table.file->fieldNamed(component);
-        const Column *column = field ? table.columnOf(field) : nullptr;
-        if (!column) {
-            why = "the component " + sqlCommentText(component) + " is not a column";
-            return std::nullopt;
-        }
-        if (!seen.insert(column).second) {
-            why = "the component " + sqlCommentText(component) + " stands twice";
-            return std::nullopt;
-        }
-        columns.emplace_back(column, model::isDescending(component));
-    }
-    return columns;
-}
-
-// The key's text columns compare as the key does; a COLLATE is written where that differs from
-// the column's own collation.
-std::string columnList(const std::vector<std::pair<const Column *, bool>> &columns, bool withOrder,
-                       bool noCase)
+// The key's components as an index lists them. SQLite: text columns compare as the key does,
+// with a COLLATE where that differs from the column's own collation. PostgreSQL: text columns of
+// a key that ignores case are lower-cased.
+std::string columnList(const KeyColumns &columns, bool withOrder, bool noCase, SqlDialect dialect)
 {
     std::string list;
     for (const auto &[column, descending] : columns) {
         if (!list.empty())
             list += ", ";
-        list += sqlIdentifier(column->name);
-        if (column->family == Family::Text && noCase != column->noCase)
-            list += noCase ? " COLLATE NOCASE" : " COLLATE BINARY";
+        if (dialect == SqlDialect::PostgreSql && noCase && column->holdsText()) {
+            list += "lower(" + sqlIdentifier(column->name) + ")";
+        } else {
+            list += sqlIdentifier(column->name);
+            if (dialect == SqlDialect::Sqlite && column->kind == ValueKind::Text && noCase != column->noCase)
+                list += noCase ? " COLLATE NOCASE" : " COLLATE BINARY";
+        }
         if (withOrder && descending)
             list += " DESC";
     }
     return list;
 }
 
+// The rows of a key that excludes empty values: those where some component is not empty. Empty
+// is '' for text, 0 for a number and NULL for what has neither (dates, times, blobs, arrays).
+std::string nonEmptyCondition(const KeyColumns &columns)
+{
+    std::string condition;
+    for (const auto &[column, descending] : columns) {
+        if (!condition.empty())
+            condition += " OR ";
+        condition += sqlIdentifier(column->name);
+        if (column->array)
+            condition += " IS NOT NULL";
+        else if (column->kind == ValueKind::Text || column->kind == ValueKind::Any)
+            condition += " <> ''";
+        else if (column->kind == ValueKind::Number)
+            condition += " <> 0";
+        else
+            condition += " IS NOT NULL";
+    }
+    return condition;
+}
+
 // A text column that a key ignoring case holds is declared COLLATE NOCASE, so that the index of
 // the key and a foreign key to it compare as the column does.
-void markCaseless(Table &table)
+void markCaseless(Table &table, const model::DictionaryChecks &checks)
 {
     for (const model::Key &key : table.file->keys) {
-        if (key.caseSensitive || key.kind == "DYNAMIC INDEX")
+        if (key.caseSensitive || checks.blocking(key))
             continue;
-        for (const std::string &component : key.components)
-            if (const model::Field *field = table.file->fieldNamed(component))
-                for (Column &column : table.columns)
-                    if (column.field == field && column.family == Family::Text)
-                        column.noCase = true;
+        for (const auto &[column, descending] : keyColumns(table, key, checks))
+            if (column->kind == ValueKind::Text)
+                column->noCase = true;
     }
 }
 
-void planKeys(Table &table, SqlDialect dialect, UniqueNames &names)
+// The key as an identity column, when it can be one: an autonumbered key of one whole-number
+// column. SQLite numbers only the column of an INTEGER PRIMARY KEY (`rowId`). Returns the note for
+// the key's comment.
+std::string planIdentity(const model::Key &key, const KeyColumns &columns, bool primary, SqlDialect dialect,
+                         bool &rowId)
 {
-    bool primaryTaken = false;
+    rowId = false;
+    if (!key.autonumber || columns.size() != 1 || !columns.front().first->wholeNumber())
+        return {};
+    Column &column = *columns.front().first;
+    if (dialect == SqlDialect::PostgreSql) {
+        column.constraint = " GENERATED BY DEFAULT AS IDENTITY";
+        return "an identity column";
+    }
+    if (primary && column.sql == "INTEGER" && !columns.front().second && column.constraint.empty()) {
+        rowId = true;
+        return "INTEGER PRIMARY KEY, the row number";
+    }
+    return "SQLite numbers only the column of an INTEGER PRIMARY KEY, not carried over";
+}
+
+// Every key of the table as a constraint, an index or a comment. `referenced` holds the keys a
+// foreign key refers to: those stay plain constraints (PostgreSQL cannot refer to an expression
+// index, SQLite to a partial one), and an index beside them ignores case.
+void planKeys(Table &table, const model::DictionaryChecks &checks, const std::set<const model::Key *> &referenced,
+              SqlDialect dialect, UniqueNames &names)
+{
     for (const model::Key &key : table.file->keys) {
         const std::string description = keyDescription(key);
-        if (key.kind == "DYNAMIC INDEX") {
-            table.statements.push_back("-- " + description + ": built at run time, no index");
+        if (const model::Finding *why = checks.blocking(key)) {
+            table.statements.push_back("-- " + description + ": "
+                                       + (why->check == model::Check::DynamicIndex ? "built at run time, no index"
+                                                                                   : "no index, " + sqlCommentText(why->text)));
             continue;
         }
-        std::string why;
-        const auto columns = keyColumns(table, key, why);
-        if (!columns) {
-            table.statements.push_back("-- " + description + ": no index, " + why);
-            continue;
-        }
-        const bool noCase = dialect == SqlDialect::Sqlite && !key.caseSensitive;  // else never differs
+        const KeyColumns columns = keyColumns(table, key, checks);
         bool descending = false;
-        for (const auto &column : *columns)
-            descending = descending || column.second;
-        const std::string name = names.claim(table.name + "_" + std::string(model::trimmedLabel(key.label)));
-        if (key.unique && key.primary && !primaryTaken) {
-            primaryTaken = true;
-            table.uniqueKeys.insert(&key);
-            table.entries.push_back({"CONSTRAINT " + sqlIdentifier(name) + " PRIMARY KEY ("
-                                         + columnList(*columns, dialect == SqlDialect::Sqlite, noCase) + ")",
-                                     description});
-        } else if (key.unique && !descending) {
-            table.uniqueKeys.insert(&key);
-            table.entries.push_back({"CONSTRAINT " + sqlIdentifier(name) + " UNIQUE ("
-                                         + columnList(*columns, false, noCase) + ")",
-                                     description});
-        } else {
-            if (key.unique)
-                table.uniqueKeys.insert(&key);
-            table.statements.push_back(std::string(key.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ")
-                                       + sqlIdentifier(name) + " ON " + sqlIdentifier(table.name) + " ("
-                                       + columnList(*columns, true, noCase) + ");  -- " + description);
+        bool anyText = false;
+        for (const auto &[column, down] : columns) {
+            descending = descending || down;
+            anyText = anyText || column->holdsText();
         }
+        // What the key says beyond its columns: PostgreSQL ignores case through lower(), SQLite
+        // through the columns' COLLATE NOCASE.
+        const bool lowered = dialect == SqlDialect::PostgreSql && !key.caseSensitive && anyText;
+        const bool partial = key.unique && key.excludeNulls;
+        const bool noCase = dialect == SqlDialect::Sqlite && !key.caseSensitive;
+        const std::string name = names.claim(table.name + "_" + std::string(model::trimmedLabel(key.label)));
+        const bool primary = key.unique && key.primary && !table.primaryTaken;
+        std::string notes;
+        for (const model::Finding *finding : checks.about(key))
+            addNote(notes, sqlCommentText(finding->text));
+        bool rowId = false;
+        addNote(notes, planIdentity(key, columns, primary, dialect, rowId));
+        auto index = [&](bool unique, const std::string &indexName, bool lower, bool onlyNonEmpty,
+                         const std::string &comment) {
+            table.statements.push_back(std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ")
+                                       + sqlIdentifier(indexName) + " ON " + sqlIdentifier(table.name) + " ("
+                                       + columnList(columns, true, lower || noCase, dialect) + ")"
+                                       + (onlyNonEmpty ? " WHERE " + nonEmptyCondition(columns) : "") + ";  -- "
+                                       + comment);
+        };
+        auto withNotes = [&] { return notes.empty() ? description : description + "; " + notes; };
+        if (!key.unique) {
+            index(false, name, lowered, false, withNotes());
+            continue;
+        }
+        const bool plain = primary || referenced.count(&key) > 0;
+        if (!plain && (lowered || partial)) {
+            index(true, name, lowered, partial, withNotes());
+            continue;
+        }
+        // A plain constraint, as a primary key or a foreign key needs it.
+        const std::string list = columnList(columns, dialect == SqlDialect::Sqlite, noCase, dialect);
+        if (!descending || primary) {
+            const auto [same, fresh] = table.constrained.emplace(list, std::string(model::trimmedLabel(key.label)));
+            if (!fresh) {
+                table.statements.push_back("-- " + withNotes() + ": the same columns as " + sqlCommentText(same->second)
+                                           + ", whose constraint holds for both");
+                continue;
+            }
+        }
+        if (partial && plain)
+            addNote(notes, primary ? "empty values are not excluded from a primary key"
+                                   : "empty values are not excluded, as the foreign key to it needs a plain unique constraint");
+        if (lowered)
+            addNote(notes, "the index beside ignores case");
+        if (primary) {
+            table.primaryTaken = true;
+            if (rowId) {
+                Column &column = *columns.front().first;
+                column.constraint = " CONSTRAINT " + sqlIdentifier(name) + " PRIMARY KEY";
+                column.comment += "; " + withNotes();
+            } else {
+                table.constraints.push_back({"CONSTRAINT " + sqlIdentifier(name) + " PRIMARY KEY ("
+                                                 + columnList(columns, dialect == SqlDialect::Sqlite, noCase, dialect) + ")",
+                                             withNotes()});
+            }
+        } else if (!descending) {
+            table.constraints.push_back(
+                {"CONSTRAINT " + sqlIdentifier(name) + " UNIQUE (" + columnList(columns, false, noCase, dialect) + ")",
+                 withNotes()});
+        } else {
+            index(true, name, false, false, withNotes());
+        }
+        if (lowered)
+            index(true, names.claim(name + "_nocase"), true, false, sqlCommentText(key.label) + " ignoring case");
     }
 }
-
-struct RuleWord {
-    std::string_view word;
-    std::string_view sql;
-};
-constexpr RuleWord kRuleWords[] = {
-    {"RESTRICT", "RESTRICT"}, {"CASCADE", "CASCADE"}, {"CLEAR", "SET NULL"}, {"NONE", "NO ACTION"}};
-
-// " ON UPDATE RESTRICT" for a letter that names one rule; otherwise nothing, and a note.
-std::string ruleClause(char letter, std::string_view event, std::string &notes)
-{
-    if (letter == ' ' || letter == '\0')
-        return {};
-    const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
-    std::vector<const RuleWord *> named;
-    for (const RuleWord &rule : kRuleWords)
-        if (rule.word.front() == upper)
-            named.push_back(&rule);
-    if (named.size() == 1)
-        return " ON " + std::string(event) + " " + std::string(named.front()->sql);
-    std::string note = std::string(event == "UPDATE" ? "update" : "delete") + " rule "
-                       + sqlCommentText(std::string(1, letter));
-    if (named.empty()) {
-        note += " is no rule this program knows";
-    } else {
-        note += " may be";
-        for (std::size_t i = 0; i < named.size(); ++i)
-            note += std::string(i == 0 ? " " : " or ") + std::string(named[i]->word);
-        note += ", not carried over";
-    }
-    addNote(notes, note);
-    return {};
-}
-
-Family comparable(Family family) { return family == Family::Any ? Family::Text : family; }
-
-struct ForeignKey {
-    Table *child = nullptr;
-    std::string sql;  // the constraint, without ALTER TABLE
-    std::string comment;
-};
 
 std::string relationText(const model::Relation &relation)
 {
@@ -402,93 +419,171 @@ std::string relationText(const model::Relation &relation)
            + sqlCommentText(model::trimmedLabel(relation.childFile)) + "(" + sqlCommentText(relation.childKey) + ")";
 }
 
-// The foreign key of a relation, or why it has none.
-std::optional<ForeignKey> planForeignKey(const model::Relation &relation, std::map<const model::File *, Table *> &tables,
-                                         const model::Dictionary &dictionary, SqlDialect dialect, UniqueNames &names,
-                                         std::string &why)
+// " ON UPDATE RESTRICT" for a letter that names one rule word; nothing for the others (the
+// checks say why).
+std::string ruleClause(char letter, std::string_view event)
 {
-    const model::File *parentFile = dictionary.fileNamed(relation.parentFile);
-    const model::File *childFile = dictionary.fileNamed(relation.childFile);
-    if (!parentFile || !childFile) {
-        why = "the file " + sqlCommentText(model::trimmedLabel(parentFile ? relation.childFile : relation.parentFile))
-              + " is not in the dictionary";
+    const std::vector<std::string_view> words = model::ruleWordsOf(letter);
+    if (words.size() != 1)
+        return {};
+    const std::string_view word = words.front();
+    const std::string_view sql = word == "CLEAR" ? "SET NULL" : word == "NONE" ? "NO ACTION" : word;
+    return " ON " + std::string(event) + " " + std::string(sql);
+}
+
+struct ForeignKey {
+    const model::Relation *relation = nullptr;
+    Table *child = nullptr;
+    Table *parent = nullptr;
+    const model::Key *parentKey = nullptr;
+    std::vector<std::pair<Column *, Column *>> columns;  // child, parent
+    std::string sql;  // the constraint, without ALTER TABLE
+};
+
+// PostgreSQL joins two columns in a foreign key only when the child's type compares with the
+// parent's index: the same kind of number or an implicit cast to it (a whole number to any
+// number, any number to a floating one), any text to any text, arrays of one element type.
+std::string baseType(std::string_view sql) { return std::string(sql.substr(0, sql.find_first_of("([")));}
+
+enum class NumberClass { Whole, Fixed, Floating, Other };
+
+NumberClass numberClass(const Column &column)
+{
+    if (column.array || column.kind != ValueKind::Number)
+        return NumberClass::Other;
+    if (column.wholeNumber())
+        return NumberClass::Whole;
+    return baseType(column.sql) == "NUMERIC" ? NumberClass::Fixed : NumberClass::Floating;
+}
+
+bool joinable(const Column &child, const std::string &childSql, const Column &parent)
+{
+    if (child.array || parent.array)
+        return child.array && parent.array && baseType(childSql) == baseType(parent.sql);
+    if (child.kind != ValueKind::Number)
+        return true;  // the checks compared the kinds
+    Column asChild = child;
+    asChild.sql = childSql;
+    const NumberClass from = numberClass(asChild);
+    switch (numberClass(parent)) {
+    case NumberClass::Whole: return from == NumberClass::Whole;
+    case NumberClass::Fixed: return from == NumberClass::Whole || from == NumberClass::Fixed;
+    default: return true;
+    }
+}
+
+std::string qualifiedName(const Table &table, const Column &column)
+{
+    return sqlIdentifier(table.name) + "." + sqlIdentifier(column.name);
+}
+
+std::string joinRefusal(const Table &childTable, const Column &child, const Table &parentTable, const Column &parent)
+{
+    return "PostgreSQL cannot join the column " + qualifiedName(childTable, child) + " (" + child.sql + ") to "
+           + qualifiedName(parentTable, parent) + " (" + parent.sql + ")";
+}
+
+// A child column of a number type that PostgreSQL cannot join to a parent's takes the type of the
+// first of its parents' columns that all of them accept; a change can make its own children
+// change in turn, so this goes round until nothing changes.
+void adoptParentTypes(std::vector<ForeignKey> &keys)
+{
+    std::map<Column *, std::vector<std::pair<const Column *, const Table *>>> parentsOf;
+    for (ForeignKey &key : keys)
+        for (auto &[child, parent] : key.columns)
+            if (numberClass(*child) != NumberClass::Other && numberClass(*parent) != NumberClass::Other)
+                parentsOf[child].emplace_back(parent, key.parent);
+    std::map<Column *, std::pair<std::string, std::string>> declared;  // type, comment
+    for (auto &[child, parents] : parentsOf)
+        declared[child] = {child->sql, child->comment};
+    for (std::size_t round = 0; round <= parentsOf.size(); ++round) {
+        bool changed = false;
+        for (auto &[child, parents] : parentsOf) {
+            auto acceptedByAll = [&](const std::string &sql) {
+                for (const auto &[parent, table] : parents)
+                    if (!joinable(*child, sql, *parent))
+                        return false;
+                return true;
+            };
+            std::string chosen = declared[child].first;
+            std::string from;
+            if (!acceptedByAll(chosen))
+                for (const auto &[parent, table] : parents)
+                    if (acceptedByAll(parent->sql)) {
+                        chosen = parent->sql;
+                        from = qualifiedName(*table, *parent);
+                        break;
+                    }
+            if (chosen != child->sql) {
+                child->sql = chosen;
+                changed = true;
+            }
+            child->comment = !from.empty() ? sqlCommentText(child->field->type) + ": " + chosen
+                                                 + ", the type of the column " + from + " it refers to"
+                                           : declared[child].second;
+        }
+        if (!changed)
+            break;
+    }
+}
+
+// The foreign key of a relation the checks let through, or why it has none.
+std::optional<ForeignKey> planForeignKey(const model::Relation &relation, std::map<const model::File *, Table *> &tables,
+                                         const model::DictionaryChecks &checks, SqlDialect dialect, std::string &why)
+{
+    if (const model::Finding *blocking = checks.blocking(relation)) {
+        why = sqlCommentText(blocking->text);
         return std::nullopt;
     }
-    const model::Key *parentKey = parentFile->keyNamed(relation.parentKey);
-    const model::Key *childKey = childFile->keyNamed(relation.childKey);
-    if (!parentKey || !childKey) {
-        why = "the key " + sqlCommentText(parentKey ? relation.childKey : relation.parentKey) + " is not a key of "
-              + sqlCommentText(parentKey ? childFile->label : parentFile->label);
-        return std::nullopt;
-    }
-    Table &parent = *tables[parentFile];
-    Table &child = *tables[childFile];
-    if (!parentKey->unique) {
-        why = "the parent key allows duplicates";
-        return std::nullopt;
-    }
-    if (!parent.uniqueKeys.count(parentKey)) {
-        why = "the parent key is no index of the table";
-        return std::nullopt;
-    }
-    std::string unused;
-    const auto parentColumns = keyColumns(parent, *parentKey, unused);
-    const auto childColumns = keyColumns(child, *childKey, why);
-    if (!childColumns) {
-        why = "in the child key " + why;
-        return std::nullopt;
-    }
-    if (childColumns->size() < parentColumns->size()) {
-        why = "the child key has fewer components than the parent key";
-        return std::nullopt;
-    }
-    std::string from, to;
-    for (std::size_t i = 0; i < parentColumns->size(); ++i) {
-        const Column *childColumn = (*childColumns)[i].first;
-        const Column *parentColumn = (*parentColumns)[i].first;
+    ForeignKey key;
+    key.relation = &relation;
+    key.parent = tables[checks.parentFile(relation)];
+    key.child = tables[checks.childFile(relation)];
+    key.parentKey = checks.parentKey(relation);
+    const KeyColumns parentColumns = keyColumns(*key.parent, *key.parentKey, checks);
+    const KeyColumns childColumns = keyColumns(*key.child, *checks.childKey(relation), checks);
+    for (std::size_t i = 0; i < parentColumns.size(); ++i) {
+        Column *childColumn = childColumns[i].first;
+        Column *parentColumn = parentColumns[i].first;
         // SQLite finds the parent row through the key's index only when it compares as the column.
-        if (dialect == SqlDialect::Sqlite && parentColumn->family == Family::Text
-            && parentColumn->noCase == parentKey->caseSensitive) {
+        if (dialect == SqlDialect::Sqlite && parentColumn->kind == ValueKind::Text
+            && parentColumn->noCase == key.parentKey->caseSensitive) {
             why = "the parent key compares letters otherwise than its column " + sqlCommentText(parentColumn->name);
             return std::nullopt;
         }
-        if (comparable(childColumn->family) != comparable(parentColumn->family)) {
-            why = "the columns " + sqlCommentText(childColumn->name) + " and " + sqlCommentText(parentColumn->name)
-                  + " hold different kinds of value";
+        if (dialect == SqlDialect::PostgreSql && (childColumn->array || parentColumn->array)
+            && !joinable(*childColumn, childColumn->sql, *parentColumn)) {
+            why = joinRefusal(*key.child, *childColumn, *key.parent, *parentColumn);
             return std::nullopt;
         }
-        from += (i ? ", " : "") + sqlIdentifier(childColumn->name);
-        to += (i ? ", " : "") + sqlIdentifier(parentColumn->name);
+        key.columns.emplace_back(childColumn, parentColumn);
     }
-    ForeignKey key;
-    key.child = &child;
-    key.comment = relationText(relation);
-    std::string notes;
-    std::string rules = ruleClause(relation.updateRule, "UPDATE", notes);
-    rules += ruleClause(relation.deleteRule, "DELETE", notes);
-    if (!notes.empty())
-        key.comment += "; " + notes;
-    key.sql = "CONSTRAINT " + sqlIdentifier(names.claim(child.name + "_fk_" + std::to_string(relation.id)))
-              + " FOREIGN KEY (" + from + ") REFERENCES " + sqlIdentifier(parent.name) + " (" + to + ")" + rules;
     return key;
 }
 
 void writeTable(std::ostream &out, const Table &table)
 {
+    std::vector<Entry> entries;
+    for (const Column &column : table.columns)
+        entries.push_back({column.isColumn() ? sqlIdentifier(column.name) + " " + column.sql
+                                                   + (column.noCase ? " COLLATE NOCASE" : "") + column.constraint
+                                             : std::string(),
+                           column.comment});
+    entries.insert(entries.end(), table.constraints.begin(), table.constraints.end());
     out << '\n';
     if (!table.hasColumns()) {
         out << "-- The file " << sqlCommentText(table.file->label) << " has no field that is a column: no table.\n";
-        for (const Entry &entry : table.entries)
+        for (const Entry &entry : entries)
             out << "--   " << (entry.sql.empty() ? "" : entry.sql + "  ") << entry.comment << '\n';
         return;
     }
     out << "CREATE TABLE " << sqlIdentifier(table.name) << " (\n";
     std::size_t lastDefinition = 0;
-    for (std::size_t i = 0; i < table.entries.size(); ++i)
-        if (!table.entries[i].sql.empty())
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].sql.empty())
             lastDefinition = i;
-    for (std::size_t i = 0; i < table.entries.size(); ++i) {
-        const Entry &entry = table.entries[i];
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Entry &entry = entries[i];
         out << "    ";
         if (entry.sql.empty()) {
             out << "-- " << entry.comment << '\n';
@@ -508,6 +603,7 @@ void writeTable(std::ostream &out, const Table &table)
 
 void writeDdl(std::ostream &out, const model::Dictionary &dictionary, SqlDialect dialect)
 {
+    const model::DictionaryChecks checks(dictionary);
     UniqueNames schemaNames;  // tables, indexes and constraints share one name space
     std::vector<Table> tables;
     tables.reserve(dictionary.files.size());
@@ -519,37 +615,65 @@ void writeDdl(std::ostream &out, const model::Dictionary &dictionary, SqlDialect
         UniqueNames columnNames;
         std::string group;
         for (const model::Field &field : file.fields) {
-            table.columns.push_back(planColumn(dictionary, file, field, dialect, columnNames, group));
+            table.columns.push_back(planColumn(file, field, checks, dialect, columnNames, group));
             if (model::parseFieldType(field.type).keyword == TypeKeyword::Group)
                 group = std::string(model::withoutPrefix(field.label, file.prefix));
         }
         if (dialect == SqlDialect::Sqlite)
-            markCaseless(table);
-        for (const Column &column : table.columns)
-            table.entries.push_back({column.sql.empty() ? std::string()
-                                                        : sqlIdentifier(column.name) + " " + column.sql
-                                                              + (column.noCase ? " COLLATE NOCASE" : ""),
-                                     column.comment});
+            markCaseless(table, checks);
         tables.push_back(std::move(table));
     }
-    for (Table &table : tables) {
+    for (Table &table : tables)
         tableOf[table.file] = &table;
-        if (table.hasColumns())
-            planKeys(table, dialect, schemaNames);
-    }
 
+    // The foreign keys come first, so that the keys they refer to stay plain constraints.
     std::vector<ForeignKey> foreignKeys;
-    std::vector<std::string> leftOut;
+    std::map<const model::Relation *, std::string> leftOut;  // in the order of the relations
     for (const model::Relation &relation : dictionary.relations) {
         std::string why;
-        if (auto key = planForeignKey(relation, tableOf, dictionary, dialect, schemaNames, why)) {
-            if (dialect == SqlDialect::Sqlite)
-                key->child->entries.push_back({key->sql, key->comment});
+        if (auto key = planForeignKey(relation, tableOf, checks, dialect, why))
+            foreignKeys.push_back(std::move(*key));
+        else
+            leftOut[&relation] = why;
+    }
+    if (dialect == SqlDialect::PostgreSql) {
+        adoptParentTypes(foreignKeys);
+        std::vector<ForeignKey> joined;
+        for (ForeignKey &key : foreignKeys) {
+            std::string why;
+            for (const auto &[child, parent] : key.columns)
+                if (why.empty() && !joinable(*child, child->sql, *parent))
+                    why = joinRefusal(*key.child, *child, *key.parent, *parent);
+            if (why.empty())
+                joined.push_back(std::move(key));
             else
-                foreignKeys.push_back(std::move(*key));
-        } else {
-            leftOut.push_back("-- " + relationText(relation) + ": " + why);
+                leftOut[key.relation] = why;
         }
+        foreignKeys = std::move(joined);
+    }
+    std::set<const model::Key *> referenced;
+    for (const ForeignKey &key : foreignKeys)
+        referenced.insert(key.parentKey);
+    for (Table &table : tables)
+        if (table.hasColumns())
+            planKeys(table, checks, referenced, dialect, schemaNames);
+
+    for (ForeignKey &key : foreignKeys) {
+        std::string from, to;
+        for (const auto &[child, parent] : key.columns) {
+            from += (from.empty() ? "" : ", ") + sqlIdentifier(child->name);
+            to += (to.empty() ? "" : ", ") + sqlIdentifier(parent->name);
+        }
+        std::string comment = relationText(*key.relation);
+        for (const model::Finding *finding : checks.about(*key.relation))
+            comment += "; " + sqlCommentText(finding->text);
+        key.sql = "CONSTRAINT " + sqlIdentifier(schemaNames.claim(key.child->name + "_fk_" + std::to_string(key.relation->id)))
+                  + " FOREIGN KEY (" + from + ") REFERENCES " + sqlIdentifier(key.parent->name) + " (" + to + ")"
+                  + ruleClause(key.relation->updateRule, "UPDATE") + ruleClause(key.relation->deleteRule, "DELETE");
+        if (dialect == SqlDialect::Sqlite)
+            key.child->constraints.push_back({key.sql, comment});
+        else
+            key.sql += ";  -- " + comment;
     }
 
     out << "-- The dictionary's schema for " << (dialect == SqlDialect::Sqlite ? "SQLite" : "PostgreSQL") << ": "
@@ -559,16 +683,15 @@ void writeDdl(std::ostream &out, const model::Dictionary &dictionary, SqlDialect
             << " or key and are left out.\n";
     for (const Table &table : tables)
         writeTable(out, table);
-    if (!foreignKeys.empty()) {
+    if (dialect == SqlDialect::PostgreSql && !foreignKeys.empty()) {
         out << '\n';
         for (const ForeignKey &key : foreignKeys)
-            out << "ALTER TABLE " << sqlIdentifier(key.child->name) << " ADD " << key.sql << ";  -- " << key.comment
-                << '\n';
+            out << "ALTER TABLE " << sqlIdentifier(key.child->name) << " ADD " << key.sql << '\n';
     }
     if (!leftOut.empty()) {
         out << "\n-- Relations that are no foreign key:\n";
-        for (const std::string &line : leftOut)
-            out << line << '\n';
+        for (const auto &[relation, why] : leftOut)
+            out << "-- " << relationText(*relation) << ": " << why << '\n';
     }
 }
 

@@ -11,9 +11,11 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace schemix::test {
 
@@ -25,6 +27,24 @@ inline std::filesystem::path dataFile(const std::string &relative)
 inline std::filesystem::path bundledSample()
 {
     return std::filesystem::path(SCHEMIX_SOURCE_DIR) / "samples" / "Test.TXD";
+}
+
+// Every dictionary the tests hold: the bundled sample and the TXD files of the import, command
+// and writer fixtures.
+inline std::vector<std::filesystem::path> dictionaryFixtures()
+{
+    std::vector<std::filesystem::path> files{bundledSample()};
+    for (const char *folder : {"import/classic", "import/later", "cli", "writers"}) {
+        std::vector<std::filesystem::path> found;
+        for (const auto &entry : std::filesystem::directory_iterator(dataFile(folder))) {
+            const std::string extension = entry.path().extension().string();
+            if (extension == ".txd" || extension == ".TXD")
+                found.push_back(entry.path());
+        }
+        std::sort(found.begin(), found.end());
+        files.insert(files.end(), found.begin(), found.end());
+    }
+    return files;
 }
 
 // Imports `txd` into the store of the current directory; nullopt when the import did not

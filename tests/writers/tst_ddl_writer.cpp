@@ -22,6 +22,8 @@ private slots:
     void matchesGolden();
     void sqliteLoadsIt_data();
     void sqliteLoadsIt();
+    void sqliteKeyRulesHold_data();
+    void sqliteKeyRulesHold();
     void longNamesStayDistinct();
 };
 
@@ -73,6 +75,12 @@ void tst_DdlWriter::matchesGolden_data()
     QTest::newRow("later layout, postgresql") << later << true << "order_entry.ddl-postgresql.expected";
     QTest::newRow("every type and failure, sqlite") << types << false << "every_type.ddl-sqlite.expected";
     QTest::newRow("every type and failure, postgresql") << types << true << "every_type.ddl-postgresql.expected";
+    const QString rules = QString::fromStdString(test::dataFile("writers/key_rules.txd").string());
+    QTest::newRow("key rules, sqlite") << rules << false << "key_rules.ddl-sqlite.expected";
+    QTest::newRow("key rules, postgresql") << rules << true << "key_rules.ddl-postgresql.expected";
+    const QString numbers = QString::fromStdString(test::dataFile("writers/mixed_numbers.txd").string());
+    QTest::newRow("mixed number types, sqlite") << numbers << false << "mixed_numbers.ddl-sqlite.expected";
+    QTest::newRow("mixed number types, postgresql") << numbers << true << "mixed_numbers.ddl-postgresql.expected";
 }
 
 void tst_DdlWriter::matchesGolden()
@@ -89,14 +97,8 @@ void tst_DdlWriter::matchesGolden()
 void tst_DdlWriter::sqliteLoadsIt_data()
 {
     QTest::addColumn<QString>("txd");
-    QTest::newRow("bundled sample") << QString::fromStdString(test::bundledSample().string());
-    for (const char *folder : {"import/classic", "import/later", "cli", "writers"})
-        for (const auto &entry : fs::directory_iterator(test::dataFile(folder))) {
-            const std::string extension = entry.path().extension().string();
-            if (extension == ".txd" || extension == ".TXD")
-                QTest::newRow(entry.path().filename().string().c_str())
-                    << QString::fromStdString(entry.path().string());
-        }
+    for (const fs::path &txd : test::dictionaryFixtures())
+        QTest::newRow(txd.filename().string().c_str()) << QString::fromStdString(txd.string());
 }
 
 // Every statement is run; sqlite3 -bail stops at the first error and says so on stderr.
@@ -107,6 +109,39 @@ void tst_DdlWriter::sqliteLoadsIt()
     QVERIFY(!ddl.empty());
     const QByteArray errors = sqliteErrors(ddl);
     QVERIFY2(errors.isEmpty(), errors.constData());
+}
+
+void tst_DdlWriter::sqliteKeyRulesHold_data()
+{
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("keys that exclude empty values take two empty rows")
+        << "INSERT INTO \"Account\" (\"Code\", \"Alias\", \"TaxNo\", \"Branch\") VALUES ('c1', '', '', 0), ('c2', '', '', 0);"
+        << true;
+    QTest::newRow("a partial key still refuses two equal values")
+        << "INSERT INTO \"Account\" (\"Code\", \"TaxNo\", \"Branch\") VALUES ('e1', 'T-1', 3), ('e2', 'T-1', 3);" << false;
+    QTest::newRow("a key that ignores case refuses the same code in capitals")
+        << "INSERT INTO \"Account\" (\"Code\") VALUES ('ab1'), ('AB1');" << false;
+    QTest::newRow("a partial key that ignores case refuses a name in capitals")
+        << "INSERT INTO \"Account\" (\"Code\", \"Alias\") VALUES ('f1', 'Smith'), ('f2', 'SMITH');" << false;
+    // Account 1 is there for the foreign key only when the autonumbered key numbered it.
+    QTest::newRow("the autonumbered key numbers the rows for the foreign keys")
+        << "INSERT INTO \"Account\" (\"Code\") VALUES ('ab1');"
+           "INSERT INTO \"Ledger\" (\"AccCode\", \"AccNo\", \"Entry\") VALUES ('ab1', 1, 1);"
+        << true;
+    QTest::newRow("a foreign key refuses a code that is not there")
+        << "INSERT INTO \"Ledger\" (\"AccCode\") VALUES ('zz9');" << false;
+}
+
+// The SQLite text of the key rules fixture with rows added, foreign keys on: what the keys let in.
+void tst_DdlWriter::sqliteKeyRulesHold()
+{
+    QFETCH(QString, rows);
+    QFETCH(bool, accepted);
+    const std::string ddl = ddlOf(test::dataFile("writers/key_rules.txd"), writers::SqlDialect::Sqlite);
+    QVERIFY(!ddl.empty());
+    const QByteArray errors = sqliteErrors("PRAGMA foreign_keys = ON;\n" + ddl + rows.toStdString() + "\n");
+    QVERIFY2(errors.isEmpty() == accepted, errors.isEmpty() ? "accepted" : errors.constData());
 }
 
 // Index names longer than PostgreSQL keeps (63 bytes) are cut, and two that the cut would make

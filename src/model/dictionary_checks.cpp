@@ -1,0 +1,278 @@
+#include "model/dictionary_checks.h"
+
+#include <set>
+
+namespace schemix::model {
+
+namespace {
+
+constexpr std::string_view kRuleWords[] = {"RESTRICT", "CASCADE", "CLEAR", "NONE"};
+
+std::string shown(std::string_view text) { return std::string(trimmedLabel(text)); }
+
+} // namespace
+
+std::vector<std::string_view> ruleWordsOf(char letter)
+{
+    const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+    std::vector<std::string_view> words;
+    for (const std::string_view word : kRuleWords)
+        if (word.front() == upper)
+            words.push_back(word);
+    return words;
+}
+
+DictionaryChecks::DictionaryChecks(const Dictionary &dictionary) : m_dictionary(dictionary)
+{
+    for (const File &file : dictionary.files)
+        for (const Field &field : file.fields)
+            checkField(file, field);
+    for (const File &file : dictionary.files)
+        for (const Key &key : file.keys)
+            checkKey(file, key);
+    for (const Relation &relation : dictionary.relations)
+        checkRelation(relation);
+}
+
+void DictionaryChecks::add(Finding finding)
+{
+    const void *subject = finding.relation ? static_cast<const void *>(finding.relation)
+                          : finding.key    ? static_cast<const void *>(finding.key)
+                                           : static_cast<const void *>(finding.field);
+    m_bySubject[subject].push_back(m_findings.size());
+    m_findings.push_back(std::move(finding));
+}
+
+const Field *DictionaryChecks::likedField(const File &file, std::string_view name) const
+{
+    if (const Field *field = file.fieldNamed(name))
+        return field;
+    const auto colon = name.find(':');
+    if (colon == std::string_view::npos)
+        return nullptr;
+    for (const File &other : m_dictionary.files)
+        if (sameLabel(other.prefix, name.substr(0, colon)))
+            if (const Field *field = other.fieldNamed(name))
+                return field;
+    return nullptr;
+}
+
+void DictionaryChecks::checkField(const File &file, const Field &field)
+{
+    FieldType type = parseFieldType(field.type);
+    auto finding = [&](Check check, bool blocks, std::string text) {
+        add({check, blocks, &file, &field, nullptr, nullptr, std::move(text)});
+    };
+    if (type.keyword == TypeKeyword::Like) {
+        const std::string target = type.arguments.empty() ? std::string() : type.arguments[0];
+        const Field *liked = likedField(file, target);
+        const FieldType likedType = liked ? parseFieldType(liked->type) : FieldType{};
+        if (valueKindOf(likedType.keyword) == ValueKind::None) {
+            finding(Check::UnresolvedLike, true, "the type it names is not in the dictionary");
+            m_valueTypes[&field] = std::nullopt;
+            return;
+        }
+        const auto dimensions = type.dimensions;
+        const bool cut = type.cut;
+        type = likedType;
+        type.cut = type.cut || cut;
+        if (!dimensions.empty())
+            type.dimensions = dimensions;
+    } else if (type.keyword == TypeKeyword::Unknown) {
+        finding(Check::UnknownType, true, "a type this program does not know");
+    }
+    if (type.cut)
+        finding(Check::TypeCutShort, false, "the declared type is cut short in the store");
+    if (valueKindOf(type.keyword) == ValueKind::None)
+        m_valueTypes[&field] = std::nullopt;
+    else
+        m_valueTypes[&field] = type;
+}
+
+void DictionaryChecks::checkKey(const File &file, const Key &key)
+{
+    auto finding = [&](Check check, bool blocks, std::string text) {
+        add({check, blocks, &file, nullptr, &key, nullptr, std::move(text)});
+    };
+    if (key.kind == "DYNAMIC INDEX") {
+        finding(Check::DynamicIndex, true, "built at run time");
+        return;
+    }
+    if (key.components.empty()) {
+        finding(Check::NoComponents, true, "no components");
+        return;
+    }
+    std::vector<const Field *> fields;
+    std::set<const Field *> seen;
+    for (const std::string &component : key.components) {
+        const Field *field = file.fieldNamed(component);
+        const std::string label = shown(component);
+        if (!field) {
+            finding(Check::ComponentNotAField, true,
+                    "the component " + label + " names no field of " + shown(file.label));
+            return;
+        }
+        if (!valueType(*field)) {
+            const bool group = parseFieldType(field->type).keyword == TypeKeyword::Group;
+            finding(Check::ComponentWithoutValue, true,
+                    "the component " + label + (group ? " is a group" : " has no type that holds a value"));
+            return;
+        }
+        if (!seen.insert(field).second) {
+            finding(Check::ComponentTwice, true, "the component " + label + " stands twice");
+            return;
+        }
+        fields.push_back(field);
+    }
+    if (key.autonumber) {
+        const std::optional<FieldType> type = valueType(*fields.back());
+        if (fields.size() > 1)
+            finding(Check::AutonumberOverSeveral, false,
+                    "autonumbered within "
+                        + (fields.size() == 2 ? std::string("its first component")
+                                              : "its first " + std::to_string(fields.size() - 1) + " components")
+                        + ", not carried over");
+        else if (!holdsWholeNumbers(type->keyword) || !type->dimensions.empty())
+            finding(Check::AutonumberNotWhole, false,
+                    "autonumbered, but " + shown(fields.back()->label) + " holds no single whole number,"
+                    " not carried over");
+    }
+    m_components[&key] = std::move(fields);
+}
+
+void DictionaryChecks::checkRelation(const Relation &relation)
+{
+    const File *parent = parentFile(relation);
+    const File *child = childFile(relation);
+    auto finding = [&](Check check, bool blocks, std::string text) {
+        add({check, blocks, child, nullptr, nullptr, &relation, std::move(text)});
+    };
+    auto rule = [&](char letter, std::string_view event) {
+        if (letter == ' ' || letter == '\0')
+            return;
+        const std::vector<std::string_view> words = ruleWordsOf(letter);
+        if (words.size() == 1)
+            return;
+        std::string text = std::string(event) + " rule " + std::string(1, letter);
+        if (words.empty()) {
+            text += " is no rule this program knows";
+        } else {
+            text += " may be";
+            for (std::size_t i = 0; i < words.size(); ++i)
+                text += std::string(i == 0 ? " " : " or ") + std::string(words[i]);
+            text += ", not carried over";
+        }
+        finding(Check::RuleNotOne, false, text);
+    };
+    auto blocked = [&]() -> bool {
+        if (!parent || !child) {
+            finding(Check::RelationFileMissing, true,
+                    "the file " + shown(parent ? relation.childFile : relation.parentFile) + " is not in the dictionary");
+            return true;
+        }
+        const Key *parentKeyOf = parentKey(relation);
+        const Key *childKeyOf = childKey(relation);
+        if (!parentKeyOf || !childKeyOf) {
+            finding(Check::RelationKeyMissing, true,
+                    "the key " + shown(parentKeyOf ? relation.childKey : relation.parentKey) + " is not a key of "
+                        + shown(parentKeyOf ? child->label : parent->label));
+            return true;
+        }
+        if (!parentKeyOf->unique) {
+            finding(Check::ParentKeyDuplicates, true, "the parent key allows duplicates");
+            return true;
+        }
+        if (const Finding *why = blocking(*parentKeyOf)) {
+            finding(Check::ParentKeyUnusable, true, "the parent key is no index, " + why->text);
+            return true;
+        }
+        if (const Finding *why = blocking(*childKeyOf)) {
+            finding(Check::ChildKeyUnusable, true, "in the child key " + why->text);
+            return true;
+        }
+        const auto &parentFields = componentFields(*parentKeyOf);
+        const auto &childFields = componentFields(*childKeyOf);
+        if (childFields.size() < parentFields.size()) {
+            finding(Check::ChildKeyShorter, true, "the child key has fewer components than the parent key");
+            return true;
+        }
+        // ANY holds text as well as anything else.
+        auto comparable = [](ValueKind kind) { return kind == ValueKind::Any ? ValueKind::Text : kind; };
+        for (std::size_t i = 0; i < parentFields.size(); ++i)
+            if (comparable(valueKindOf(valueType(*childFields[i])->keyword))
+                != comparable(valueKindOf(valueType(*parentFields[i])->keyword))) {
+                finding(Check::KindsDiffer, true,
+                        "the fields " + shown(childFields[i]->label) + " and " + shown(parentFields[i]->label)
+                            + " hold different kinds of value");
+                return true;
+            }
+        return false;
+    };
+    blocked();
+    rule(relation.updateRule, "update");
+    rule(relation.deleteRule, "delete");
+}
+
+template <typename T>
+std::vector<const Finding *> DictionaryChecks::findingsOf(const T *subject) const
+{
+    std::vector<const Finding *> found;
+    const auto at = m_bySubject.find(subject);
+    if (at != m_bySubject.end())
+        for (const std::size_t index : at->second)
+            found.push_back(&m_findings[index]);
+    return found;
+}
+
+template <typename T>
+const Finding *DictionaryChecks::firstBlocking(const T *subject) const
+{
+    for (const Finding *finding : findingsOf(subject))
+        if (finding->blocks)
+            return finding;
+    return nullptr;
+}
+
+std::vector<const Finding *> DictionaryChecks::about(const Field &field) const { return findingsOf(&field); }
+std::vector<const Finding *> DictionaryChecks::about(const Key &key) const { return findingsOf(&key); }
+std::vector<const Finding *> DictionaryChecks::about(const Relation &relation) const { return findingsOf(&relation); }
+const Finding *DictionaryChecks::blocking(const Field &field) const { return firstBlocking(&field); }
+const Finding *DictionaryChecks::blocking(const Key &key) const { return firstBlocking(&key); }
+const Finding *DictionaryChecks::blocking(const Relation &relation) const { return firstBlocking(&relation); }
+
+std::optional<FieldType> DictionaryChecks::valueType(const Field &field) const
+{
+    const auto at = m_valueTypes.find(&field);
+    return at == m_valueTypes.end() ? std::nullopt : at->second;
+}
+
+const std::vector<const Field *> &DictionaryChecks::componentFields(const Key &key) const
+{
+    static const std::vector<const Field *> none;
+    const auto at = m_components.find(&key);
+    return at == m_components.end() ? none : at->second;
+}
+
+const File *DictionaryChecks::parentFile(const Relation &relation) const
+{
+    return m_dictionary.fileNamed(relation.parentFile);
+}
+
+const File *DictionaryChecks::childFile(const Relation &relation) const
+{
+    return m_dictionary.fileNamed(relation.childFile);
+}
+
+const Key *DictionaryChecks::parentKey(const Relation &relation) const
+{
+    const File *file = parentFile(relation);
+    return file ? file->keyNamed(relation.parentKey) : nullptr;
+}
+
+const Key *DictionaryChecks::childKey(const Relation &relation) const
+{
+    const File *file = childFile(relation);
+    return file ? file->keyNamed(relation.childKey) : nullptr;
+}
+
+} // namespace schemix::model

@@ -1,0 +1,105 @@
+// What of a dictionary a schema cannot carry over as it is written: a field without a value of
+// its own, a key whose components are not all fields, a relation whose keys do not join, a rule
+// letter that names no one rule, autonumbering beyond one whole-number field. Found once, from
+// the dictionary alone, so that every output that reports them (the comments of the SQL, a check
+// of the dictionary) says the same thing in the same words.
+//
+// Each finding is about one field, key or relation and says why as one clause ("the component
+// ITM:Nowhere names no field of Item"). A blocking finding keeps its field from being a column,
+// its key from being an index, its relation from being a foreign key; the others are notes.
+#pragma once
+
+#include "model/dictionary.h"
+#include "model/field_type.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace schemix::model {
+
+enum class Check {
+    // fields
+    UnknownType,           // blocks: a type word this program does not know
+    UnresolvedLike,        // blocks: LIKE names no field of the dictionary that has a type
+    TypeCutShort,          // the store cut the declared type short: its arguments are not known
+    // keys
+    DynamicIndex,          // blocks: built at run time
+    NoComponents,          // blocks
+    ComponentNotAField,    // blocks
+    ComponentWithoutValue, // blocks: names a group, or a field that blocks
+    ComponentTwice,        // blocks
+    AutonumberOverSeveral, // numbered within the other components
+    AutonumberNotWhole,    // the component holds no whole number (or is dimensioned)
+    // relations
+    RelationFileMissing,   // blocks
+    RelationKeyMissing,    // blocks
+    ParentKeyDuplicates,   // blocks
+    ParentKeyUnusable,     // blocks: the parent key blocks
+    ChildKeyUnusable,      // blocks: the child key blocks
+    ChildKeyShorter,       // blocks
+    KindsDiffer,           // blocks: joined fields hold different kinds of value
+    RuleNotOne,            // the rule letter names several rule words, or none
+};
+
+struct Finding {
+    Check check;
+    bool blocks = false;
+    const File *file = nullptr;  // the file of the field or key; for a relation its child file, if any
+    const Field *field = nullptr;
+    const Key *key = nullptr;
+    const Relation *relation = nullptr;
+    std::string text;
+};
+
+// The rule words a stored rule letter may stand for (the store keeps the first letter only):
+// "R" gives {"RESTRICT"}, "C" gives {"CASCADE", "CLEAR"}, a blank gives none.
+std::vector<std::string_view> ruleWordsOf(char letter);
+
+class DictionaryChecks {
+public:
+    explicit DictionaryChecks(const Dictionary &dictionary);  // `dictionary` must outlive it
+
+    const std::vector<Finding> &findings() const { return m_findings; }
+    std::vector<const Finding *> about(const Field &field) const;
+    std::vector<const Finding *> about(const Key &key) const;
+    std::vector<const Finding *> about(const Relation &relation) const;
+    // The first blocking finding about it; nullptr when it can be carried over.
+    const Finding *blocking(const Field &field) const;
+    const Finding *blocking(const Key &key) const;
+    const Finding *blocking(const Relation &relation) const;
+
+    // The field a LIKE of `file` names: in the same file, or "PRE:Label" in the file of that
+    // prefix; nullptr when none.
+    const Field *likedField(const File &file, std::string_view name) const;
+    // The type that holds a field's values: its own, or for LIKE the type of the field it names
+    // with the LIKE's own DIM; nullopt when it has none (a group, a field that blocks).
+    std::optional<FieldType> valueType(const Field &field) const;
+    // The fields of a key's components in order; empty when the key blocks.
+    const std::vector<const Field *> &componentFields(const Key &key) const;
+    // The files and keys a relation joins; nullptr for what is not in the dictionary.
+    const File *parentFile(const Relation &relation) const;
+    const File *childFile(const Relation &relation) const;
+    const Key *parentKey(const Relation &relation) const;
+    const Key *childKey(const Relation &relation) const;
+
+private:
+    void checkField(const File &file, const Field &field);
+    void checkKey(const File &file, const Key &key);
+    void checkRelation(const Relation &relation);
+    void add(Finding finding);
+    template <typename T>
+    std::vector<const Finding *> findingsOf(const T *subject) const;
+    template <typename T>
+    const Finding *firstBlocking(const T *subject) const;
+
+    const Dictionary &m_dictionary;
+    std::vector<Finding> m_findings;
+    std::map<const void *, std::vector<std::size_t>> m_bySubject;  // field, key or relation
+    std::map<const Field *, std::optional<FieldType>> m_valueTypes;
+    std::map<const Key *, std::vector<const Field *>> m_components;
+};
+
+} // namespace schemix::model
