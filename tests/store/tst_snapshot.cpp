@@ -1,0 +1,194 @@
+// The store's read path: typed records handed out as values in key order, one read transaction
+// across the tables, the opening checks first, FindIndex optional, and reads on a worker thread
+// beside the program's own connection.
+#include "store/globals.h"
+#include "store/snapshot.h"
+#include "store/store_error.h"
+#include "store/table.h"
+#include "support/store_probe.h"
+#include "support/test_support.h"
+
+#include <QtTest>
+
+#include <thread>
+
+using namespace schemix;
+using namespace schemix::store;
+using test::sqlOnStore;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void addFile(std::int16_t sysid, std::string_view name)
+{
+    clearRecord(FIL);
+    FIL.SYSID = sysid;
+    FIL.NAME = name;
+    QCOMPARE(Files().add(), 0);
+}
+
+// The SYSIDs and names of Files as a snapshot reads them.
+QStringList filesOf(Snapshot &snapshot, const KeyDef &key = tables::files().primaryKey())
+{
+    QStringList files;
+    const bool read = snapshot.forEach<FilesRecord>(key, [&](const FilesRecord &r) {
+        files << QString::number(r.SYSID) + u':' + QString::fromStdString(r.NAME.str());
+    });
+    return read ? files : QStringList{QStringLiteral("read failed")};
+}
+
+} // namespace
+
+class tst_Snapshot : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        schemix::test::failOnUnexpectedWarnings();
+        initialiseGlobals();
+        m_dir = std::make_unique<test::ScratchDirectory>();
+        QVERIFY(test::createEveryTable());
+        QCOMPARE(Files().open(AccessMode::SharedReadWrite), 0);
+        addFile(3, "beta");
+        addFile(1, "Gamma");
+        addFile(2, "alpha");
+    }
+    void cleanup()
+    {
+        test::closeEveryTable();
+        m_dir.reset();
+    }
+
+    void readsValuesInKeyOrderWithoutTheBuffers();
+    void readsOneStateOfTheStore();
+    void checksTheTablesItReadsFirst_data();
+    void checksTheTablesItReadsFirst();
+    void readsOnlyTheTablesItChecked();
+    void findIndexIsOptional();
+    void readsOnAWorkerThreadBesideTheProgramsConnection();
+
+private:
+    std::unique_ptr<test::ScratchDirectory> m_dir;
+};
+
+void tst_Snapshot::readsValuesInKeyOrderWithoutTheBuffers()
+{
+    clearRecord(FIL);
+    FIL.NAME = "in the buffer";
+    std::string problem;
+    const std::unique_ptr<Snapshot> snapshot = Snapshot::openCurrent(&problem);
+    QVERIFY2(snapshot, problem.c_str());
+    QCOMPARE(filesOf(*snapshot), (QStringList{u"1:Gamma"_s, u"2:alpha"_s, u"3:beta"_s}));
+    QCOMPARE(filesOf(*snapshot, *tables::files().key("FIL:FILENAMEKEY")),
+             (QStringList{u"2:alpha"_s, u"3:beta"_s, u"1:Gamma"_s}));
+    const std::optional<std::vector<FilesRecord>> all = snapshot->all<FilesRecord>();
+    QVERIFY(all && all->size() == 3);
+    QCOMPARE(all->back().NAME.str(), std::string("beta"));
+    QCOMPARE(FIL.NAME.str(), std::string("in the buffer"));  // the shared buffer is left alone
+}
+
+// While a snapshot lives, its reads all see the state it began with: a writer of another
+// program cannot commit in between (the store keeps its rollback journal), and the snapshot's
+// second read of a table gives what its first gave.
+void tst_Snapshot::readsOneStateOfTheStore()
+{
+    Files().close();  // the snapshot reads on a connection of its own
+    std::unique_ptr<Snapshot> snapshot = Snapshot::openCurrent(nullptr);
+    QVERIFY(snapshot);
+    const QStringList first = filesOf(*snapshot);
+    sqlOnStore("UPDATE Files SET NAME = 'changed'");  // busy: refused
+    QCOMPARE(filesOf(*snapshot), first);
+    QVERIFY(snapshot->stillWhole());
+    snapshot.reset();
+    QCOMPARE(QString::fromStdString(sqlOnStore("SELECT group_concat(NAME) FROM (SELECT NAME FROM Files ORDER BY SYSID)")), u"Gamma,alpha,beta"_s);
+}
+
+void tst_Snapshot::checksTheTablesItReadsFirst_data()
+{
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<QByteArray>("error");
+    QTest::newRow("sound") << QByteArray() << QByteArray();
+    QTest::newRow("other columns") << QByteArray("ALTER TABLE Keys RENAME COLUMN KEYNAME TO LABEL")
+                                   << QByteArray("File (Schemix\\!Keys) could not be opened.  Error: Invalid Record Declaration (47).");
+    QTest::newRow("an index dropped") << QByteArray("DROP INDEX Fields_FIELDNAMEKEY")
+                                      << QByteArray("File (Schemix\\!Fields) could not be opened.  Error: Invalid Key File (46).");
+    QTest::newRow("a table missing") << QByteArray("DROP TABLE Relations")
+                                     << QByteArray("File (Schemix\\!Relations) could not be opened.  Error: File Not Found (2).");
+}
+
+void tst_Snapshot::checksTheTablesItReadsFirst()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(QByteArray, error);
+    test::closeEveryTable();
+    if (!change.isEmpty())
+        sqlOnStore(change.toStdString());
+    const std::string before = test::readFile(storeFileName());
+    std::string problem;
+    const std::unique_ptr<Snapshot> snapshot = Snapshot::openCurrent(&problem);
+    QCOMPARE(snapshot == nullptr, !error.isEmpty());
+    QCOMPARE(QByteArray::fromStdString(problem), error);
+    QVERIFY(test::readFile(storeFileName()) == before);  // nothing repaired or created
+}
+
+void tst_Snapshot::readsOnlyTheTablesItChecked()
+{
+    const DictTable files = DictTable::Files;
+    std::string problem;
+    const std::unique_ptr<Snapshot> snapshot = Snapshot::openCurrent(&problem, std::span(&files, 1));
+    QVERIFY2(snapshot, problem.c_str());
+    QCOMPARE(filesOf(*snapshot).size(), 3);
+    QVERIFY(!snapshot->forEach<FieldsRecord>([](const FieldsRecord &) {}, &problem));
+    QCOMPARE(problem, std::string("The table Fields was not checked for this read."));
+    QCOMPARE(Snapshot::open("nowhere/Schemix.sqlite", &problem), nullptr);
+    QCOMPARE(problem, std::string("no dictionary store at nowhere/Schemix.sqlite"));
+}
+
+// The store file without FindIndex is whole; with one, its row is found by format and source.
+void tst_Snapshot::findIndexIsOptional()
+{
+    std::unique_ptr<Snapshot> snapshot = Snapshot::openCurrent(nullptr);
+    QVERIFY(snapshot);
+    QVERIFY(!snapshot->storedIndex(1, "source"));
+    snapshot.reset();
+    Files().close();
+    sqlOnStore("CREATE TABLE FindIndex (format INTEGER NOT NULL, source TEXT NOT NULL, data BLOB NOT NULL);"
+               "INSERT INTO FindIndex VALUES (1, 'source', x'0102')");
+    snapshot = Snapshot::openCurrent(nullptr);
+    QVERIFY(snapshot);
+    const std::optional<StoredIndex> stored = snapshot->storedIndex(1, "source");
+    QVERIFY(stored);
+    QCOMPARE(stored->data, std::string("\x01\x02"));
+    QVERIFY(!snapshot->storedIndex(2, "source"));
+    QVERIFY(test::everyTableOpens());
+}
+
+// A worker reads on a connection of its own while the program's tables stay open on theirs,
+// and its failures are its thread's own.
+void tst_Snapshot::readsOnAWorkerThreadBesideTheProgramsConnection()
+{
+    QStringList read;
+    std::string problem;
+    int workerError = -1;
+    bool missingRefused = false;
+    std::thread worker([&] {
+        const std::unique_ptr<Snapshot> snapshot
+            = Snapshot::open(storeFileName(), &problem, Snapshot::Use::Worker);
+        if (snapshot)
+            read = filesOf(*snapshot);
+        missingRefused = Snapshot::open("missing.sqlite", nullptr, Snapshot::Use::Worker) == nullptr;
+        workerError = lastError().code;
+    });
+    worker.join();
+    QVERIFY2(problem.empty(), problem.c_str());
+    QCOMPARE(read, (QStringList{u"1:Gamma"_s, u"2:alpha"_s, u"3:beta"_s}));
+    QVERIFY(missingRefused);
+    QCOMPARE(workerError, ErrorCode::NotFound);
+    QCOMPARE(lastError().code, ErrorCode::NoError);
+    QVERIFY(Files().isOpen());
+    addFile(4, "delta");  // the program's connection still writes
+}
+
+QTEST_GUILESS_MAIN(tst_Snapshot)
+#include "tst_snapshot.moc"
