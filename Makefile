@@ -37,6 +37,7 @@ bench: build
 	./bench/run-browse-gui-bench $(BUILD)
 	./bench/run-share-bench $(BUILD)
 	./bench/run-find-bench $(BUILD)
+	./bench/run-export-bench $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

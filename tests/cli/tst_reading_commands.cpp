@@ -203,7 +203,7 @@ void tst_ReadingCommands::exportHeldOpenWhileAnImportTriesIsOneDictionary()
     QVERIFY(exporter.waitForFinished(60000));
     QCOMPARE(exporter.exitCode(), 0);
 
-    QVERIFY2(import.exitCode != 0, import.out.constData());
+    QCOMPARE(import.exitCode, 3);  // the store's warning ended it; nothing changed
     QVERIFY2(import.err.contains("File Is Locked (32)"), import.err.constData());
     const QByteArray exported = QByteArray::fromStdString(schemix::test::readFile(scratch.file("first"))
                                                           + schemix::test::readFile(scratch.file("rest")));
