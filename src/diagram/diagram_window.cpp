@@ -168,7 +168,7 @@ void DiagramWindow::loadDictionary()
         m_wholeChoice->setChecked(false);
     // The centre so far; else the file a browse highlighted last (FIL:); else the most connected.
     const model::File *keep = m_centre.isEmpty() ? nullptr : m_relations->fileNamed(m_centre.toStdString());
-    const model::File *highlighted = m_relations->fileNamed(displayText(FIL.NAME.text()));
+    const model::File *highlighted = m_relations->fileNamed(visibleText(FIL.NAME.text()));
     const model::File *centre = keep ? keep : highlighted ? highlighted : m_relations->mostConnected();
     m_centre = text(centre->label);
     rebuild();

@@ -133,20 +133,13 @@ void foldDisplay(std::string_view display, std::string &out, std::vector<std::ui
         origin->push_back(static_cast<std::uint32_t>(display.size()));
 }
 
-bool isAscii(std::string_view bytes)
-{
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
 
 } // namespace
 
 FoldedText foldText(std::string_view storedBytes)
 {
     FoldedText text;
-    text.display = displayText(clipped(storedBytes));
+    text.display = visibleText(clipped(storedBytes));
     foldDisplay(text.display, text.folded, &text.origin, &text.wordStarts);
     return text;
 }
@@ -156,17 +149,14 @@ void appendFolded(std::string_view storedBytes, std::string &display, std::strin
 {
     const std::string_view stored = clipped(storedBytes);
     const std::size_t displayAt = display.size();
-    if (isAscii(stored))
-        display.append(stored);
-    else
-        display += displayText(stored);
+    display += visibleText(stored);
     foldDisplay(std::string_view(display).substr(displayAt), folded, nullptr, wordStarts);
 }
 
 std::string folded(std::string_view bytes)
 {
     std::string out;
-    foldDisplay(displayText(bytes), out, nullptr, nullptr);
+    foldDisplay(visibleText(bytes), out, nullptr, nullptr);
     return out;
 }
 

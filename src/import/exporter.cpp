@@ -12,10 +12,17 @@ namespace schemix::import {
 
 namespace {
 
-// A stored text as it is shown: without trailing blanks, decoded to UTF-8.
-std::string shownText(const ColumnDef &column, const void *record)
+// A stored text without trailing blanks, decoded to UTF-8 whole: the JSON escapes what must not
+// be written as it is, so the export keeps every character.
+std::string exportedText(const ColumnDef &column, const void *record)
 {
     return displayText(clipped(textValue(column, record)));
+}
+
+// CSV has no escapes: a control or bidirectional character is written as its visible stand-in.
+std::string csvText(const ColumnDef &column, const void *record)
+{
+    return visibleText(clipped(textValue(column, record)));
 }
 
 void appendCsvValue(std::string &out, std::string_view value)
@@ -53,7 +60,7 @@ void appendJsonRecord(std::string &line, const TableDef &table, const void *reco
         appendJsonString(line, column.name);
         line += ':';
         if (column.kind == ColumnKind::Text)
-            appendJsonString(line, shownText(column, record));
+            appendJsonString(line, exportedText(column, record));
         else
             line += std::to_string(intValue(column, record));
     }
@@ -116,7 +123,7 @@ bool exportCsv(std::ostream &out, store::Snapshot &snapshot, DictTable table, st
             if (i > 0)
                 line += ',';
             if (column.kind == ColumnKind::Text)
-                appendCsvValue(line, shownText(column, record));
+                appendCsvValue(line, csvText(column, record));
             else
                 line += std::to_string(intValue(column, record));
         }

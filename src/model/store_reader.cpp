@@ -14,7 +14,7 @@ namespace {
 template <std::size_t N>
 std::string shown(const FixedText<N> &text)
 {
-    return displayText(text.text());
+    return visibleText(text.text());
 }
 
 template <std::size_t N>

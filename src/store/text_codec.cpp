@@ -1,6 +1,8 @@
 #include "store/text_codec.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 namespace schemix {
 
@@ -116,6 +118,44 @@ std::optional<std::string> windows1252Bytes(std::string_view utf8)
         if (byte < 0)
             return std::nullopt;
         out += static_cast<char>(byte);
+    }
+    return out;
+}
+
+bool isHiddenCharacter(char32_t code)
+{
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E
+        || code == 0x200F || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+std::string visibleText(std::string_view bytes)
+{
+    const bool plain = std::all_of(bytes.begin(), bytes.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    });
+    if (plain)
+        return std::string(bytes);
+    const std::string decoded = displayText(bytes);
+    std::string out;
+    out.reserve(decoded.size() + 8);
+    for (std::size_t i = 0; i < decoded.size();) {
+        const auto [code, length] = decodeUtf8At(decoded, i);
+        if (!isHiddenCharacter(code)) {
+            out.append(decoded, i, length);
+        } else if (code < 0x20) {
+            appendUtf8(out, 0x2400 + code);
+        } else if (code == 0x7F) {
+            appendUtf8(out, 0x2421);
+        } else if (code <= 0x9F) {
+            appendUtf8(out, 0xFFFD);
+        } else {
+            char name[16];
+            std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
+            appendUtf8(out, 0x27E8);
+            out += name;
+            appendUtf8(out, 0x27E9);
+        }
+        i += length;
     }
     return out;
 }

@@ -90,6 +90,7 @@ private slots:
     void firstBrowseWithoutStoreCreatesItQuietly();
     void damagedKeyIsRebuiltOnYes();
     void fieldsBrowse();
+    void hiddenCharactersAreShownVisibly();
     void relationshipsFromTheMenuAndTheToolbar();
 
 private:
@@ -312,6 +313,20 @@ void tst_BrowseWindows::damagedKeyIsRebuiltOnYes()
     QCOMPARE(QString::fromStdString(m_prompts->shown[0].caption), QStringLiteral("Invalid Key"));
     QCOMPARE(shownColumn(window->listControl(0), 0).first(), QStringLiteral("File01"));
     QVERIFY(missingIndexes().isEmpty());
+}
+
+// A NUL and a right-to-left override in file names: the list shows a stand-in for each, never
+// the character itself (which would cut the name short, or turn "gnp.exe" into "exe.png").
+void tst_BrowseWindows::hiddenCharactersAreShownVisibly()
+{
+    TxdBuilder txd;
+    txd.file(std::string("Cu\0st", 5), "CUS", {{"Name"}});
+    txd.file("gnp\xe2\x80\xae.exe", "EXE", {{"Name"}});
+    QVERIFY(importTxd(*m_scratch, txd.text()));
+    BrowseWindow *window = m_harness->open("actionFiles");
+    QVERIFY(window);
+    QCOMPARE(shownColumn(window->listControl(0), 0),
+             QStringList({QString::fromUtf8("Cu\u2400st"), QString::fromUtf8("gnp\u27e8U+202E\u27e9.exe")}));
 }
 
 void tst_BrowseWindows::fieldsBrowse()

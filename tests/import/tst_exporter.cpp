@@ -56,10 +56,11 @@ void tst_Exporter::writesTables_data()
     QTest::addColumn<QString>("table");  // empty: every table as JSON Lines
     QTest::addColumn<QString>("expected");
 
+    // CSV has no escapes: the tab is written as its visible stand-in (JSON escapes it).
     QTest::newRow("csv quotes a value with a quote or comma, doubling its quotes")
         << "Fields"
         << QString::fromUtf8("FIE:SYSID,FIE:FILEID,FIE:FIELDNAME,FIE:TYPE,FIE:SCREENPICTURE,FIE:MESSAGE,FIE:HELP\r\n"
-                             "1,1,NOT:Café,STRING(5),,\"Say \"\"hi\"\", then \\ go\",a\tb\r\n");
+                             "1,1,NOT:Café,STRING(5),,\"Say \"\"hi\"\", then \\ go\",a␉b\r\n");
     QTest::newRow("csv keeps leading blanks and drops trailing ones")
         << "relations"
         << "REL:SYSID,REL:PARENTFILE,REL:CHILDFILE,REL:PARENTKEY,REL:CHILDKEY,REL:PARENTORDER,"

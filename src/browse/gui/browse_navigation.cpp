@@ -63,7 +63,7 @@ void BrowseWindow::addListActions(int index)
             return;
         rowsAboveToRecord(index);
         const std::string text = label(list.rows().at(static_cast<std::size_t>(row - 1)).cells);
-        QGuiApplication::clipboard()->setText(QString::fromStdString(displayText(text)));
+        QGuiApplication::clipboard()->setText(QString::fromStdString(visibleText(text)));
     });
     if (declaration.relations != RelationStep::None) {
         if (declaration.relations == RelationStep::WithinFiles && m_filesList < 0)
@@ -183,7 +183,7 @@ bool BrowseWindow::goToFile(const std::string &name, bool remember)
     const std::string from = highlightedFile();
     BrowseList &files = list(m_filesList);
     if (!locateName(files, m_extras.at(static_cast<std::size_t>(m_filesList)).plan, trimmed(name), NameMatch::Whole)) {
-        tell(tr("There is no file named %1").arg(QString::fromStdString(displayText(trimmed(name)))));
+        tell(tr("There is no file named %1").arg(QString::fromStdString(visibleText(trimmed(name)))));
         return false;
     }
     files.postNewSelection();
@@ -215,7 +215,7 @@ void BrowseWindow::returnTo(const std::optional<std::string> &file)
     if (file && locateName(files, m_extras.at(static_cast<std::size_t>(m_filesList)).plan, *file, NameMatch::Whole))
         files.postNewSelection();
     else if (file)
-        tell(tr("There is no file named %1").arg(QString::fromStdString(displayText(*file))));
+        tell(tr("There is no file named %1").arg(QString::fromStdString(visibleText(*file))));
     m_back->setEnabled(m_history.canGoBack());
     m_forward->setEnabled(m_history.canGoForward());
 }
@@ -236,7 +236,7 @@ void BrowseWindow::goToRelated(int index, RelatedEnd end)
         return;
     const std::string file(FIL.NAME.text());
     const std::vector<RelatedFile> related = relatedFiles(file, end);
-    const QString shown = QString::fromStdString(displayText(file));
+    const QString shown = QString::fromStdString(visibleText(file));
     if (related.empty())
         tell(end == RelatedEnd::Parent ? tr("%1 has no parent file").arg(shown) : tr("%1 has no child file").arg(shown));
     else if (related.size() == 1)
@@ -255,9 +255,9 @@ void BrowseWindow::chooseRelated(int index, const std::vector<RelatedFile> &file
     m_chooser->setAttribute(Qt::WA_DeleteOnClose);
     m_chooser->setToolTipsVisible(true);
     for (const RelatedFile &file : files) {
-        QString text = QString::fromStdString(displayText(file.file));
+        QString text = QString::fromStdString(visibleText(file.file));
         if (!file.key.empty())
-            text += QLatin1Char('\t') + QString::fromStdString(displayText(file.key));
+            text += QLatin1Char('\t') + QString::fromStdString(visibleText(file.key));
         QAction *action = m_chooser->addAction(text);
         connect(action, &QAction::triggered, this, [this, name = file.file] { goToFile(name); });
     }

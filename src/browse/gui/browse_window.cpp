@@ -200,7 +200,7 @@ void BrowseWindow::show()
 void BrowseWindow::redraw()
 {
     if (m_lineValue && m_layout.line) {
-        const QString text = QString::fromStdString(displayText(clipped(m_layout.line->value())));
+        const QString text = QString::fromStdString(visibleText(clipped(m_layout.line->value())));
         m_lineValue->setText(text.left(m_layout.line->characters));
     }
     update();

@@ -30,7 +30,7 @@ void RowQueueModel::reload()
             texts.reserve(static_cast<int>(m_columns.size()));
             for (std::size_t column = 0; column < m_columns.size(); ++column) {
                 const std::string cell = column < row.cells.size() ? row.cells[column] : std::string();
-                texts << QString::fromStdString(m_columns[column].cellText(displayText(cell)));
+                texts << QString::fromStdString(m_columns[column].cellText(visibleText(cell)));
             }
             m_cells.push_back(std::move(texts));
         }
