@@ -70,6 +70,7 @@ PostgresCluster::PostgresCluster()
         m_error = QStringLiteral("no free port");
         return;
     }
+    watchOverTheServer();
     const Result made = runAsServerUser(program("initdb"),
                                         {QStringLiteral("-D"), m_data, QStringLiteral("-U"), QStringLiteral("postgres"),
                                          QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-E"),
@@ -89,12 +90,36 @@ PostgresCluster::PostgresCluster()
                                          {QStringLiteral("-D"), m_data, QStringLiteral("-l"),
                                           m_directory.filePath(QStringLiteral("server.log")), QStringLiteral("-o"), options,
                                           QStringLiteral("-w"), QStringLiteral("start")});
-    // A server that came up halfway is stopped by the destructor too.
-    m_started = true;
-    if (!start.ok) {
+    // A server that came up halfway is stopped by the destructor (or the watch) too.
+    m_started = start.ok;
+    if (!start.ok)
         m_error = QStringLiteral("pg_ctl start failed: ") + QString::fromLocal8Bit(start.err + start.out);
-        m_started = false;
+}
+
+// When the test ends without the destructor (a crash, or killed at its time limit), a watch of
+// its own stops the server and removes the directory once the test's process is gone.
+void PostgresCluster::watchOverTheServer() const
+{
+    auto quoted = [](const QString &text) { return QLatin1Char('\'') + text + QLatin1Char('\''); };
+    const QString script = QStringLiteral("while [ -d /proc/%1 ]; do sleep 1; done; %2 -D %3 -m immediate stop >/dev/null 2>&1;"
+                                          " rm -rf %4")
+                               .arg(::getpid())
+                               .arg(quoted(program("pg_ctl")), quoted(m_data), quoted(m_directory.path()));
+    QProcess watch;
+    watch.setWorkingDirectory(m_directory.path());
+    // Holding none of the test's outputs, it keeps no reader of them waiting.
+    watch.setStandardInputFile(QProcess::nullDevice());
+    watch.setStandardOutputFile(QProcess::nullDevice());
+    watch.setStandardErrorFile(QProcess::nullDevice());
+    const QStringList shell{QStringLiteral("/bin/sh"), QStringLiteral("-c"), script};
+    if (asRoot()) {
+        watch.setProgram(QStringLiteral("runuser"));
+        watch.setArguments(QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + shell);
+    } else {
+        watch.setProgram(shell.front());
+        watch.setArguments(shell.mid(1));
     }
+    watch.startDetached();
 }
 
 PostgresCluster::~PostgresCluster()

@@ -1,7 +1,7 @@
 // A PostgreSQL 15 server of the test's own: a cluster made by initdb in a temporary directory,
 // listening only on a socket in a directory of its own (no TCP), stopped and removed when the
-// object goes, whichever way the test ends. The server refuses to run as root, so as root every
-// program runs as the "postgres" user that the Debian package creates, and SQL goes to psql on
+// object goes, or by a watch of its own when the test's process ends without that (a crash).
+// The server refuses to run as root, so as root every program runs as the "postgres" user that the Debian package creates, and SQL goes to psql on
 // standard input (that user cannot read the build tree).
 #pragma once
 
@@ -42,6 +42,7 @@ private:
         QByteArray out;
         QByteArray err;
     };
+    void watchOverTheServer() const;
     Result runAsServerUser(const QString &program, const QStringList &arguments,
                            const QByteArray &input = {}) const;
 
