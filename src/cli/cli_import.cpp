@@ -63,6 +63,8 @@ void printSummary(const import::ImportProcess &process)
 // to --dir.
 std::string resolvedTxdPath(const std::string &path)
 {
+    if (path.find_first_not_of(" \t") == std::string::npos)
+        return path;  // no name at all: the import says so, not that the directory is a folder
     std::error_code error;
     const auto absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.string();

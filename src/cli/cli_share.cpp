@@ -16,7 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string_view>
 #include <system_error>
+
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace schemix::cli {
@@ -64,17 +68,53 @@ extern "C" void removeScratchAndDie(int signalNumber)
     std::raise(signalNumber);  // ends as the signal would have, status and all
 }
 
+constexpr std::string_view kScratchPrefix = "schemix-diff-";
+
+// The folders of comparisons whose process has ended without removing them (killed, or the
+// machine went down): each is named after the process that made it, "schemix-diff-<pid>-XXXXXX",
+// and goes once no process of that number runs. A folder of a process that still runs, or of
+// another user, stays.
+void removeStaleScratchFolders(const fs::path &temporary)
+{
+    std::error_code error;
+    for (fs::directory_iterator entry(temporary, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.rfind(kScratchPrefix, 0) != 0)
+            continue;
+        const std::string rest = name.substr(kScratchPrefix.size());
+        const std::size_t dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos
+            || rest.find_first_not_of("0123456789") != dash)
+            continue;  // not named after a process
+        const long pid = std::strtol(rest.c_str(), nullptr, 10);
+        struct stat info {};
+        if (pid <= 0 || ::lstat(entry->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode)
+            || info.st_uid != ::getuid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;  // that process still runs (or is not ours to ask about)
+        std::error_code removal;
+        fs::remove_all(entry->path(), removal);
+    }
+}
+
 // A fresh directory under the system's temporary folder, made current while it lives; the
 // previous current directory comes back and the directory goes, store and all. It also goes when
-// the program halts (the halt hook: the process ends without unwinding) or is interrupted.
+// the program halts (the halt hook: the process ends without unwinding) or is interrupted; one
+// left by a process that was killed goes at the next comparison.
 class PrivateStoreDirectory {
 public:
     PrivateStoreDirectory()
     {
         std::error_code error;
         m_previous = fs::current_path(error);
-        std::string pattern = (fs::temp_directory_path(error) / "schemix-diff-XXXXXX").string();
-        if (error || pattern.size() + 32 >= PATH_MAX || !mkdtemp(pattern.data()))
+        const fs::path temporary = fs::temp_directory_path(error);
+        if (error)
+            return;
+        removeStaleScratchFolders(temporary);
+        std::string pattern = (temporary / (std::string(kScratchPrefix) + std::to_string(::getpid())
+                                            + "-XXXXXX")).string();
+        if (pattern.size() + 32 >= PATH_MAX || !mkdtemp(pattern.data()))
             return;
         m_path = pattern;
         m_previousHaltHook = runtime::currentHaltHook();
@@ -131,6 +171,22 @@ private:
     bool m_entered = false;
 };
 
+// What the import of one side says, told as a problem of the comparison: the store it wrote is
+// the comparison's own, so what the import says about the dictionary it kept is not for the user.
+std::string comparisonProblem(std::string problem)
+{
+    const auto replace = [&problem](std::string_view from, std::string_view to) {
+        if (const std::size_t at = problem.find(from); at != std::string::npos)
+            problem.replace(at, from.size(), to);
+    };
+    replace(" Nothing was imported; the dictionary is unchanged.", "");
+    replace(" The records read before that point were kept.", "");
+    replace("cannot be imported", "cannot be compared");
+    replace("The import failed while", "Reading it failed while");
+    replace("The import stopped:", "The comparison stopped:");
+    return problem;
+}
+
 // Imports `txd` into the store of the current (private) directory with the reader the chooser
 // picks and reads it back; nullopt after telling why.
 std::optional<model::Dictionary> importedDictionary(const std::string &txd, const std::string &shownName)
@@ -141,11 +197,13 @@ std::optional<model::Dictionary> importedDictionary(const std::string &txd, cons
         break;
     case import::ImportEnd::Refused:
     case import::ImportEnd::Failed:
-        reportProblem(process.problem());
+    case import::ImportEnd::OutcomeUnknown:
+    case import::ImportEnd::CommittedWithError:
+        reportProblem(comparisonProblem(process.problem()));
         return std::nullopt;
     default:
-        reportProblem(process.overflow() ? process.overflowMessage()
-                                         : "the import stopped before the end of " + shownName);
+        reportProblem(comparisonProblem(process.overflow() ? process.overflowMessage()
+                                                           : "reading stopped before the end of " + shownName + "."));
         return std::nullopt;
     }
     return storedDictionary({});

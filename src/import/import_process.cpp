@@ -99,6 +99,11 @@ bool ImportProcess::checkReadable()
     }
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
+    if (error && status.type() != std::filesystem::file_type::not_found) {
+        // A folder on the way that this user may not enter, or a loop of links: said as it is.
+        m_problem = cannotImport(path, error.message());
+        return false;
+    }
     if (status.type() == std::filesystem::file_type::not_found) {
         m_problem = cannotImport(path, "the file does not exist");
         return false;

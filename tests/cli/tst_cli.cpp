@@ -200,6 +200,8 @@ void tst_Cli::failuresExplainThemselves_data()
     QTest::newRow("an empty TXD file imports nothing")
         << words("import empty.TXD") << 1
         << QByteArray("empty.TXD\" is empty. Nothing was imported; the dictionary is unchanged.");
+    QTest::newRow("a name of blanks is no name, not the folder it is in")
+        << QStringList({u"import"_s, u"   "_s}) << 1 << QByteArray("No TXD file was named");
     QTest::newRow("a folder is no TXD file")
         << words("import folder") << 1 << QByteArray("folder");
     QTest::newRow("import into a missing directory")

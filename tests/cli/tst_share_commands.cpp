@@ -10,8 +10,10 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using schemix::test::ProgramRun;
@@ -35,6 +37,7 @@ private slots:
     void diffLeavesTheCurrentStoreAlone();
     void diffRemovesItsTemporaryFolder_data();
     void diffRemovesItsTemporaryFolder();
+    void diffRemovesTheFoldersOfEndedComparisons();
 };
 
 namespace {
@@ -154,6 +157,8 @@ void tst_ShareCommands::diffExitStatus_data()
     QTest::newRow("a missing file") << QStringList{u"diff"_s, sample(), u"missing.TXD"_s} << 2
                                     << QByteArray("missing.TXD");
     QTest::newRow("bad arguments") << QStringList{u"diff"_s, sample()} << 2 << QByteArray("two TXD files");
+    QTest::newRow("an empty file") << QStringList{u"diff"_s, sample(), u"empty.TXD"_s} << 2
+                                   << QByteArray("empty.TXD\" is empty.");
 }
 
 void tst_ShareCommands::diffExitStatus()
@@ -162,9 +167,12 @@ void tst_ShareCommands::diffExitStatus()
     QFETCH(int, status);
     QFETCH(QByteArray, output);
     ScratchDirectory scratch;
+    scratch.write("empty.TXD", "");
     const ProgramRun run = runCli(arguments, scratch.path());
     QCOMPARE(run.exitCode, status);
     QVERIFY2((status == 2 ? run.err : run.out).contains(output), (run.out + run.err).left(400).constData());
+    // The store diff writes is its own: nothing is said about importing or about a dictionary kept.
+    QVERIFY2(!run.err.contains("import") && !run.err.contains("unchanged"), run.err.constData());
     if (status == 0)
         QVERIFY(run.out.isEmpty());
 }
@@ -225,6 +233,37 @@ void tst_ShareCommands::diffRemovesItsTemporaryFolder()
     for (const fs::directory_entry &entry : fs::directory_iterator(scratch.file("tmp")))
         left += entry.path().filename().string() + ' ';
     QVERIFY2(left.empty(), left.c_str());
+}
+
+// A comparison killed before it could remove its folder leaves it behind; the next one removes
+// the folders of processes that have ended, and leaves those of running ones and any other.
+void tst_ShareCommands::diffRemovesTheFoldersOfEndedComparisons()
+{
+    ScratchDirectory scratch;
+    const fs::path temporary = scratch.file("tmp");
+    fs::create_directory(temporary);
+    QProcess ended;
+    ended.start(u"true"_s, {});
+    QVERIFY(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    const std::string stale = "schemix-diff-" + std::to_string(endedPid) + "-aB3dE9";
+    const std::string running = "schemix-diff-" + std::to_string(::getpid()) + "-xY7zQ1";
+    for (const std::string &name : {stale, running, std::string("schemix-diff-Q1w2E3"), std::string("other")}) {
+        fs::create_directory(temporary / name);
+        std::ofstream(temporary / name / "Schemix.sqlite") << "left behind";
+    }
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(scratch.path().string()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"TMPDIR"_s, QString::fromStdString(temporary.string()));
+    process.setProcessEnvironment(environment);
+    process.start(schemix::test::cliProgram(), {u"diff"_s, sample(), sample()});
+    QCOMPARE(schemix::test::finishedRun(process).exitCode, 0);
+    QVERIFY(!fs::exists(temporary / stale));
+    QVERIFY(fs::exists(temporary / running / "Schemix.sqlite"));
+    QVERIFY(fs::exists(temporary / "schemix-diff-Q1w2E3"));
+    QVERIFY(fs::exists(temporary / "other"));
 }
 
 QTEST_GUILESS_MAIN(tst_ShareCommands)

@@ -392,6 +392,8 @@ void tst_ImportProcess::unreadableFileTouchesNothing_data()
     QTest::newRow("pipe, which would block the first read") << QStringLiteral("pipe.txd")
                                                              << QStringLiteral("not a plain file");
     QTest::newRow("unreadable file") << QStringLiteral("locked.txd") << QStringLiteral("Permission denied");
+    QTest::newRow("a file in a folder this user may not enter") << QStringLiteral("closed/a.txd")
+                                                                << QStringLiteral("Permission denied");
     // Reading the store as text would drop the locks SQLite holds on it.
     const QString isStore = QStringLiteral("it is the dictionary store Schemix.sqlite");
     QTest::newRow("the store itself") << QStringLiteral("Schemix.sqlite") << isStore;
@@ -407,7 +409,13 @@ void tst_ImportProcess::unreadableFileTouchesNothing()
     QCOMPARE(::mkfifo(m_session->directory().file("pipe.txd").c_str(), 0600), 0);
     m_session->directory().write("locked.txd", "A FILE,DRIVER('KSAM')\n");
     fs::permissions(m_session->directory().file("locked.txd"), fs::perms::none);
-    if (name == QLatin1String("locked.txd") && ::geteuid() == 0)
+    fs::create_directory(m_session->directory().file("closed"));
+    m_session->directory().write("closed/a.txd", "A FILE,DRIVER('KSAM')\n");
+    fs::permissions(m_session->directory().file("closed"), fs::perms::none);
+    const auto reopen = qScopeGuard([&] {
+        fs::permissions(m_session->directory().file("closed"), fs::perms::owner_all);
+    });
+    if ((name == QLatin1String("locked.txd") || name.startsWith(u"closed/")) && ::geteuid() == 0)
         QSKIP("the superuser reads every file");
 
     QCOMPARE(importWhole((kClassicData / "one_line.txd").string())->result(), 1);
