@@ -159,11 +159,19 @@ void AppFrame::callDirectly(const std::function<void()> &call)
 {
     ++m_directCalls;
     m_clock.stop();
+    // The called window is not modal, so that the browses go on; the frame's own menu and
+    // toolbar show that they wait, and what reaches them meanwhile is dropped.
+    menuBar()->setEnabled(false);
+    m_strip->setEnabled(false);
     struct Resume {
         AppFrame *frame;
         ~Resume()
         {
-            if (--frame->m_directCalls == 0 && frame->m_opened) {
+            if (--frame->m_directCalls > 0)
+                return;
+            frame->menuBar()->setEnabled(true);
+            frame->m_strip->setEnabled(true);
+            if (frame->m_opened) {
                 frame->m_clock.start();
                 frame->clockStep();
             }
@@ -216,6 +224,11 @@ void AppFrame::showEvent(QShowEvent *event)
 
 void AppFrame::closeEvent(QCloseEvent *event)
 {
+    // The close box is one of the frame's events: while a direct call runs, it is dropped too.
+    if (isInDirectCall()) {
+        event->ignore();
+        return;
+    }
     m_clock.stop();
     QMainWindow::closeEvent(event);
     if (event->isAccepted())

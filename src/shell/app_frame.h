@@ -3,9 +3,11 @@
 // menu items and toolbar buttons run the procedures of the registry (window/procedures.h).
 //
 // A procedure started "on a new thread" opens a document window inside the frame and returns at
-// once. A procedure called directly runs to its end (a modal window); meanwhile the frame's own
-// menu, toolbar and clock are not served: the clock stops and frame actions accepted meanwhile
-// are dropped. After every action the refresh step shows TXDFILENAME again.
+// once. A procedure called directly runs to its end before the frame goes on; its window is not
+// modal, so the browses keep working, but the frame's own menu, toolbar, close box and clock are
+// not served: the clock stops, the menu and toolbar are disabled, and frame actions and closes
+// reaching the frame meanwhile are dropped, not held. After every action the refresh step shows
+// TXDFILENAME again.
 #pragma once
 
 #include "shell/frame_actions.h"

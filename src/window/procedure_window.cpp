@@ -1,5 +1,7 @@
 #include "window/procedure_window.h"
 
+#include "platform/qt/frame_wait.h"
+
 #include <QDialog>
 #include <QEventLoop>
 #include <QPointer>
@@ -64,14 +66,13 @@ void ProcedureWindow::runModal(ProcedureWindow *window, QWidget *parent)
 {
     QDialog host(parent);
     dressDialog(host, window);
-    host.exec();
+    runtime::waitForDialog(host);
 }
 
 QDialog *ProcedureWindow::showModal(ProcedureWindow *window, QWidget *parent)
 {
     auto *host = new QDialog(parent);
     dressDialog(*host, window);
-    host->setWindowModality(Qt::ApplicationModal);
     QObject::connect(host, &QDialog::finished, host, &QObject::deleteLater);
     host->show();
     return host;

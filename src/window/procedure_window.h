@@ -1,6 +1,7 @@
 // The window of a procedure, declared in dialog units and shown one of two ways: as a document
-// window inside the frame (the procedure returns at once) or as a modal dialog (the procedure
-// returns when the window has closed). Subclasses lay out their controls and react to the
+// window inside the frame (the procedure returns at once) or as a dialog whose caller waits (the
+// procedure returns when the window has closed). That dialog is not modal: its caller (the
+// frame) refuses its own actions meanwhile, and the other windows go on (frame_wait.h). Subclasses lay out their controls and react to the
 // window-opened and gained-focus events; closeWindow() is their return step.
 #pragma once
 

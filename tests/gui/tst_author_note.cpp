@@ -6,10 +6,12 @@
 #include "shell/author_note_window.h"
 #include "shell/procedure_table.h"
 #include "shell/status_zones.h"
+#include "shell/toolbar_strip.h"
 #include "store/globals.h"
 #include "support/test_support.h"
 
 #include <QAction>
+#include <QMenuBar>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -79,12 +81,14 @@ void tst_AuthorNote::okReturnsToTheFrame()
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
 
-    bool focusOnOk = false, modal = false, held = false;
+    bool focusOnOk = false, frameWaits = false, held = false;
     QTimer::singleShot(0, this, [&] {
         auto *note = frame.findChild<AuthorNoteWindow *>();
         if (!note)
             return;
-        modal = QApplication::activeModalWidget() == note->window();
+        // Only the frame waits: the note is no modal window, the frame's menu and toolbar are off.
+        frameWaits = !QApplication::activeModalWidget() && !frame.menuBar()->isEnabled()
+            && !frame.toolbarStrip()->isEnabled();
         held = !frame.isClockRunning();
         auto *ok = note->findChild<QPushButton *>(QStringLiteral("okButton"));
         QTRY_VERIFY(ok->hasFocus());
@@ -93,8 +97,9 @@ void tst_AuthorNote::okReturnsToTheFrame()
         QTest::keyClick(ok, Qt::Key_Return);
     });
     frame.findChild<QAction *>(QStringLiteral("toolAuthorNote"))->trigger();
-    QVERIFY(modal);
+    QVERIFY(frameWaits);
     QVERIFY(held);
+    QVERIFY(frame.menuBar()->isEnabled());
     QVERIFY(focusOnOk);
     QVERIFY(!frame.findChild<AuthorNoteWindow *>());
     QCOMPARE(RESPONSECODE, ResponseCode::Cancelled);

@@ -3,6 +3,8 @@
 // scrolled by keys, wheel and scroll bar.
 #include "browse_fixture.h"
 
+#include <QMenuBar>
+
 #include "shell/status_zones.h"
 #include "support/store_probe.h"
 
@@ -388,15 +390,27 @@ void tst_BrowseWindows::relationshipsFromTheMenuAndTheToolbar()
         .relation("Customers", "KeyCustomers", "Invoices", "KeyInvoices", "", "");
     QVERIFY(importTxd(*m_scratch, txd.text()));
 
-    // From the menu on the frame's thread: the frame waits until the window has closed.
+    // From the menu on the frame's thread: the frame waits until the window has closed, the
+    // window is a document of the frame, and a Files browse opened before goes on meanwhile.
+    BrowseWindow *files = m_harness->open("toolFiles");
+    QVERIFY(files);
     QStringList parents, children, updates, childKeys;
-    bool frameHeld = false;
+    bool frameHeld = false, isDocument = false, filesAnswered = false;
     QTimer::singleShot(0, this, [&] {
-        QTRY_VERIFY(QApplication::activeModalWidget());
-        auto *window = QApplication::activeModalWidget()->findChild<BrowseWindow *>();
+        QMdiArea *documents = m_harness->frame->documents();
+        QTRY_COMPARE(documents->subWindowList().size(), 2);
+        auto *window = qobject_cast<BrowseWindow *>(documents->subWindowList().last()->widget());
         QVERIFY(window);
         QTRY_COMPARE(window->list(0).sortOrder(), 1);
-        frameHeld = m_harness->frame->isInDirectCall();
+        frameHeld = m_harness->frame->isInDirectCall() && !m_harness->frame->menuBar()->isEnabled();
+        isDocument = !QApplication::activeModalWidget() && window->window() == m_harness->frame.get();
+        QTableView *view = files->listControl(0).view();
+        const QRect third = view->visualRect(view->model()->index(2, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, third.center().y()));
+        settle();
+        QTest::keyClick(view, Qt::Key_Up);
+        settle();
+        filesAnswered = files->listControl(0).highlightedRow() == 2;
         parents = shownColumn(window->listControl(0), 0);
         children = shownColumn(window->listControl(0), 1);
         updates = shownColumn(window->listControl(0), 2);
@@ -406,6 +420,8 @@ void tst_BrowseWindows::relationshipsFromTheMenuAndTheToolbar()
     });
     m_harness->frame->findChild<QAction *>(QStringLiteral("actionRelationships"))->trigger();
     QVERIFY(frameHeld);
+    QVERIFY(isDocument);
+    QVERIFY(filesAnswered);
     QCOMPARE(parents, (QStringList{QStringLiteral("Customers"), QStringLiteral("Customers"), QStringLiteral("Orders")}));
     QCOMPARE(children, (QStringList{QStringLiteral("Invoices"), QStringLiteral("Orders"), QStringLiteral("Lines")}));
     QCOMPARE(updates, (QStringList{QString(), QStringLiteral("C"), QStringLiteral("C")}));

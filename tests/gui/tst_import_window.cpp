@@ -17,6 +17,7 @@
 #include "support/txd_text.h"
 
 #include <QAction>
+#include <QMenuBar>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -287,13 +288,14 @@ void tst_ImportWindow::importFromTheMenuShowsTheNameInTheFrame()
 {
     QCOMPARE(m_frame->statusZones().text(2), QString());
     Ending ending;
-    bool modal = false;
-    // The menu calls the window directly: it is modal, so it is driven from inside its own loop.
+    bool frameWaits = false;
+    // The menu calls the window directly: the frame waits for it, so it is driven from inside
+    // the loop that waits; the window is not modal.
     QTimer::singleShot(0, this, [&] {
         auto *window = m_frame->findChild<ImportWindow *>();
         if (!window)
             return;
-        modal = QApplication::activeModalWidget() == window->window();
+        frameWaits = !QApplication::activeModalWidget() && !m_frame->menuBar()->isEnabled();
         window->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
         if (ProgressWindow *progress = progressWindow())
             ending.watch(progress);
@@ -301,7 +303,7 @@ void tst_ImportWindow::importFromTheMenuShowsTheNameInTheFrame()
             window->closeWindow();  // so that a failure cannot leave the test waiting
     });
     m_frame->findChild<QAction *>(QStringLiteral("actionImport"))->trigger();
-    QVERIFY(modal);
+    QVERIFY(frameWaits);
     QVERIFY(!m_frame->findChild<ImportWindow *>());
     QCOMPARE(m_frame->statusZones().text(2), QStringLiteral("Test.TXD"));
     QCOMPARE(TXDFILENAME.str(), std::string("Test.TXD"));

@@ -59,28 +59,41 @@ shell::ProgressWindow *progressWindow()
 
 bool isBuilt(std::string_view procedure) { return window::ProcedureRegistry::instance().contains(procedure); }
 
-// Runs `act` on the modal window that `find` recognises, from inside that window's own loop, the
-// way a user answers a window that a menu item called directly. Whatever `act` does or fails to
-// do, the modal window is closed afterwards, so that a failing step cannot leave the test waiting.
-void insideModal(const std::function<QWidget *(QWidget *modal)> &find,
-                 const std::function<void(QWidget *found)> &act)
+// Runs `act` on the window that `find` recognises among the shown ones (a message box first),
+// from inside the loop in which the frame waits for a window that a menu item called directly,
+// the way a user answers it. Whatever `act` does or fails to do, that window is closed
+// afterwards, so that a failing step cannot leave the test waiting.
+void insideCalledWindow(const std::function<QWidget *(QWidget *shown)> &find,
+                        const std::function<void(QWidget *found)> &act)
 {
     auto *poll = new QTimer;
     auto elapsed = std::make_shared<QElapsedTimer>();
     elapsed->start();
     QObject::connect(poll, &QTimer::timeout, poll, [=] {
-        QWidget *modal = QApplication::activeModalWidget();
-        QWidget *found = modal ? find(modal) : nullptr;
+        QWidgetList shown;
+        if (QWidget *modal = QApplication::activeModalWidget())
+            shown << modal;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                shown << window;
+        QWidget *found = nullptr;
+        for (QWidget *window : shown)
+            if (!found)
+                found = find(window);
         if (!found && elapsed->elapsed() < 10000)
             return;
         poll->stop();
         poll->deleteLater();
         if (found) {
-            QPointer<QWidget> host = found->window();
+            // A document window is closed by itself, never by its frame.
+            QWidget *outer = found;
+            while (outer->parentWidget() && !qobject_cast<QMdiSubWindow *>(outer) && !outer->isWindow())
+                outer = outer->parentWidget();
+            QPointer<QWidget> host = outer;
             act(found);
             if (host && host->isVisible())
                 host->close();
-        } else if (modal) {
+        } else if (QWidget *modal = QApplication::activeModalWidget()) {
             modal->close();
         }
     });
@@ -298,7 +311,7 @@ void tst_UserSession::importTheSample(shell::AppFrame *frame)
     bool importStarted = false;
     int result = 0;
     QString lastText;
-    insideModal([](QWidget *modal) -> QWidget * { return modal->findChild<shell::ImportWindow *>(); },
+    insideCalledWindow([](QWidget *modal) -> QWidget * { return modal->findChild<shell::ImportWindow *>(); },
                 [&](QWidget *window) {
                     auto *entry = window->findChild<QLineEdit *>(QStringLiteral("fileNameEntry"));
                     proposed = entry->text();
@@ -384,12 +397,20 @@ void tst_UserSession::openEachBrowse(shell::AppFrame *frame)
         }
     }
 
-    // Relationships from the menu is called directly: a modal window, closed with its Close button.
+    // Relationships from the menu is called directly: a document window the frame waits for,
+    // closed with its Close button.
     if (isBuilt(ProcedureName::Relationships)) {
         QStringList firstRow;
         QString title;
-        insideModal(
-            [](QWidget *modal) -> QWidget * { return listsOf(modal).isEmpty() ? nullptr : modal; },
+        insideCalledWindow(
+            [frame](QWidget *shown) -> QWidget * {
+                if (shown != frame)
+                    return nullptr;
+                for (QMdiSubWindow *document : frame->documents()->subWindowList())
+                    if (document->windowTitle() == QStringLiteral("Parent-Child Files") && frame->isInDirectCall())
+                        return document;
+                return nullptr;
+            },
             [&](QWidget *window) {
                 title = window->windowTitle();
                 QTRY_VERIFY(rowCount(list(window)) > 0);
@@ -439,7 +460,7 @@ void tst_UserSession::changeDirectory(shell::AppFrame *frame)
     QString title, proposed;
     QStringList filters;
     const QString chosen = QString::fromStdString((m_second / "other.txd").string());
-    insideModal([](QWidget *modal) -> QWidget * { return qobject_cast<QFileDialog *>(modal); },
+    insideCalledWindow([](QWidget *modal) -> QWidget * { return qobject_cast<QFileDialog *>(modal); },
                 [&](QWidget *window) {
                     auto *dialog = static_cast<QFileDialog *>(window);
                     title = dialog->windowTitle();
@@ -486,7 +507,7 @@ void tst_UserSession::readTheAuthorNote(shell::AppFrame *frame)
 {
     QString buildNote;
     bool closedByOk = false;
-    insideModal([](QWidget *modal) -> QWidget * { return modal->findChild<shell::AuthorNoteWindow *>(); },
+    insideCalledWindow([](QWidget *modal) -> QWidget * { return modal->findChild<shell::AuthorNoteWindow *>(); },
                 [&](QWidget *note) {
                     buildNote = note->findChild<QLabel *>(QStringLiteral("buildNote"))->text();
                     auto *ok = note->findChild<QPushButton *>(QStringLiteral("okButton"));

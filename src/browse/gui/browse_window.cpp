@@ -1,5 +1,6 @@
 #include "browse/gui/browse_window.h"
 
+#include "platform/qt/frame_wait.h"
 #include "store/globals.h"
 #include "store/text_codec.h"
 
@@ -65,6 +66,8 @@ void BrowseWindow::run(BrowseLayout layout, const QIcon &icon, const window::Pro
     }
     if (window->m_modalHost)
         waitUntilClosed(window->m_modalHost);
+    else if (context.mode == window::RunMode::Direct && window->m_documentHost)
+        runtime::waitUntilDeleted(window->m_documentHost);
 }
 
 void BrowseWindow::buildLists()
@@ -189,11 +192,12 @@ void BrowseWindow::resizeEvent(QResizeEvent *event)
 
 void BrowseWindow::show()
 {
-    if (m_context.mode == window::RunMode::Direct || !m_context.documents) {
+    // Called directly, a browse is still a document window of the frame: only its caller waits.
+    if (!m_context.documents) {
         m_modalHost = showModal(this, m_context.frame);
         connect(m_modalHost, &QDialog::finished, this, [this] { closing(); });
     } else {
-        openAsDocument(this, m_context.documents);
+        m_documentHost = openAsDocument(this, m_context.documents);
     }
 }
 

@@ -13,7 +13,8 @@
 // the lists through the engine's own locate.
 //
 // A browse run from the toolbar or the menu as a document window returns at once; run directly
-// (the Relationships item of the menu) it returns when its modal window has closed.
+// (the Relationships item of the menu) it is a document window too, and returns when that has
+// closed.
 #pragma once
 
 #include "browse/core/list_locate.h"
@@ -23,6 +24,7 @@
 #include "window/procedure_window.h"
 
 #include <QIcon>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -32,6 +34,7 @@ class QAction;
 class QDialog;
 class QMenu;
 class QLabel;
+class QMdiSubWindow;
 class QPushButton;
 
 namespace schemix::browse {
@@ -132,7 +135,8 @@ private:
     QPushButton *m_delete = nullptr;
     QSize m_declaredSize;
     window::ProcedureContext m_context;
-    QDialog *m_modalHost = nullptr;
+    QDialog *m_modalHost = nullptr;       // run directly without a frame
+    QPointer<QMdiSubWindow> m_documentHost;
     bool m_opened = false;   // the window-opened step has run
     bool m_closed = false;   // the closing order has run
 };
