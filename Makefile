@@ -1,14 +1,16 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# ON makes every warning an error (CI builds so: make test WERROR=ON).
+WERROR ?= OFF
 
-.PHONY: setup build run test test-sanitized fuzz bench clean
+.PHONY: setup build run test test-sanitized fuzz tidy check-format bench clean
 
 setup:
 	./scripts/setup
 
 build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSCHEMIX_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Starts the viewer in run/, a working directory that holds the sample dictionary Test.TXD.
@@ -20,16 +22,26 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-# The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer; CI runs both.
+# The same tests built with AddressSanitizer, UndefinedBehaviorSanitizer and the checked standard
+# library (_GLIBCXX_ASSERTIONS); CI runs both.
 test-sanitized: setup
-	cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address,undefined
+	cmake -S . -B build-sanitized -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address,undefined \
+		-DSCHEMIX_WERROR=$(WERROR)
 	cmake --build build-sanitized -j $(JOBS)
 	cd build-sanitized && QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
 
 # The fuzz targets, about a minute each under the sanitizers (FUZZ_SECONDS); see scripts/fuzz.
 fuzz: setup
-	./scripts/fuzz
+	SCHEMIX_WERROR=$(WERROR) ./scripts/fuzz
+
+# clang-tidy (.clang-tidy) over every source the build compiles; see scripts/tidy.
+tidy: build
+	./scripts/tidy $(BUILD)
+
+# Whether the sources follow .clang-format; scripts/check-format --fix reformats them.
+check-format: setup
+	./scripts/check-format
 
 bench: build
 	./bench/run-import-bench $(BUILD)

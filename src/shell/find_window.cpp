@@ -118,19 +118,19 @@ FindWindow::FindWindow(const window::ProcedureContext &context, QWidget *parent)
 FindWindow::~FindWindow() = default;
 
 // One Find window is enough: Ctrl+F again brings it forward with its query selected.
-void FindWindow::run(const window::ProcedureContext &context)
+void FINDWINDOW(const window::ProcedureContext &context)
 {
     if (context.documents) {
         for (QMdiSubWindow *document : context.documents->subWindowList()) {
             if (auto *open = qobject_cast<FindWindow *>(document->widget())) {
                 context.documents->setActiveSubWindow(document);
-                open->m_query->setFocus();
-                open->m_query->selectAll();
+                open->queryField()->setFocus();
+                open->queryField()->selectAll();
                 return;
             }
         }
     }
-    ProcedureWindow::open(new FindWindow(context), context);
+    window::ProcedureWindow::open(new FindWindow(context), context);
 }
 
 void FindWindow::windowOpened()

@@ -28,9 +28,6 @@ public:
     explicit FindWindow(const window::ProcedureContext &context, QWidget *parent = nullptr);
     ~FindWindow() override;
 
-    // The procedure: opens the window, or brings the one already open forward.
-    static void run(const window::ProcedureContext &context);
-
     QLineEdit *queryField() const { return m_query; }
     QTreeView *resultList() const { return m_list; }
     QLabel *statusLine() const { return m_status; }
@@ -66,5 +63,8 @@ private:
 // buffers before the browse's first display, which locates each list on its buffer. A file:
 // Files; a field: Files and Fields; a key: Files and Keys; a relation: Relationships.
 void openFoundRecord(const find::FindResult &found, const window::ProcedureContext &context);
+
+// The procedure: opens the Find window, or brings the one already open forward.
+void FINDWINDOW(const window::ProcedureContext &context);
 
 } // namespace schemix::shell

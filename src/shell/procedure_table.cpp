@@ -32,7 +32,7 @@ void registerProcedures()
     registry.add(window::ProcedureName::ImportTxd, &IMPORTTXD);
     registry.add(window::ProcedureName::ChangeDirectory, &CHANGEDIRECTORY);
     registry.add(window::ProcedureName::AuthorNote, &AUTHORNOTE);
-    registry.add(window::ProcedureName::FindWindow, &FindWindow::run);
+    registry.add(window::ProcedureName::FindWindow, &FINDWINDOW);
     registry.add(window::ProcedureName::FilesBrowse, browse(&browse::filesBrowseWindow));
     registry.add(window::ProcedureName::FieldsBrowse, browse(&browse::fieldsBrowseWindow));
     registry.add(window::ProcedureName::Relationships, browse(&browse::relationshipsWindow));

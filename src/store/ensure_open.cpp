@@ -51,51 +51,50 @@ int show(std::string caption, Icon icon, std::string text, int buttons, int defa
 
 } // namespace
 
-std::string warningText(std::int32_t number, std::string_view name)
+std::string warningText(Warning warning, std::string_view name)
 {
     const std::string errorText = errorTextOf(store::lastError());
     const std::string shownName = displayText(clipped(name));
     const std::string endText = ".  Press OK to end this application.";
-    switch (number) {
-    case 1: return "Error: (" + errorText + ") accessing " + shownName + endText;
-    case 2: return shownName + " key file is invalid.  Do you want to rebuild the key?";
-    case 3: return "Error: (" + errorText + ") repairing key for " + shownName + endText;
-    case 4: return "Error: (" + errorText + ") creating " + shownName + endText;
-    case 5: return "Error: (" + errorText + ") opening created file:" + shownName + endText;
-    case 30: return "File (" + shownName + ") could not be opened.  Error: " + errorText + ".";
-    default: return {};  // the program uses no other warning
+    switch (warning) {
+    case Warning::BadDeclaration: return "Error: (" + errorText + ") accessing " + shownName + endText;
+    case Warning::BadKeys: return shownName + " key file is invalid.  Do you want to rebuild the key?";
+    case Warning::RebuildFailed: return "Error: (" + errorText + ") repairing key for " + shownName + endText;
+    case Warning::CreateFailed: return "Error: (" + errorText + ") creating " + shownName + endText;
+    case Warning::CreatedNotOpened: return "Error: (" + errorText + ") opening created file:" + shownName + endText;
+    case Warning::NotOpened: return "File (" + shownName + ") could not be opened.  Error: " + errorText + ".";
     }
+    return {};
 }
 
-int SHOWWARNING(std::int32_t number, std::string_view name, std::string_view, std::string_view,
+int SHOWWARNING(Warning warning, std::string_view name, std::string_view, std::string_view,
                 std::string_view)
 {
-    const std::string text = warningText(number, name);
-    switch (number) {
-    case 1:
+    const std::string text = warningText(warning, name);
+    switch (warning) {
+    case Warning::BadDeclaration:
         show("Invalid File", Icon::Information, text, Button::Ok, Button::Ok);
         endProgram("Invalid File!");
-    case 2: {
+    case Warning::BadKeys: {
         const int pressed = show("Invalid Key", Icon::Exclamation, text, Button::Yes | Button::No,
                                  Button::Yes);
         if (pressed != Button::Yes)
             endProgram("Invalid Key!");
         return Button::Yes;
     }
-    case 3:
+    case Warning::RebuildFailed:
         show("Key Rebuild Error", Icon::Information, text, Button::Ok, Button::Ok);
         endProgram("Error Rebuilding Key!");
-    case 4:
+    case Warning::CreateFailed:
         show("File Creation Error", Icon::Information, text, Button::Ok, Button::Ok);
         endProgram("File Creation Error!");
-    case 5:
+    case Warning::CreatedNotOpened:
         show("File Creation Error", Icon::Information, text, Button::Ok, Button::Ok);
         endProgram("File Creation Error!");
-    case 30:
+    case Warning::NotOpened:
         return show("File Access Error", Icon::Information, text, Button::Ok, Button::Ok);
-    default:
-        return 0;  // the program uses no other warning
     }
+    return 0;
 }
 
 void ENSUREOPEN(store::StoreFile &file, bool shared, int accessMode)
@@ -110,26 +109,26 @@ void ENSUREOPEN(store::StoreFile &file, bool shared, int accessMode)
         return;
     case NotFound:
         if (file.create() != NoError)
-            SHOWWARNING(4, name);  // ends the program
+            SHOWWARNING(Warning::CreateFailed, name);  // ends the program
         if (file.open(mode) == NoError)
             return;
-        SHOWWARNING(5, name);  // ends the program
+        SHOWWARNING(Warning::CreatedNotOpened, name);  // ends the program
         return;
     case BadKeys:
-        SHOWWARNING(2, name);  // ends the program unless the user agrees to the rebuild
+        SHOWWARNING(Warning::BadKeys, name);  // ends the program unless the user agrees to the rebuild
         if (file.build() != NoError)
-            SHOWWARNING(3, name);  // ends the program
+            SHOWWARNING(Warning::RebuildFailed, name);  // ends the program
         rc = file.open(mode);
         break;
     case BadDeclaration:
-        SHOWWARNING(1, name);  // ends the program
+        SHOWWARNING(Warning::BadDeclaration, name);  // ends the program
         return;
     default:
         break;
     }
     if (rc == NoError)
         return;
-    SHOWWARNING(30, name);
+    SHOWWARNING(Warning::NotOpened, name);
     endProgram("Disk Error");
 }
 

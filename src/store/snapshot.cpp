@@ -150,7 +150,7 @@ std::unique_ptr<Snapshot> Snapshot::open(const std::string &storePath, std::stri
         if (source->shared && source->shared->streaming()) {
             // Its tables are half emptied or half filled until the import ends.
             fail(ErrorCode::FileLocked, fileName, 0, "an import is writing the store");
-            *problem = warningText(30, tableDef(tables.empty() ? DictTable::Files : tables.front()).storedName);
+            *problem = warningText(Warning::NotOpened, tableDef(tables.empty() ? DictTable::Files : tables.front()).storedName);
             return nullptr;
         }
     }
@@ -161,7 +161,7 @@ std::unique_ptr<Snapshot> Snapshot::open(const std::string &storePath, std::stri
             return nullptr;
         }
         if (rc != ErrorCode::NoError) {
-            *problem = warningText(30, tableDef(tables.empty() ? DictTable::Files : tables.front()).storedName);
+            *problem = warningText(Warning::NotOpened, tableDef(tables.empty() ? DictTable::Files : tables.front()).storedName);
             return nullptr;
         }
     }
@@ -172,13 +172,13 @@ std::unique_ptr<Snapshot> Snapshot::open(const std::string &storePath, std::stri
         // The checks run inside the read transaction: they see the state the reads will see.
         if (snapshot->m_source->begin(def.storedName) != ErrorCode::NoError
             || schema::verify(db, def, def.storedName) != ErrorCode::NoError) {
-            *problem = warningText(30, def.storedName);
+            *problem = warningText(Warning::NotOpened, def.storedName);
             return nullptr;
         }
         snapshot->m_checked.push_back(&def);
     }
     if (tables.empty() && snapshot->m_source->begin(fileName) != ErrorCode::NoError) {
-        *problem = warningText(30, fileName);
+        *problem = warningText(Warning::NotOpened, fileName);
         return nullptr;
     }
     clearLastError();

@@ -57,7 +57,7 @@ bool TableUse::openForReading(std::span<const DictTable> order, std::string *pro
         if (counted.openCount == 0
             && counted.table.open(store::AccessMode::ReadOnly) != store::ErrorCode::NoError) {
             if (problem)
-                *problem = warningText(30, counted.table.displayName());
+                *problem = warningText(Warning::NotOpened, counted.table.displayName());
             return false;
         }
         ++counted.openCount;

@@ -211,7 +211,7 @@ void tst_EnsureOpen::warningTexts()
     std::string exited;
     int pressed = 0;
     try {
-        pressed = SHOWWARNING(number, "Schemix\\!Keys     ");  // trailing blanks are not shown
+        pressed = SHOWWARNING(static_cast<Warning>(number), "Schemix\\!Keys     ");  // trailing blanks are not shown
     } catch (const runtime::ProgramHalted &halted) {
         exited = halted.exitMessage;
     }
