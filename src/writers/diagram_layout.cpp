@@ -8,10 +8,7 @@
 #include <memory>
 #include <sstream>
 
-extern "C" {
-extern gvplugin_library_t gvplugin_dot_layout_LTX_library;
-extern gvplugin_library_t gvplugin_core_LTX_library;
-}
+#include <dlfcn.h>
 
 namespace schemix::writers {
 
@@ -30,18 +27,48 @@ extern "C" int keepGraphvizMessage(char *message)
     return 0;
 }
 
-// The one context, made on first use with the two linked-in plugins.
+// Graphviz's plugin directory: GVBINDIR when set, as for Graphviz's own loader, otherwise the
+// one its library was installed with.
+std::string pluginDirectory()
+{
+    const char *fromEnvironment = std::getenv("GVBINDIR");
+    return fromEnvironment && *fromEnvironment ? fromEnvironment : SCHEMIX_GRAPHVIZ_PLUGIN_DIR;
+}
+
+// Loads one plugin library from Graphviz's plugin directory and returns the table it exports
+// under Graphviz's naming rule, or nullptr (with the loader's complaint kept) when it cannot.
+// The library stays loaded for the life of the process, as the context that uses it does.
+gvplugin_library_t *loadPlugin(const char *fileName, const char *tableSymbol)
+{
+    const std::string path = pluginDirectory() + '/' + fileName;
+    void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        graphvizMessages() += dlerror();
+        return nullptr;
+    }
+    auto *table = static_cast<gvplugin_library_t *>(dlsym(library, tableSymbol));
+    if (!table)
+        graphvizMessages() += path + ": no " + tableSymbol;
+    return table;
+}
+
+// The one context, made on first use with the layout plugin alone: no render and no text-layout
+// plugin, so that boxes are sized by Graphviz's own font metrics, the same on every machine, and
+// none of the other plugins' libraries is loaded. It is nullptr when the plugin cannot be loaded.
 GVC_t *context()
 {
-    static const lt_symlist_t builtins[] = {
-        {"gvplugin_dot_layout_LTX_library", &gvplugin_dot_layout_LTX_library},
-        {"gvplugin_core_LTX_library", &gvplugin_core_LTX_library},
-        {nullptr, nullptr},
-    };
     static GVC_t *gvc = [] {
         agseterrf(keepGraphvizMessage);
         agseterr(AGERR);  // warnings are no failure
-        return gvContextPlugins(builtins, 0);
+        gvplugin_library_t *dotLayout =
+            loadPlugin(SCHEMIX_GRAPHVIZ_DOT_PLUGIN, "gvplugin_dot_layout_LTX_library");
+        if (!dotLayout)
+            return static_cast<GVC_t *>(nullptr);
+        static const lt_symlist_t noBuiltins[] = {{nullptr, nullptr}};
+        GVC_t *made = gvContextPlugins(noBuiltins, 0);
+        if (made)
+            gvAddLibrary(made, dotLayout);
+        return made;
     }();
     return gvc;
 }
@@ -93,15 +120,15 @@ struct GraphCloser {
 
 std::optional<DiagramLayout> layOut(const model::RelationGraph &graph, std::string *problem)
 {
-    GVC_t *gvc = context();
     graphvizMessages().clear();
+    GVC_t *gvc = context();
     auto fail = [&](const char *what) -> std::optional<DiagramLayout> {
         if (problem)
             *problem = std::string(what) + (graphvizMessages().empty() ? "" : ": " + graphvizMessages());
         return std::nullopt;
     };
     if (!gvc)
-        return fail("Graphviz could not start");
+        return fail("Graphviz's layout plugin could not be loaded");
     const std::string dot = layoutDot(graph);
     std::unique_ptr<Agraph_t, GraphCloser> g(agmemread(dot.c_str()));
     if (!g)

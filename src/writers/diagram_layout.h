@@ -1,8 +1,8 @@
 // Where the boxes and arrows of a relations diagram go, computed by Graphviz's "dot" layout as a
-// library inside this process: no external program, no temporary file, and no plugin looked up
-// on disk (the layout and core plugins are linked in). Graphviz only places things; the SVG
-// writer and the diagram window draw them, so every text is drawn exactly as the dictionary
-// holds it. Graphviz keeps global state: call from one thread.
+// library inside this process: no external program, no temporary file, and of Graphviz's plugins
+// only the "dot" layout, loaded from Graphviz's plugin directory. Graphviz only places things;
+// the SVG writer and the diagram window draw them, so every text is drawn exactly as the
+// dictionary holds it. Graphviz keeps global state: call from one thread.
 #pragma once
 
 #include "model/relation_graph.h"
