@@ -4,6 +4,7 @@
 #include "platform/qt/dialog_units.h"
 #include "shell/frame_clock.h"
 #include "shell/icons.h"
+#include "shell/import_window.h"
 #include "shell/status_zones.h"
 #include "shell/toolbar_strip.h"
 #include "store/globals.h"
@@ -12,10 +13,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QDialogButtonBox>
 #include <QPointer>
 #include <QPrintDialog>
@@ -24,6 +28,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
+#include <QUrl>
 
 #include <vector>
 
@@ -57,6 +62,7 @@ AppFrame::AppFrame(QWidget *parent)
     m_clock.setInterval(kClockIntervalMs);
     connect(&m_clock, &QTimer::timeout, this, &AppFrame::clockStep);
     resize(runtime::DialogUnits(this).size(322, 203));
+    setAcceptDrops(true);
 }
 
 AppFrame::~AppFrame() = default;
@@ -178,6 +184,43 @@ void AppFrame::callDirectly(const std::function<void()> &call)
         }
     } resume{this};
     call();
+}
+
+void AppFrame::openTxdFile(const QString &path)
+{
+    if (isInDirectCall())
+        return;
+    importTxdFile(path, {this, m_documents, window::RunMode::Document});
+    refreshStep();
+}
+
+namespace {
+
+// The file a drag carries when it is one local TXD file, or an empty text.
+QString droppedTxdFile(const QMimeData *data)
+{
+    const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return {};
+    const QString path = urls.front().toLocalFile();
+    return isTxdFileName(path) ? path : QString();
+}
+
+} // namespace
+
+void AppFrame::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!isInDirectCall() && !droppedTxdFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void AppFrame::dropEvent(QDropEvent *event)
+{
+    const QString path = droppedTxdFile(event->mimeData());
+    if (path.isEmpty() || isInDirectCall())
+        return;
+    event->acceptProposedAction();
+    openTxdFile(path);
 }
 
 void AppFrame::clockStep()

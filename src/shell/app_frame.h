@@ -48,6 +48,9 @@ public:
     // Runs `call` as a direct call: clock stopped and frame actions dropped until it returns.
     void callDirectly(const std::function<void()> &call);
     bool isInDirectCall() const { return m_directCalls > 0; }
+    // A TXD file handed to the program (its command line, a drop on the frame): its directory
+    // becomes the current one and the import window opens as a document window with its name.
+    void openTxdFile(const QString &path);
     bool isClockRunning() const { return m_clock.isActive(); }
 
 signals:
@@ -57,6 +60,9 @@ protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // A drop of one .TXD file anywhere on the frame opens it (openTxdFile).
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildMenus();

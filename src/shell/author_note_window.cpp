@@ -1,6 +1,6 @@
 #include "shell/author_note_window.h"
 
-#include "shell/build_info.h"
+#include "platform/core/build_info.h"
 
 #include <QLabel>
 #include <QPushButton>

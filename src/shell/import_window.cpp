@@ -6,6 +6,7 @@
 #include "shell/process_txd.h"
 #include "store/globals.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,6 +91,16 @@ QString ImportWindow::entryNameForChosenFile(const QString &fullPath)
     return QString::fromUtf8(cutAtCharacter(name.toUtf8(), kNameLength));
 }
 
+void ImportWindow::enterFile(const QString &path)
+{
+    const QFileInfo file(path);
+    if (QDir::setCurrent(file.absolutePath()))
+        m_entry->setText(entryNameForChosenFile(QDir::toNativeSeparators(file.absoluteFilePath())));
+    else
+        m_entry->setText(QString::fromUtf8(cutAtCharacter(path.toUtf8(), kNameLength)));
+    update();
+}
+
 void ImportWindow::windowOpened()
 {
     update();
@@ -123,6 +134,18 @@ void ImportWindow::acceptName()
 void IMPORTTXD(const window::ProcedureContext &context)
 {
     window::ProcedureWindow::open(new ImportWindow, context);
+}
+
+void importTxdFile(const QString &path, const window::ProcedureContext &context)
+{
+    auto *window = new ImportWindow;
+    window->enterFile(path);
+    window::ProcedureWindow::open(window, context);
+}
+
+bool isTxdFileName(const QString &path)
+{
+    return path.endsWith(QLatin1String(".TXD")) || path.endsWith(QLatin1String(".txd"));
 }
 
 } // namespace schemix::shell

@@ -29,6 +29,11 @@ public:
     // its directory the current one. Only a bare name over 64 bytes is cut.
     static QString entryNameForChosenFile(const QString &fullPath);
 
+    // Makes the directory of `path` the current one, as choosing the file in the dialog does,
+    // and enters the file's name. A directory that cannot be entered leaves the current one, and
+    // the name is entered with its path, for the import to report.
+    void enterFile(const QString &path);
+
 protected:
     void windowOpened() override;       // redraw, focus to "..."
     void windowGainedFocus() override;  // redraw
@@ -48,5 +53,12 @@ private:
 // The procedure: the window as `context` asks (modal from the menu, a document window from the
 // toolbar).
 void IMPORTTXD(const window::ProcedureContext &context);
+
+// The window for a file handed to the program (on its command line, dropped on the frame): as
+// `context` asks, with the file entered (ImportWindow::enterFile), so that OK imports it.
+void importTxdFile(const QString &path, const window::ProcedureContext &context);
+
+// Whether a file handed to the program is one to import: its name ends in ".TXD" or ".txd".
+bool isTxdFileName(const QString &path);
 
 } // namespace schemix::shell

@@ -14,6 +14,10 @@ namespace schemix::writers {
 
 namespace {
 
+// Graphviz's contexts are made with no plugin of their own; the one that lays out gets its
+// plugin added (context()).
+const lt_symlist_t kNoBuiltins[] = {{nullptr, nullptr}};
+
 std::string &graphvizMessages()
 {
     static std::string messages;
@@ -64,8 +68,7 @@ GVC_t *context()
             loadPlugin(SCHEMIX_GRAPHVIZ_DOT_PLUGIN, "gvplugin_dot_layout_LTX_library");
         if (!dotLayout)
             return static_cast<GVC_t *>(nullptr);
-        static const lt_symlist_t noBuiltins[] = {{nullptr, nullptr}};
-        GVC_t *made = gvContextPlugins(noBuiltins, 0);
+        GVC_t *made = gvContextPlugins(kNoBuiltins, 0);
         if (made)
             gvAddLibrary(made, dotLayout);
         return made;
@@ -117,6 +120,17 @@ struct GraphCloser {
 };
 
 } // namespace
+
+std::string graphvizVersion()
+{
+    // A context without plugins knows the library's version and loads nothing.
+    GVC_t *bare = gvContextPlugins(kNoBuiltins, 0);
+    if (!bare)
+        return "Graphviz (unknown version)";
+    std::string version = std::string("Graphviz ") + gvcVersion(bare);
+    gvFreeContext(bare);
+    return version;
+}
 
 std::optional<DiagramLayout> layOut(const model::RelationGraph &graph, std::string *problem)
 {

@@ -39,6 +39,9 @@ struct DiagramLayout {
     std::vector<EdgePlace> edges;  // one per graph edge, in edge order
 };
 
+// "Graphviz 2.42.2": the version of the Graphviz library the program runs with.
+std::string graphvizVersion();
+
 // nullopt, with Graphviz's complaint in *problem, when Graphviz cannot lay the graph out.
 std::optional<DiagramLayout> layOut(const model::RelationGraph &graph, std::string *problem = nullptr);
 

@@ -326,6 +326,11 @@ void Transaction::rollback()
     }
 }
 
+std::string_view libraryVersion()
+{
+    return sqlite3_libversion();
+}
+
 std::string quoted(std::string_view identifier)
 {
     std::string out = "[";

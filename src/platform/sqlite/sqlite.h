@@ -158,6 +158,9 @@ private:
     Status m_status;
 };
 
+// The version of the SQLite library the program runs with ("3.40.1").
+std::string_view libraryVersion();
+
 // An SQL identifier in square brackets. Only for the store's own table, column and index names
 // (which hold no bracket), never for values. Unlike double quotes, brackets are never taken for
 // a string when the store lacks such a column.
