@@ -16,7 +16,7 @@
 
 namespace schemix::cli {
 
-enum class Command { Help, Import, Export, Ddl, Doc, Diagram, Diff, Find };
+enum class Command { Help, Version, Import, Export, Ddl, Doc, Diagram, Diff, Find };
 enum class ExportFormat { Jsonl, Csv };
 enum class DiagramFormat { Dot, Mermaid, Svg };
 enum class FindFormat { Text, Jsonl };

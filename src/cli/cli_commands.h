@@ -31,6 +31,9 @@ int runDiff(const Arguments &arguments);
 // results, 1 without, 2 on any error.
 int runFind(const Arguments &arguments);
 
+// Prints the program's version and build day, then the versions of the libraries it runs with.
+int runVersion(const Arguments &arguments);
+
 // Prints "schemix-cli: <text>" on standard error.
 void reportProblem(std::string_view text);
 

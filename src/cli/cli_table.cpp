@@ -312,7 +312,15 @@ std::vector<CommandSpec> buildTable()
          .command = Command::Help,
          .anywhere = true,
          .run = runHelp,
-         .haltStatus = ExitStatus::Halted},
+         .haltStatus = ExitStatus::Halted,
+         .help = "shows this text.\n"},
+        {.word = "--version",
+         .command = Command::Version,
+         .anywhere = true,
+         .run = runVersion,
+         .haltStatus = ExitStatus::Halted,
+         .help = "shows the program's version and build day, and the versions of SQLite\n"
+                 "and Graphviz.\n"},
     };
 }
 

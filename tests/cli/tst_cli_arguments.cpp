@@ -87,6 +87,9 @@ void tst_CliArguments::validLines_data()
     QTest::newRow("csv of one table, its name in any case")
         << QByteArray("export --table keyFIELDS --format=csv") << exporting << QByteArray()
         << QByteArray() << autoLayout << int(ExportFormat::Csv) << int(DictTable::KeyFields);
+    QTest::newRow("version wins over a mistake")
+        << QByteArray("diff a.TXD --bogus --version") << int(Command::Version) << QByteArray() << QByteArray()
+        << autoLayout << jsonl << -1;
     QTest::newRow("help wins over a mistake")
         << QByteArray("frobnicate --fast --help") << help << QByteArray() << QByteArray()
         << autoLayout << jsonl << -1;

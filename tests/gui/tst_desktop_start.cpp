@@ -321,6 +321,12 @@ void tst_DesktopStart::helpAndVersionNeedNoDisplay_data()
                        QStringLiteral("Graphviz ")};
     QTest::newRow("schemix --help") << QStringLiteral("schemix") << QStringLiteral("--help")
                                     << QStringList{QStringLiteral("Usage: schemix [FILE.TXD | DIRECTORY]")};
+    // schemix-cli links no Qt, and says so by naming none.
+    QTest::newRow("schemix-cli --version")
+        << QStringLiteral("schemix-cli") << QStringLiteral("--version")
+        << QStringList{QStringLiteral("schemix-cli ") + version, QStringLiteral("SQLite 3."), QStringLiteral("Graphviz ")};
+    QTest::newRow("schemix-cli --help") << QStringLiteral("schemix-cli") << QStringLiteral("--help")
+                                        << QStringList{QStringLiteral("usage: schemix-cli import FILE.TXD")};
 }
 
 void tst_DesktopStart::helpAndVersionNeedNoDisplay()
