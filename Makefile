@@ -51,5 +51,9 @@ bench: build
 	./bench/run-find-bench $(BUILD)
 	./bench/run-export-bench $(BUILD)
 
+# The Debian package $(BUILD)/schemix_<version>_amd64.deb: apt install ./$(BUILD)/schemix_*.deb
+package: build
+	cd $(BUILD) && cpack -G DEB
+
 clean:
 	rm -rf $(BUILD)
