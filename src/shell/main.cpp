@@ -43,6 +43,8 @@ int main(int argc, char **argv)
         return 0;
     }
     QApplication app(argc, argv);
+    // Ties the windows to the installed desktop entry, for the window system's icon and name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.schemix.Schemix"));
     // Qt has taken its own options (-platform, -style, ...): the rest must be the program's.
     std::vector<QByteArray> keep;
     const StartOptions options = schemix::shell::readStartOptions(wordsOf(QApplication::arguments(), keep));
