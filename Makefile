@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 # ON makes every warning an error (CI builds so: make test WERROR=ON).
 WERROR ?= OFF
 
-.PHONY: setup build run test test-sanitized fuzz tidy check-format bench clean
+.PHONY: setup build run test test-sanitized fuzz fuzz-long tidy check-format bench clean
 
 setup:
 	./scripts/setup
@@ -42,6 +42,10 @@ tidy: build
 # Whether the sources follow .clang-format; scripts/check-format --fix reformats them.
 check-format: setup
 	./scripts/check-format
+
+# Every fuzz target for an hour, growing the corpus kept in tests/data/fuzz/corpus/.
+fuzz-long: setup
+	SCHEMIX_WERROR=$(WERROR) FUZZ_SECONDS=3600 FUZZ_CORPUS=keep ./scripts/fuzz
 
 bench: build
 	./bench/run-import-bench $(BUILD)

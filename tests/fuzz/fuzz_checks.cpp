@@ -4,15 +4,20 @@
 #include "import/import_to_end.h"
 #include "import/layout_chooser.h"
 #include "import/line_stream.h"
+#include "import/exporter.h"
 #include "import/txd_survey.h"
+#include "model/store_reader.h"
+#include "store/dict_tables.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace schemix::fuzz {
 
@@ -109,14 +114,17 @@ std::int64_t firstNumber(sqlite3 *db, const std::string &sql)
     return value;
 }
 
+// The read-only connection of an OpenStore, when one lives.
+sqlite3 *g_figuresConnection = nullptr;
+
 // Read from outside the program, as another tool would; all zero while there is no store file.
 StoreFigures storeFigures()
 {
     StoreFigures figures;
     if (!std::filesystem::exists("Schemix.sqlite"))
         return figures;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2("Schemix.sqlite", &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3 *db = g_figuresConnection;
+    if (db || sqlite3_open_v2("Schemix.sqlite", &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
         for (std::size_t table = 0; table < kTables; ++table) {
             const std::string from = std::string(" FROM ") + nameOf(table);
             figures.count[table] = firstNumber(db, "SELECT count(*)" + from);
@@ -126,9 +134,11 @@ StoreFigures storeFigures()
         }
         figures.zeroOrders = firstNumber(db, "SELECT count(*) FROM KeyFields WHERE \"ORDER\" = 0");
     }
-    sqlite3_close(db);
+    if (db != g_figuresConnection)
+        sqlite3_close(db);
     return figures;
 }
+
 
 } // namespace
 
@@ -172,10 +182,13 @@ std::string checkClassicImport(std::string_view bytes)
     if (survey.anyLine != (lines > 0))
         return "the first pass saw lines where there were none, or none where there were";
 
-    const StoreFigures before = storeFigures();
+    // What the store held is needed only to check a refused import, and the first pass tells
+    // which inputs must be refused.
+    const bool refusalDue = !survey.anyLine || survey.holdsNoDeclarations();
+    const StoreFigures before = refusalDue ? storeFigures() : StoreFigures{};
     import::ImportProcess process({path, Layout::Classic});
     if (import::importToEnd(process) == import::ImportEnd::Refused) {
-        if (!survey.holdsNoDeclarations())
+        if (!refusalDue)
             return "the import was refused: " + process.problem();
         if (storeFigures() != before)
             return "a refused import changed the store";
@@ -207,6 +220,113 @@ std::string checkClassicImport(std::string_view bytes)
         return problem;
     if (survey.classicRecords != (total > 0))
         return "the first pass and the import disagree on whether there is a record";
+    return {};
+}
+
+OpenStore::OpenStore()
+{
+    if (sqlite3_open_v2("Schemix.sqlite", &g_figuresConnection, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(g_figuresConnection);
+        g_figuresConnection = nullptr;
+    }
+}
+
+OpenStore::~OpenStore()
+{
+    sqlite3_close(g_figuresConnection);
+    g_figuresConnection = nullptr;
+}
+
+namespace {
+
+std::string readWhole(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What SQLite itself says of the five tables and their indexes, read without changing the file
+// or leaving anything beside it: "ok" when they are sound, otherwise the first complaint. (A page
+// no reader reads, such as a free page's header, may be damaged without harm to what is read.)
+std::string quickCheck(const std::string &path)
+{
+    sqlite3 *db = nullptr;
+    std::string verdict = "cannot be opened";
+    const std::string uri = "file:" + path + "?mode=ro&immutable=1";
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        verdict = "ok";
+        for (std::size_t table = 0; table < kTables && verdict == "ok"; ++table) {
+            sqlite3_stmt *statement = nullptr;
+            const std::string sql = "PRAGMA quick_check(\"" + nameOf(table) + "\")";
+            if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK
+                && sqlite3_step(statement) == SQLITE_ROW) {
+                const unsigned char *text = sqlite3_column_text(statement, 0);
+                verdict = text ? reinterpret_cast<const char *>(text) : "";
+            } else {
+                verdict = sqlite3_errmsg(db);
+            }
+            sqlite3_finalize(statement);
+        }
+    }
+    sqlite3_close(db);
+    return verdict;
+}
+
+std::int64_t rowsOf(const std::string &path, const std::string &table)
+{
+    sqlite3 *db = nullptr;
+    std::int64_t rows = -1;
+    const std::string uri = "file:" + path + "?mode=ro&immutable=1";
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK)
+        rows = firstNumber(db, "SELECT count(*) FROM " + table);
+    sqlite3_close(db);
+    return rows;
+}
+
+} // namespace
+
+std::string checkStoreReading(std::string_view bytes)
+{
+    const std::string path = "Schemix.sqlite";
+    for (const char *beside : {"-journal", "-wal", "-shm"})
+        std::filesystem::remove(path + beside);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out)
+            return "could not write the input file";
+    }
+    std::string problem;
+    const auto dictionary = model::readDictionary(path, &problem);
+    if (!dictionary && problem.empty())
+        return "the model refused the store without saying why";
+    std::ostringstream exported;
+    std::string exportProblem;
+    const bool exportedAll = import::exportJsonl(exported, &exportProblem);
+    if (!exportedAll && exportProblem.empty())
+        return "the export refused the store without saying why";
+
+    if (readWhole(path) != bytes)
+        return "reading the store changed it";
+    for (const char *beside : {"-journal", "-wal", "-shm"})
+        if (std::filesystem::exists(path + beside))
+            return std::string("reading the store left a file beside it: ") + beside;
+    if (!dictionary && !exportedAll)
+        return {};
+    const std::string verdict = quickCheck(path);
+    if (verdict != "ok")
+        return std::string(dictionary ? "the model" : "the export") + " read a store SQLite finds damaged: "
+               + verdict;
+    if (dictionary && static_cast<std::int64_t>(dictionary->files.size()) != rowsOf(path, "Files"))
+        return "the model read another number of files than the store holds";
+    if (exportedAll) {
+        const std::string lines = exported.str();
+        std::int64_t total = 0;
+        for (std::size_t table = 0; table < kTables; ++table)
+            total += rowsOf(path, nameOf(table));
+        if (static_cast<std::int64_t>(std::count(lines.begin(), lines.end(), '\n')) != total)
+            return "the export wrote another number of records than the store holds";
+    }
     return {};
 }
 

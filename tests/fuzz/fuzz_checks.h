@@ -18,7 +18,25 @@ std::string checkDeclarationReader(std::string_view bytes);
 // directory (which must be a scratch directory): the store afterwards holds unique SYSIDs in
 // 1..32767, no KeyFields ORDER of 0, no more records than the lines allow, exactly what the import
 // counted, and nothing changed when the import refused the file (which it must do exactly when
-// the column rules make no record of a file that has lines).
+// the file is empty or the column rules make no record of its lines).
 std::string checkClassicImport(std::string_view bytes);
+
+// For a run of many inputs in one directory (the import target): while it lives, the checks read
+// the store of the current directory through one read-only connection of their own instead of
+// opening one per input.
+// Any bytes as the store file of the current directory (which must be a scratch directory), read
+// as every reading command reads it: the snapshot's opening checks, then the dictionary model and
+// the export. Each either refuses with a warning's text or succeeds; it must not succeed on a
+// file whose tables SQLite's own quick_check finds damaged, nor read other record counts than the
+// tables hold, and the file must stay as it was, with nothing left beside it.
+std::string checkStoreReading(std::string_view bytes);
+
+class OpenStore {
+public:
+    OpenStore();
+    ~OpenStore();
+    OpenStore(const OpenStore &) = delete;
+    OpenStore &operator=(const OpenStore &) = delete;
+};
 
 } // namespace schemix::fuzz

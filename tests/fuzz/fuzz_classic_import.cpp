@@ -1,6 +1,6 @@
 // libFuzzer target for the chooser and the classic reader through a real import: every input is
-// written as a TXD file and imported into the store of a temporary directory, and the store is
-// checked afterwards (fuzz_checks.h). A crash, an out-of-range read (ASan, UBSan), a message box
+// written as a TXD file and imported into the store of a temporary directory, kept open from one
+// input to the next, and the store is checked afterwards (fuzz_checks.h). A crash, an out-of-range read (ASan, UBSan), a message box
 // or a broken invariant is a fault.
 #include "fuzz_checks.h"
 
@@ -45,6 +45,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     static FaultingPrompts prompts;
     schemix::runtime::setPrompts(&prompts);
     schemix::initialiseGlobals();
+    // Opened once, as the inputs run in one directory, and never closed: the store's globals may
+    // be gone before a static of this file would be destroyed.
+    static const auto *store = new schemix::fuzz::OpenStore;
+    (void)store;
     return 0;
 }
 

@@ -43,6 +43,12 @@ private slots:
     void declarationReader() { replay(schemix::fuzz::checkDeclarationReader); }
     void classicImport_data() { addSeedsAndRegressions(QStringLiteral("classic_import")); }
     void classicImport() { replay(schemix::fuzz::checkClassicImport); }
+    void storeChecks_data()
+    {
+        QTest::addColumn<QString>("path");
+        addInputs(QStringLiteral(SCHEMIX_TEST_DATA "/fuzz/store_checks"), QStringLiteral("*"));
+    }
+    void storeChecks() { replay(schemix::fuzz::checkStoreReading); }
 
 private:
     void replay(const Check &check)
