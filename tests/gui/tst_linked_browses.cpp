@@ -246,11 +246,20 @@ void tst_LinkedBrowses::filesAndKeys()
     QCOMPARE(highlightedText(files, 2), QStringLiteral("Alpha"));
     QCOMPARE(shownColumn(files, 2), names.mid(0, files.pageSize()));
 
-    // A file without keys empties both lists below it.
-    press(files, Qt::Key_Down);
+    // A file without keys empties both lists below it. Moved there by the file list's scroll bar
+    // while the key list has the focus, the focus goes back to the file list, not to Close.
+    keys.setFocus();
+    QVERIFY(keys.view()->hasFocus());
+    files.scrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    settle();
+    QCOMPARE(highlightedText(files, 2), QStringLiteral("Beta"));
     QCOMPARE(shownColumn(keys, 0), QStringList());
     QCOMPARE(shownColumn(keyFields, 0), QStringList());
     QVERIFY(!keys.isEnabled() && !keyFields.isEnabled());
+    QVERIFY(files.view()->hasFocus());
+    press(files, Qt::Key_Up);
+    QCOMPARE(highlightedText(files, 2), QStringLiteral("Alpha"));
+    press(files, Qt::Key_Down);
 
     // To the last file; then its second key; then Down on the last file, which does not move,
     // still sends both lists below back to their first rows.

@@ -89,6 +89,8 @@ void BrowseWindow::buildLists()
         control->setAlertedKeys(child ? AlertedKeys::doubleClickOnly() : AlertedKeys::all());
 
         BrowseList &list = addDefinedList(*m_frame, declaration, *control);
+        if (child)
+            control->setFocusWhenDisabled(m_controls.at(static_cast<std::size_t>(declaration.parent)));
         control->setRows(&list.rows());
         control->setEventSink([this, &list, control](ListEvent event) {
             if (m_closed)

@@ -321,6 +321,8 @@ void QtListControl::postEvent(ListEvent event)
 
 void QtListControl::setEnabled(bool enabled)
 {
+    if (!enabled && m_view->hasFocus() && m_focusWhenDisabled && m_focusWhenDisabled->isEnabled())
+        m_focusWhenDisabled->setFocus(Qt::OtherFocusReason);
     QFrame::setEnabled(enabled);
 }
 

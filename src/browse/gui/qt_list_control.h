@@ -31,6 +31,7 @@
 #include "platform/qt/dialog_units.h"
 
 #include <QFrame>
+#include <QPointer>
 
 #include <functional>
 #include <string>
@@ -75,6 +76,9 @@ public:
     void setTip(const QString &tip);
     // Shown in the frame's status zone 1 while the list has the focus.
     void setHelpMessage(const QString &help) { m_help = help; }
+    // Where the focus goes when this list is disabled while it has it (a child list whose
+    // parent's row has no children goes to that parent): never to the next control, Close.
+    void setFocusWhenDisabled(QWidget *list) { m_focusWhenDisabled = list; }
 
     QTableView *view() const;
     // The highlighted row on the clipboard (highlightedRowText()): Ctrl+C in the list and
@@ -131,6 +135,7 @@ private:
     AlertedKeys m_alerted;
     AlertedKey m_lastAlertedKey = AlertedKey::None;
     QString m_help;
+    QPointer<QWidget> m_focusWhenDisabled;
     QStringList m_widened;
     std::vector<int> m_baseWidths;  // pixels per column, after widening
     int m_fittedWidth = -1;         // the last column's width as fitLastColumn() left it
