@@ -126,7 +126,7 @@ private slots:
     void columnsFromTheFormat();
     void narrowPicturesShowTheirCharacters_data();
     void narrowPicturesShowTheirCharacters();
-    void clippedTextOfAMarkedColumnIsATip();
+    void clippedTextOfEveryColumnIsATip();
     void onlyTheBoxMovesItsHighlight_data();
     void onlyTheBoxMovesItsHighlight();
     void busyCursorBalances();
@@ -346,12 +346,13 @@ void tst_ListControl::columnsFromTheFormat()
     QHeaderView *header = view->horizontalHeader();
     QCOMPARE(header->sectionResizeMode(0), QHeaderView::Interactive);
     QCOMPARE(header->sectionResizeMode(1), QHeaderView::Fixed);
-    // Four units cannot hold "Reclaim": that column grows to its heading, the wide one keeps its
-    // width, and the one-unit id column stays one unit.
+    // Four units cannot hold "Reclaim", even in the smaller heading font: that column grows to
+    // its heading, and the one-unit id column stays one unit.
     QCOMPARE(list.control->widenedColumns(), QStringList{QStringLiteral("Reclaim")});
     QVERIFY(header->sectionSize(1) > list.units.x(4));
     QCOMPARE(header->sectionSize(2), list.units.x(1));
-    QVERIFY(header->sectionSize(0) >= list.units.x(80));
+    // The declared columns fit the list: the wide one gives back at most what Reclaim took.
+    QVERIFY(header->sectionSize(0) >= list.units.x(80) - (header->sectionSize(1) - list.units.x(4)));
 }
 
 // What the view would do by itself to its selection (a click below the rows, Ctrl with a click
@@ -384,7 +385,7 @@ void tst_ListControl::onlyTheBoxMovesItsHighlight()
     QCOMPARE(selected.first().row(), 1);
 }
 
-void tst_ListControl::clippedTextOfAMarkedColumnIsATip()
+void tst_ListControl::clippedTextOfEveryColumnIsATip()
 {
     ListFixture list(1, "10L~A~@s40@?10L~B~@s40@20L~C~@s40@?");
     list.rows.front().cells = {"A text far too long for ten units", "Also far too long for ten units", "C"};
@@ -399,7 +400,7 @@ void tst_ListControl::clippedTextOfAMarkedColumnIsATip()
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
     QCOMPARE(tipAt(0), QStringLiteral("A text far too long for ten units"));  // marked ? and cut
-    QCOMPARE(tipAt(1), QStringLiteral("The list"));                         // cut, but not marked
+    QCOMPARE(tipAt(1), QStringLiteral("Also far too long for ten units"));   // cut, not marked
     QCOMPARE(tipAt(2), QStringLiteral("The list"));                         // marked, and it fits
 }
 

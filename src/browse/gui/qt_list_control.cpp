@@ -41,7 +41,7 @@ int widestTextWidth(const QFontMetrics &metrics, int characters)
 }
 
 // Draws the right rule of the columns that have one, and offers a clipped cell's whole text as a
-// tip in the columns marked with `?`.
+// tip (in every column, not only those marked with `?`).
 class ColumnDelegate : public QStyledItemDelegate {
 public:
     ColumnDelegate(const std::vector<ColumnFormat> &columns, QObject *parent)
@@ -82,7 +82,8 @@ public:
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override
     {
-        if (event->type() != QEvent::ToolTip || !index.isValid() || !column(index).tipWhenClipped)
+        // Every column: a cell cut at its edge shows its whole text, over the list's own tip.
+        if (event->type() != QEvent::ToolTip || !index.isValid())
             return false;
         const QString text = index.data(Qt::DisplayRole).toString();
         const int room = option.rect.width() - 2 * kCellMargin;
@@ -207,9 +208,11 @@ QtListControl::QtListControl(std::vector<ColumnFormat> columns, const runtime::D
     header->setSectionsClickable(false);
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(1);
+    fitHeadingFont(columns, units);
     for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
         const ColumnFormat &column = columns[static_cast<std::size_t>(i)];
         const int declared = units.x(column.width);
+        m_declaredWidth += declared;
         int width = declared;
         if (column.hasHeading && !column.heading.empty())
             width = std::max(width, header->widthForHeading(i));
@@ -577,8 +580,50 @@ void QtListControl::fitLastColumn()
     // A width the user dragged the column to is kept; one this function set is set again.
     const int current = header->sectionSize(last);
     const int own = current == m_fittedWidth ? base : std::max(base, current);
-    m_fittedWidth = std::max(own, m_view->viewport()->width() - others);
+    const int rest = m_view->viewport()->width() - others;
+    // Columns declared to fit the list's width fit beside its scroll bar too: the last one gives
+    // up what the bar takes, down to what its heading needs.
+    const bool declaredToFit = m_declaredWidth <= width() && (current == m_fittedWidth || m_fittedWidth < 0);
+    m_fittedWidth = declaredToFit ? std::max(rest, header->sectionSizeHint(last)) : std::max(own, rest);
+    if (declaredToFit && m_fittedWidth > rest) {
+        // A narrow column widened for its characters: the widest other column gives that back.
+        int widest = -1;
+        for (int i = 0; i < last; ++i)
+            if (widest < 0 || header->sectionSize(i) > header->sectionSize(widest))
+                widest = i;
+        if (widest >= 0) {
+            const int shrunk = header->sectionSize(widest) - (m_fittedWidth - rest);
+            header->resizeSection(widest, std::max(shrunk, header->sectionSizeHint(widest)));
+        }
+    }
     header->resizeSection(last, m_fittedWidth);
+}
+
+// The columns keep their declared widths wherever a heading can fit them: where one cannot at
+// the list's font, the headings take the largest of a few smaller sizes (down to three quarters)
+// at which every one fits. Only a heading that fits at none of them widens its column.
+void QtListControl::fitHeadingFont(const std::vector<ColumnFormat> &columns, const runtime::DialogUnits &units)
+{
+    auto *header = static_cast<ColumnHeader *>(m_view->horizontalHeader());
+    const QFont listFont = m_view->font();
+    const auto everyHeadingFits = [&] {
+        for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+            const ColumnFormat &column = columns[static_cast<std::size_t>(i)];
+            if (column.hasHeading && !column.heading.empty() && header->widthForHeading(i) > units.x(column.width))
+                return false;
+        }
+        return true;
+    };
+    for (const double scale : {1.0, 0.95, 0.9, 0.85, 0.8, 0.75}) {
+        QFont font = listFont;
+        if (listFont.pointSizeF() > 0)
+            font.setPointSizeF(listFont.pointSizeF() * scale);
+        else
+            font.setPixelSize(std::max(1, static_cast<int>(std::lround(listFont.pixelSize() * scale))));
+        header->setFont(font);
+        if (everyHeadingFits())
+            return;
+    }
 }
 
 void QtListControl::sendHelpMessage(const QString &text)

@@ -122,6 +122,7 @@ private:
     void showHighlight();
     void fitLastColumn();
     void schedulePageCheck();
+    void fitHeadingFont(const std::vector<ColumnFormat> &columns, const runtime::DialogUnits &units);
     void sendHelpMessage(const QString &text);
 
     RowQueueModel *m_model;
@@ -138,6 +139,7 @@ private:
     QPointer<QWidget> m_focusWhenDisabled;
     QStringList m_widened;
     std::vector<int> m_baseWidths;  // pixels per column, after widening
+    int m_declaredWidth = 0;        // pixels of all columns as declared
     int m_fittedWidth = -1;         // the last column's width as fitLastColumn() left it
     int m_highlighted = 0;
     int m_thumbPressedAt = 0;       // the scroll bar's slider position when the thumb was pressed
