@@ -670,6 +670,12 @@ void writeDdl(std::ostream &out, const model::Dictionary &dictionary, SqlDialect
         std::string comment = relationText(*key.relation);
         for (const model::Finding *finding : checks.about(*key.relation))
             comment += "; " + sqlCommentText(finding->text);
+        bool textJoined = false;
+        for (const auto &[child, parent] : key.columns)
+            textJoined = textJoined || parent->holdsText();
+        // SQLite compares through the parent column's NOCASE; PostgreSQL's plain constraint cannot.
+        if (dialect == SqlDialect::PostgreSql && !key.parentKey->caseSensitive && textJoined)
+            comment += "; the parent key ignores case, the foreign key compares letters as written";
         key.sql = "CONSTRAINT " + sqlIdentifier(schemaNames.claim(key.child->name + "_fk_" + std::to_string(key.relation->id)))
                   + " FOREIGN KEY (" + from + ") REFERENCES " + sqlIdentifier(key.parent->name) + " (" + to + ")"
                   + ruleClause(key.relation->updateRule, "UPDATE") + ruleClause(key.relation->deleteRule, "DELETE");

@@ -30,7 +30,8 @@
 //   for a date, time, blob or array). A key a foreign key refers to, and the primary key, stay a
 //   plain constraint (PostgreSQL refers to no expression index, SQLite to no partial one);
 //   PostgreSQL gets a unique lower() index beside it, and the comment says that empty values are
-//   not excluded.
+//   not excluded. A PostgreSQL foreign key to a key that ignores case compares the letters as
+//   written, and its comment says so (SQLite's compares through the NOCASE column).
 // - A relation is a FOREIGN KEY from the child key's first components to the parent key when the
 //   checks let it through; otherwise a comment says why. The store keeps only the first letter
 //   of a rule; a letter that names exactly one rule word becomes that rule (R: RESTRICT, N: NO

@@ -247,6 +247,8 @@ void tst_DdlPostgresql::keyRulesHoldOnRows_data()
     QTest::newRow("a foreign key refers to a key that ignores case")
         << "INSERT INTO \"Ledger\" (\"AccCode\", \"AccNo\", \"Entry\") VALUES ('ab1', 1, 1) RETURNING \"LedNo\";" << true
         << "1\n";
+    QTest::newRow("and compares its letters as written, as its comment says")
+        << "INSERT INTO \"Ledger\" (\"AccCode\") VALUES ('AB1');" << false << "";
     QTest::newRow("and refuses a code that is not there")
         << "INSERT INTO \"Ledger\" (\"AccCode\") VALUES ('zz9');" << false << "";
     QTest::newRow("the identity and expression indexes stand in the catalog")

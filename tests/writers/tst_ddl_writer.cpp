@@ -129,6 +129,10 @@ void tst_DdlWriter::sqliteKeyRulesHold_data()
         << "INSERT INTO \"Account\" (\"Code\") VALUES ('ab1');"
            "INSERT INTO \"Ledger\" (\"AccCode\", \"AccNo\", \"Entry\") VALUES ('ab1', 1, 1);"
         << true;
+    QTest::newRow("a foreign key to a key that ignores case finds the code in capitals")
+        << "INSERT INTO \"Account\" (\"Code\") VALUES ('ab1');"
+           "INSERT INTO \"Ledger\" (\"AccCode\") VALUES ('AB1');"
+        << true;
     QTest::newRow("a foreign key refuses a code that is not there")
         << "INSERT INTO \"Ledger\" (\"AccCode\") VALUES ('zz9');" << false;
 }
