@@ -73,6 +73,7 @@ private slots:
     void filesAndFields();
     void keysBrowse();
     void filesAndKeys();
+    void rapidClicksHighlightTheClickedRows();
     void emptyTablesLeaveEveryListDisabled();
     void resizedWindowKeepsEachChildWithItsParent();
     void wheelOverAnInactiveWindowScrollsItsOwnChild();
@@ -356,6 +357,56 @@ void tst_LinkedBrowses::wheelOverAnInactiveWindowScrollsItsOwnChild()
     QCOMPARE(shown.size(), fields.pageSize());
     QCOMPARE(shown.first().left(4), QStringLiteral("GAM:"));
     QCOMPARE(shown.last().left(4), QStringLiteral("GAM:"));
+}
+
+// Clicks on rows of the three lists of Files and Keys, one right after the other with no pause,
+// a few hundred times: each click highlights the row clicked, never one off it, and the lists
+// below follow the row clicked above.
+void tst_LinkedBrowses::rapidClicksHighlightTheClickedRows()
+{
+    TxdBuilder txd;
+    for (int file = 1; file <= 12; ++file) {
+        const std::string prefix = "F" + std::to_string(file < 10 ? 0 : 1) + std::to_string(file % 10);
+        std::vector<TxdBuilder::Field> fields;
+        std::vector<TxdBuilder::Key> keys;
+        for (int n = 1; n <= 6; ++n)
+            fields.emplace_back("C" + std::to_string(n));
+        for (int key = 1; key <= 6; ++key)
+            keys.push_back({"K" + std::to_string(key), {"C" + std::to_string(key), "C" + std::to_string(7 - key), "C1"}});
+        txd.file("File" + prefix, prefix, fields, keys);
+    }
+    QVERIFY(importTxd(*m_scratch, txd.text()));
+    BrowseWindow *window = m_harness->open("actionFilesAndKeys");
+    QVERIFY(window);
+    std::uint32_t seed = 20261226;
+    const auto next = [&seed](int below) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+    };
+    int slips = 0;
+    for (int click = 0; click < 300; ++click) {
+        const int index = next(3);
+        QtListControl &list = window->listControl(index);
+        const int rows = static_cast<int>(window->list(index).rows().size());
+        QVERIFY(rows > 0);
+        const int row = 1 + next(rows);
+        const QString clicked = shownColumn(list, index == 0 ? 2 : 0).at(row - 1);
+        QTableView *view = list.view();
+        const QRect rect = view->visualRect(view->model()->index(row - 1, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, rect.center().y()));
+        if (list.highlightedRow() != row || highlightedText(list, index == 0 ? 2 : 0) != clicked)
+            ++slips;
+    }
+    settle();
+    QCOMPARE(slips, 0);
+    // After the last click the chain holds together: the keys are the highlighted file's, the
+    // components the highlighted key's.
+    const QString prefix = highlightedText(window->listControl(0), 1);
+    QCOMPARE(shownColumn(window->listControl(1), 0).size(), 6);
+    const QString key = highlightedText(window->listControl(1), 0);
+    const int k = key.mid(1).toInt();
+    QCOMPARE(shownColumn(window->listControl(2), 0),
+             QStringList({prefix + QStringLiteral(":C%1").arg(k), prefix + QStringLiteral(":C%1").arg(7 - k), prefix + QStringLiteral(":C1")}));
 }
 
 QTEST_MAIN(tst_LinkedBrowses)
