@@ -19,6 +19,30 @@ QString groupTitle(find::FindKind kind, std::size_t count)
     return QStringLiteral("%1 (%2)").arg(QLatin1String(titles[static_cast<int>(kind)])).arg(count);
 }
 
+// Where a result was found, in the words of the browses' headings.
+QString whereFound(find::FindColumn column)
+{
+    using find::FindColumn;
+    switch (column) {
+    case FindColumn::FileName: return QObject::tr("file name");
+    case FindColumn::FilePrefix: return QObject::tr("prefix");
+    case FindColumn::FileDriver: return QObject::tr("driver");
+    case FindColumn::FilePath: return QObject::tr("full path");
+    case FindColumn::FieldName: return QObject::tr("field name");
+    case FindColumn::FieldType: return QObject::tr("type");
+    case FindColumn::FieldPicture: return QObject::tr("screen picture");
+    case FindColumn::FieldMessage: return QObject::tr("message");
+    case FindColumn::FieldHelp: return QObject::tr("help");
+    case FindColumn::KeyName: return QObject::tr("key name");
+    case FindColumn::KeyComponent: return QObject::tr("key component");
+    case FindColumn::RelationParentFile: return QObject::tr("parent file");
+    case FindColumn::RelationChildFile: return QObject::tr("child file");
+    case FindColumn::RelationParentKey: return QObject::tr("parent key");
+    case FindColumn::RelationChildKey: break;
+    }
+    return QObject::tr("child key");
+}
+
 } // namespace
 
 void FindResultsModel::setResults(std::vector<find::FindResult> results)
@@ -107,7 +131,7 @@ QVariant FindResultsModel::resultData(std::size_t number, int column, int role) 
         switch (column) {
         case NameColumn: return fromUtf8(result.label);
         case FileColumn: return fromUtf8(result.file);
-        case WhereColumn: return fromUtf8(find::columnName(result.column));
+        case WhereColumn: return whereFound(result.column);
         case TextColumn: return fromUtf8(result.text);
         default: return {};
         }

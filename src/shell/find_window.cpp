@@ -77,6 +77,11 @@ FindWindow::FindWindow(const window::ProcedureContext &context, QWidget *parent)
     : ProcedureWindow(280, 160, parent), m_context(context)
 {
     setObjectName(QStringLiteral("FINDWINDOW$WINDOW"));
+    m_watch = std::make_unique<store::GenerationWatch>([this](const std::string &path, store::StoreGeneration now) {
+        if (now.streaming || path != store::currentStorePath())
+            return;
+        QMetaObject::invokeMethod(this, [this] { loadIndex(); }, Qt::QueuedConnection);
+    });
     setWindowTitle(tr("Find"));
     setWindowIcon(pictureIcon("FILES07"));
     setResizable();
@@ -157,7 +162,12 @@ void FindWindow::loadIndex()
     std::string problem;
     m_loadedStamp = store::storeFileStamp();
     m_index = find::loadStoreIndex(&problem);
-    m_status->setText(m_index ? QString() : fromUtf8(problem));
+    // A store that holds no table yet (none, or one no import has written to) has nothing to
+    // find in: it says so in words, as the diagram does, not with the store's error.
+    if (!m_index && store::lastError().code == store::ErrorCode::NotFound)
+        m_status->setText(tr("No dictionary has been imported in this directory."));
+    else
+        m_status->setText(m_index ? QString() : fromUtf8(problem));
     search();
 }
 

@@ -6,6 +6,8 @@
 // activated, since an import may have run in between; it never writes the store.
 #pragma once
 
+#include "store/store_generation.h"
+
 #include "find/find_index.h"
 #include "find/find_query.h"
 #include "window/procedure_window.h"
@@ -52,6 +54,8 @@ private:
     window::ProcedureContext m_context;
     std::optional<find::FindIndex> m_index;
     std::string m_loadedStamp;
+    // Tells of an import's end on the store the results come from: they are found again then.
+    std::unique_ptr<store::GenerationWatch> m_watch;
     QLineEdit *m_query = nullptr;
     QTreeView *m_list = nullptr;
     QLabel *m_status = nullptr;

@@ -3,6 +3,7 @@
 #include "shell/icons.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -70,7 +71,10 @@ FrameActions::FrameActions(QWidget *frame) : QObject(frame), m_frame(frame)
     printSetup = make("actionPrintSetup", tr("P&rint Setup..."), tr("Setup Printer"));
     exit = make("actionExit", tr("E&xit"), tr("Exit this application"));
     cut = make("actionCut", tr("Cu&t"), tr("Remove item to Windows Clipboard"));
-    copy = make("actionCopy", tr("&Copy"), tr("Copy item to Windows Clipboard"));
+    // Ctrl+C is the lists' own key (an item view takes it before any shortcut): the entry only
+    // shows it, so that two shortcuts never meet on one key.
+    copy = make("actionCopy", tr("&Copy") + QLatin1Char('\t') + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText),
+                tr("Copy item to Windows Clipboard"));
     paste = make("actionPaste", tr("&Paste"), tr("Paste contents of Windows Clipboard"));
     find = make("actionFind", tr("&Find..."), tr("Find anything in the dictionary"));
     find->setShortcut(QKeySequence::Find);

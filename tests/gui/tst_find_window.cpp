@@ -2,6 +2,7 @@
 // that shows the record opens with its lists on that record, past the first page too; letters
 // typed in a list locate in it; Ctrl+C copies a list's highlighted row.
 #include "browse_fixture.h"
+#include "shell/find_results_model.h"
 
 #include "shell/find_window.h"
 
@@ -52,6 +53,7 @@ private slots:
     void typingLocatesInLongLists();
     void copyPutsTheRowOnTheClipboard();
     void findsWhatANewImportBrought();
+    void storeNeverImportedIntoSaysSo();
 
 private:
     shell::FindWindow *openFind();
@@ -158,6 +160,10 @@ void tst_FindWindow::resultsFollowTheTyping()
     saveShot(find->window(), QStringLiteral("find-window"));
     find->queryField()->setText(u"grosse"_qs);
     QCOMPARE(model->index(0, 0, model->index(0, 0)).data().toString(), u"GAM:Gr\u00f6\u00dfe"_qs);
+    QCOMPARE(model->index(0, shell::FindResultsModel::WhereColumn, model->index(0, 0)).data().toString(), u"field name"_qs);
+    find->queryField()->setText(u"f24"_qs);
+    QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("Keys (1)"));
+    QCOMPARE(model->index(0, shell::FindResultsModel::WhereColumn, model->index(1, 0)).data().toString(), u"key component"_qs);
     QTest::keyClicks(find->queryField(), u"zz"_qs);
     QCOMPARE(model->rowCount(), 0);
     QCOMPARE(find->statusLine()->text(), QStringLiteral("Nothing found"));
@@ -246,6 +252,23 @@ void tst_FindWindow::findsWhatANewImportBrought()
     QTRY_VERIFY(!find->results().empty());
     QCOMPARE(find->results().front().label, std::string("Zebra"));
     closeDocuments();
+}
+
+// A store that a browse has made but no import has filled: Find says there is no dictionary, in
+// words, not with the store's error about a missing table.
+void tst_FindWindow::storeNeverImportedIntoSaysSo()
+{
+    closeDocuments();
+    {
+        ScratchDirectory empty;
+        QVERIFY(m_harness->open("actionFiles"));  // makes the store, with an empty Files table
+        QVERIFY(std::filesystem::exists(empty.file("Schemix.sqlite")));
+        m_harness->frame->findChild<QAction *>(QStringLiteral("actionFind"))->trigger();
+        auto *find = qobject_cast<shell::FindWindow *>(m_harness->frame->documents()->subWindowList().last()->widget());
+        QVERIFY(find);
+        QTRY_COMPARE(find->statusLine()->text(), QStringLiteral("No dictionary has been imported in this directory."));
+        closeDocuments();
+    }
 }
 
 QTEST_MAIN(tst_FindWindow)

@@ -150,7 +150,7 @@ void tst_MainFrame::menus_data()
                           << texts({"P&rint Setup...", "-", "E&xit"})
                           << texts({"Setup Printer", "Exit this application"});
     QTest::newRow("Edit") << "menuEdit" << "&Edit" << ""
-                          << texts({"Cu&t", "&Copy", "&Paste", "-", "&Find..."})
+                          << texts({"Cu&t", "&Copy\tCtrl+C", "&Paste", "-", "&Find..."})
                           << texts({"Remove item to Windows Clipboard", "Copy item to Windows Clipboard",
                                          "Paste contents of Windows Clipboard", "Find anything in the dictionary"});
     // The last separator opens the list of document windows; it shows only when there is one.
