@@ -82,7 +82,7 @@ void tst_FindResultsModel::resultRowsCarryWhatTheWindowDraws()
     QCOMPARE(size.data().toString(), u"GAM:Size"_qs);
     QCOMPARE(size.data(FindResultsModel::ResultRole).toInt(), 3);  // its place in results()
     QCOMPARE(size.siblingAtColumn(1).data().toString(), u"Gamma"_qs);
-    QCOMPARE(size.siblingAtColumn(2).data().toString(), u"FIE:MESSAGE"_qs);
+    QCOMPARE(size.siblingAtColumn(2).data().toString(), u"message"_qs);
     const QModelIndex text = size.siblingAtColumn(3);
     QCOMPARE(text.data().toString(), u"Gr\u00f6\u00dfe der Gaben"_qs);
     QCOMPARE(text.data(FindResultsModel::MatchStartRole).toInt(), 10);
