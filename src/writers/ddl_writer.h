@@ -2,10 +2,11 @@
 // relations as foreign keys, for SQLite or PostgreSQL.
 //
 // The rules, stated once:
-// - Types map by the table in ddl_writer.cpp (typeMappings()): every data type keyword the readers
+// - Types map by the table in ddl_writer.cpp (kTypeMappings): every data type keyword the readers
 //   know, with lengths, precision and scale carried over. Each column line ends in a comment with
-//   the type as the dictionary declares it. A type the table does not know, or one cut short in
-//   the store, is kept as a comment line in place of its column, never dropped without a word.
+//   the type as the dictionary declares it. A type the table does not know is kept as a comment
+//   line in place of its column, never dropped without a word; one cut short in the store gets
+//   its column from what is left, and the comment says it was cut.
 //   LIKE takes the type of the field it names when the dictionary has it.
 // - A GROUP has no column of its own: its members are columns of the table. The store does not
 //   keep where a group ends, so a member is named after its group only when its own label is
