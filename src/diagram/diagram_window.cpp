@@ -87,7 +87,7 @@ DiagramWindow::DiagramWindow(const window::ProcedureContext &context, QWidget *p
     layout->addWidget(m_message);
     layout->addWidget(m_view, 1);
 
-    auto action = [this](const char *objectName, const QString &caption, QKeySequence shortcut) {
+    auto action = [this](const char *objectName, const QString &caption, const QKeySequence &shortcut) {
         auto *made = new QAction(caption, this);
         made->setObjectName(QLatin1String(objectName));
         made->setShortcut(shortcut);

@@ -91,7 +91,7 @@ std::vector<ColumnDef> columnsOf(const ColumnSpec (&specs)[N])
     return columns;
 }
 
-KeyDef key(const TableDef &table, const char *name, std::vector<const char *> components, bool primary)
+KeyDef key(const TableDef &table, const char *name, const std::vector<const char *> &components, bool primary)
 {
     KeyDef def;
     def.name = name;

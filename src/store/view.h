@@ -57,11 +57,11 @@ struct FilterValue {
     std::int64_t number = 0;
     std::string text;
 };
-void registerFilterName(std::string name, std::function<FilterValue()> value);
+void registerFilterName(const std::string &name, std::function<FilterValue()> value);
 // A name bound to a field of a table's record buffer ("FIE:FileID" to FIE:FILEID). A filter that
 // equates the leading column of its view's key with such a name (or with the field itself) is
 // read as a range of that key: the view then never reads rows outside it.
-void registerFilterName(std::string name, const Table &table, std::string_view column);
+void registerFilterName(const std::string &name, const Table &table, std::string_view column);
 void unregisterFilterName(const std::string &name);
 bool isFilterNameRegistered(const std::string &name);
 

@@ -428,7 +428,7 @@ std::function<FilterValue()> Filter::equalityBound(const Table &table, int colum
     return {};
 }
 
-void registerFilterName(std::string name, std::function<FilterValue()> value)
+void registerFilterName(const std::string &name, std::function<FilterValue()> value)
 {
     NameBinding &binding = bindingFor(name);
     binding.value = std::move(value);
@@ -436,7 +436,7 @@ void registerFilterName(std::string name, std::function<FilterValue()> value)
     binding.column = -1;
 }
 
-void registerFilterName(std::string name, const Table &table, std::string_view column)
+void registerFilterName(const std::string &name, const Table &table, std::string_view column)
 {
     const int index = table.def().columnIndex(column);
     if (index < 0)

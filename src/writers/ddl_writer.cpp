@@ -502,7 +502,8 @@ void adoptParentTypes(std::vector<ForeignKey> &keys)
     for (std::size_t round = 0; round <= parentsOf.size(); ++round) {
         bool changed = false;
         for (auto &[child, parents] : parentsOf) {
-            auto acceptedByAll = [&](const std::string &sql) {
+            // Structured bindings are captured by name: clang 14 cannot capture them otherwise.
+            auto acceptedByAll = [&, &child = child, &parents = parents](const std::string &sql) {
                 for (const auto &[parent, table] : parents)
                     if (!joinable(*child, sql, *parent))
                         return false;

@@ -149,7 +149,7 @@ void tst_ListLocate::planPutsTheTextInTheKeysName_data()
     QTest::addColumn<QStringList>("after");
 
     const auto row = [](const char *title, DictTable table, const char *key, const char *nameColumn,
-                        QStringList group, const char *name, bool inKey, QStringList after) {
+                        const QStringList &group, const char *name, bool inKey, const QStringList &after) {
         QTest::newRow(title) << int(table) << QString::fromLatin1(key) << QString::fromLatin1(nameColumn) << group
                              << QString::fromLatin1(name) << inKey << after;
     };
@@ -256,6 +256,7 @@ void tst_ListLocate::typedAccentsLocateEitherEncoding()
     {
         std::ofstream out("accents.txd", std::ios::binary);
         out << "[DICTIONARY]\n[FILES]\n";
+        // "\xC9" "cole": the hex escape ends before the letters. NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
         for (const char *name : {"Depot", "Caf\xC3\xA9", "Cr\xE8me", "Cafeteria", "\xC9" "cole", "\xC3\x89t\xC3\xA9"})
             out << test::classicFile(name, "X", {}, {"Id"});
     }

@@ -143,7 +143,7 @@ void tst_Cli::importThenExportJsonl()
     // The member "table" comes first, then the fields in the order of the record.
     QVERIFY(exported.out.startsWith("{\"table\":\"Files\",\"FIL:SYSID\":1,\"FIL:NAME\":\"Customer\""));
 
-    const QJsonObject customer = records[0];
+    const QJsonObject &customer = records[0];
     QCOMPARE(text(customer, "FIL:PRE"), u"CUS"_s);
     QCOMPARE(text(customer, "FIL:DRIVER"), u"DRVX"_s);
     QCOMPARE(text(customer, "FIL:FULLPATH"), u"'CUSTOMER.DAT'"_s);
@@ -151,7 +151,7 @@ void tst_Cli::importThenExportJsonl()
     QCOMPARE(number(records[1], "FIL:SYSID"), 2);
     QCOMPARE(text(records[1], "FIL:RECLAIM"), u"R"_s);
 
-    const QJsonObject company = records[3];
+    const QJsonObject &company = records[3];
     QCOMPARE(number(company, "FIE:SYSID"), 2);
     QCOMPARE(number(company, "FIE:FILEID"), 1);
     QCOMPARE(text(company, "FIE:FIELDNAME"), u"Company"_s);
@@ -159,7 +159,7 @@ void tst_Cli::importThenExportJsonl()
     QCOMPARE(text(company, "FIE:SCREENPICTURE"), u"@s30"_s);
     QCOMPARE(number(records[5], "FIE:FILEID"), 2);
 
-    const QJsonObject keyCompany = records[7];
+    const QJsonObject &keyCompany = records[7];
     QCOMPARE(text(keyCompany, "KEY:KEYNAME"), u"KeyCompany"_s);
     QCOMPARE(text(keyCompany, "KEY:UNIQUE"), QString());
     QCOMPARE(text(records[6], "KEY:AUTONUMBER"), u"A"_s);
@@ -167,7 +167,7 @@ void tst_Cli::importThenExportJsonl()
     QCOMPARE(number(records[11], "KFI:ORDER"), 2);
     QCOMPARE(text(records[11], "KFI:FIELDNAME"), u"CUS:City"_s);
 
-    const QJsonObject relation = records[13];
+    const QJsonObject &relation = records[13];
     QCOMPARE(text(relation, "REL:PARENTFILE"), u"Customer"_s);
     QCOMPARE(text(relation, "REL:CHILDKEY"), u"ORD:KeyOrderCust"_s);
     QCOMPARE(text(relation, "REL:UPDATE"), u"C"_s);

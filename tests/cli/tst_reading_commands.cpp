@@ -199,7 +199,7 @@ void tst_ReadingCommands::exportHeldOpenWhileAnImportTriesIsOneDictionary()
     QCOMPARE(fs::file_size(scratch.file("first")), std::uintmax_t(1));
 
     const ProgramRun import = runCli(words("import small.txd"), scratch.path());
-    std::ofstream(scratch.file("go"));
+    { std::ofstream go(scratch.file("go")); }  // lets the held export go on
     QVERIFY(exporter.waitForFinished(60000));
     QCOMPARE(exporter.exitCode(), 0);
 

@@ -242,7 +242,7 @@ void tst_EnsureOpen::everyOpeningOutcome_data()
             strings << QString::fromStdString(item);
         return strings;
     };
-    const auto row = [](const char *name, bool shared, QList<int> opens, int createCode, int buildCode,
+    const auto row = [](const char *name, bool shared, const QList<int> &opens, int createCode, int buildCode,
                         int answer, const QStringList &calls, const QStringList &texts,
                         const char *exitMessage) {
         QTest::newRow(name) << shared << opens << createCode << buildCode << answer << calls << texts

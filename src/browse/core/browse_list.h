@@ -53,7 +53,7 @@ struct RowHooks {
     RecordToRow recordToRow;
     RowToRecord rowToRecord;
 };
-RowHooks rowHooksFor(std::vector<RowField> fields);
+RowHooks rowHooksFor(const std::vector<RowField> &fields);
 
 // A second table whose record the view reads with every row (store::View::join).
 struct ViewJoin {
@@ -114,7 +114,7 @@ struct ListSetup {
 enum class ScanHint { OnItsTable, None };
 // A list over `table` in the order of `sortKey`, its rows carrying `fields` (rowHooksFor); joins
 // and a record filter are for the caller to add.
-ListSetup listSetup(store::Table &table, std::string sortKey, std::vector<RowField> fields,
+ListSetup listSetup(store::Table &table, std::string sortKey, const std::vector<RowField> &fields,
                     ScanHint hint = ScanHint::OnItsTable);
 
 class BrowseList {

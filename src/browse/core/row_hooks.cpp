@@ -32,7 +32,7 @@ void storeCell(const BoundField &field, const std::string &cell)
 
 } // namespace
 
-RowHooks rowHooksFor(std::vector<RowField> fields)
+RowHooks rowHooksFor(const std::vector<RowField> &fields)
 {
     std::vector<BoundField> bound;
     for (const RowField &field : fields) {
@@ -54,13 +54,13 @@ RowHooks rowHooksFor(std::vector<RowField> fields)
     return hooks;
 }
 
-ListSetup listSetup(store::Table &table, std::string sortKey, std::vector<RowField> fields, ScanHint hint)
+ListSetup listSetup(store::Table &table, std::string sortKey, const std::vector<RowField> &fields, ScanHint hint)
 {
     ListSetup setup;
     setup.table = &table;
     setup.sortKey = std::move(sortKey);
     setup.hintTable = hint == ScanHint::OnItsTable ? &table : nullptr;
-    RowHooks hooks = rowHooksFor(std::move(fields));
+    RowHooks hooks = rowHooksFor(fields);
     setup.recordToRow = std::move(hooks.recordToRow);
     setup.rowToRecord = std::move(hooks.rowToRecord);
     return setup;

@@ -81,7 +81,7 @@ void BrowseWindow::addListActions(int index)
 
 void BrowseWindow::addHistoryActions()
 {
-    const auto make = [this](const char *objectName, const QString &text, QList<QKeySequence> keys) {
+    const auto make = [this](const char *objectName, const QString &text, const QList<QKeySequence> &keys) {
         auto *action = new QAction(text, this);
         action->setObjectName(QLatin1String(objectName));
         action->setShortcuts(keys);

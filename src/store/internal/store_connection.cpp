@@ -183,7 +183,7 @@ int StoreConnection::holdExclusive(const std::string &nameForMessages)
     if (!m_db.inTransaction()) {
         sqlite::Transaction lock(m_db, sqlite::Transaction::Kind::Exclusive);
         if (!lock.begun() || !lock.commit()) {
-            const sqlite::Status status = lock.status();
+            const sqlite::Status &status = lock.status();
             m_db.exec("PRAGMA locking_mode=NORMAL");
             m_db.exec("SELECT 1 FROM sqlite_master LIMIT 1");
             return failWith(status, nameForMessages);

@@ -218,7 +218,7 @@ int forgetDamagedIndexes(sqlite::Database &db, const TableDef &table, const std:
         StatementScope scope(forget);
         forget.bind(1, std::string_view(key.sqlName));
         if (forget.step() == Step::Error) {
-            const sqlite::Status status = forget.status();
+            const sqlite::Status &status = forget.status();
             db.exec("PRAGMA writable_schema=RESET");
             return failWith(status, name);
         }
