@@ -141,11 +141,12 @@ void ClassicReader::handleFileLine(const Columns &line, int fileAt)
     file.DRIVER = line.cutBeforeParenthesis(fileAt + 13, fileAt + 14, 2);
     if (const int name = line.find(",NAME(", 10); name != 0)
         file.FULLPATH = line.cutBeforeParenthesis(name + 6, name + 12, 1);
+    std::string_view wholePrefix;
     if (const int prefix = line.find(",PRE(", 10); prefix != 0)
-        file.PRE = line.cutBeforeParenthesis(prefix + 5, prefix + 5, 1);
+        file.PRE = wholePrefix = line.cutBeforeParenthesis(prefix + 5, prefix + 5, 1);
     storeFlagLetters(file, kFileFlagWords,
                      [&line](std::string_view word) { return line.holdsFlag(word, 1); });
-    m_sink.addFile(file);
+    m_sink.addFileWithPrefix(file, wholePrefix);
     m_currentFile = file.SYSID;  // also when the add failed: the fields still point to it
 }
 

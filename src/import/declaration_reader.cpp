@@ -173,6 +173,7 @@ void DeclarationReader::openFile(const decl::Line &line)
         return;
     file.NAME = line.label;
     char buffer[kValueBuffer];
+    std::string wholePrefix;
     decl::AttributeCursor attributes(line.attributes);
     for (decl::Attribute attribute; attributes.next(attribute);) {
         const std::string_view name = attribute.name;
@@ -181,12 +182,12 @@ void DeclarationReader::openFile(const decl::Line &line)
         else if (isWord(name, "NAME"))
             file.FULLPATH = attribute.arguments;  // quotes and all, as written
         else if (isWord(name, "PRE"))
-            file.PRE = decl::unquoted(attribute.arguments, buffer, sizeof buffer);
+            file.PRE = wholePrefix = decl::unquoted(attribute.arguments, buffer, sizeof buffer);
     }
     storeFlagLetters(file, kFileFlagWords, [&line](std::string_view word) {
         return holdsAttribute(line.attributes, word);
     });
-    m_sink.addFile(file);
+    m_sink.addFileWithPrefix(file, wholePrefix);
     m_currentFile = file.SYSID;
     m_inFile = true;
     m_recordDepth = 0;

@@ -382,6 +382,11 @@ bool ImportProcess::runEndSteps()
              store::StoreError{store::ErrorCode::FileSystemError, {}, 0, problem, {}});
         return false;
     }
+    // So are the files' whole prefixes.
+    const std::vector<KeptPrefix> noPrefixes;
+    if (!stepSucceeded("writing the files' prefixes",
+                       m_transaction.replaceKeptPrefixes(m_sink ? m_sink->keptPrefixes() : noPrefixes)))
+        return false;
     if (!stepSucceeded("writing the import's stamp", m_transaction.writeStamp()))
         return false;
     if (m_transaction.commit() == store::ErrorCode::NoError)

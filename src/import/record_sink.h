@@ -17,6 +17,9 @@ public:
     virtual ~RecordSink() = default;
     // Outcomes are not examined by the readers: a failed add is passed over, as the import does.
     virtual void addFile(const FilesRecord &record) = 0;
+    // A file together with its prefix as the file line writes it (FIL:PRE keeps three
+    // characters of it); a sink that has no use for the whole prefix adds the file alone.
+    virtual void addFileWithPrefix(const FilesRecord &record, std::string_view /*wholePrefix*/) { addFile(record); }
     virtual void addField(const FieldsRecord &record) = 0;
     virtual void addKey(const KeysRecord &record) = 0;
     virtual void addKeyField(const KeyFieldsRecord &record) = 0;

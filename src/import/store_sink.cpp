@@ -4,10 +4,19 @@
 
 namespace schemix::import {
 
-void StoreSink::add(DictTable table, const void *record)
+bool StoreSink::add(DictTable table, const void *record)
 {
-    if (countedTable(table).table.add(record) == store::ErrorCode::NoError)
-        ++m_added[static_cast<int>(table)];
+    if (countedTable(table).table.add(record) != store::ErrorCode::NoError)
+        return false;
+    ++m_added[static_cast<int>(table)];
+    return true;
+}
+
+void StoreSink::addFileWithPrefix(const FilesRecord &record, std::string_view wholePrefix)
+{
+    wholePrefix = clipped(wholePrefix);
+    if (add(DictTable::Files, &record) && !wholePrefix.empty())
+        m_prefixes.push_back({record.SYSID, record.NAME.str(), std::string(wholePrefix)});
 }
 
 void StoreSink::addFile(const FilesRecord &record) { add(DictTable::Files, &record); }

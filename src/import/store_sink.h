@@ -5,10 +5,12 @@
 
 #include "import/record_sink.h"
 #include "store/dict_tables.h"
+#include "store/file_prefixes.h"
 #include "store/table.h"
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace schemix::import {
 
@@ -19,12 +21,16 @@ public:
     void addKey(const KeysRecord &record) override;
     void addKeyField(const KeyFieldsRecord &record) override;
     void addRelation(const RelationsRecord &record) override;
+    void addFileWithPrefix(const FilesRecord &record, std::string_view wholePrefix) override;
 
     std::int32_t added(DictTable table) const { return m_added[static_cast<int>(table)]; }
+    // The whole prefixes of the files added, for the side table FilePrefixes.
+    const std::vector<KeptPrefix> &keptPrefixes() const { return m_prefixes; }
 
 private:
-    void add(DictTable table, const void *record);
+    bool add(DictTable table, const void *record);
     std::array<std::int32_t, 5> m_added{};
+    std::vector<KeptPrefix> m_prefixes;
 };
 
 } // namespace schemix::import

@@ -39,28 +39,58 @@ bool isDescending(std::string_view component)
 
 const Key *File::keyNamed(std::string_view name) const
 {
-    const std::string_view wanted = withoutPrefix(name, prefix);
-    for (const Key &key : keys)
-        if (sameLabel(key.label, wanted))
-            return &key;
-    return nullptr;
+    const auto found = names ? names->key(handle, name) : std::nullopt;
+    return found && *found < keys.size() ? &keys[*found] : nullptr;
 }
 
 const Field *File::fieldNamed(std::string_view component) const
 {
-    const std::string_view wanted = withoutPrefix(componentLabel(component), prefix);
-    for (const Field &field : fields)
-        if (sameLabel(withoutPrefix(field.label, prefix), wanted))
-            return &field;
-    return nullptr;
+    const auto found = names ? names->field(handle, component) : std::nullopt;
+    return found && *found < fields.size() ? &fields[*found] : nullptr;
+}
+
+void Dictionary::resolveNames(const std::vector<KeptPrefix> &kept)
+{
+    auto resolved = std::make_shared<DictionaryNames>();
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        File &file = files[f];
+        if (file.storedPrefix.empty())
+            file.storedPrefix = std::string(trimmedLabel(std::string_view(file.prefix).substr(0, 3)));
+        resolved->addFile(file.id, static_cast<DictionaryNames::Handle>(f), file.label, file.storedPrefix);
+        for (std::size_t i = 0; i < file.fields.size(); ++i)
+            resolved->addField(file.id, static_cast<DictionaryNames::Handle>(i), file.fields[i].label);
+        for (std::size_t i = 0; i < file.keys.size(); ++i)
+            resolved->addKey(file.id, file.keys[i].id, static_cast<DictionaryNames::Handle>(i), file.keys[i].label);
+    }
+    for (const File &file : files)
+        for (const Key &key : file.keys)
+            for (const std::string &component : key.components)
+                resolved->addComponent(key.id, component);
+    for (const KeptPrefix &prefix : kept)
+        resolved->addKeptPrefix(prefix.fileId, prefix.prefix);
+    resolved->complete();
+    names = resolved;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        files[f].names = resolved;
+        files[f].handle = static_cast<DictionaryNames::Handle>(f);
+        files[f].prefix = std::string(resolved->wholePrefix(files[f].handle));
+    }
 }
 
 const File *Dictionary::fileNamed(std::string_view label) const
 {
-    for (const File &file : files)
-        if (sameLabel(file.label, label))
-            return &file;
-    return nullptr;
+    const auto found = names ? names->file(label) : std::nullopt;
+    return found && *found < files.size() ? &files[*found] : nullptr;
+}
+
+std::vector<const File *> Dictionary::filesWithPrefix(std::string_view prefix) const
+{
+    std::vector<const File *> named;
+    if (names)
+        for (const DictionaryNames::Handle handle : names->filesWithPrefix(prefix))
+            if (handle < files.size())
+                named.push_back(&files[handle]);
+    return named;
 }
 
 } // namespace schemix::model

@@ -5,9 +5,16 @@
 // Texts are as the store keeps them, without trailing blanks, decoded to UTF-8 (UTF-8 when the
 // bytes are valid UTF-8, else Windows-1252). Files, fields and keys keep the order of their
 // serial numbers, which is the order of the TXD file. Relations name their files and keys by
-// text, as the TXD file does; fileNamed() and File::keyNamed() find what a text names.
+// text, as the TXD file does; fileNamed(), File::keyNamed() and File::fieldNamed() find what a
+// text names through the dictionary's names (store/dictionary_names.h), whatever the length of
+// the prefix it is written with.
 #pragma once
 
+#include "store/dictionary_names.h"
+#include "store/file_prefixes.h"
+
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +45,7 @@ struct Key {
 struct File {
     int id = 0;            // FIL:SYSID
     std::string label;
-    std::string prefix;
+    std::string prefix;    // whole, as the file line writes it ("CUR1"), once names are resolved
     std::string driver;
     std::string fullPath;  // quotes and all, as written
     bool create = false;
@@ -48,13 +55,18 @@ struct File {
     bool oem = false;
     std::vector<Field> fields;
     std::vector<Key> keys;
+    std::string storedPrefix;  // FIL:PRE: the prefix's first three characters
 
-    // The key a relation names: "KeyCompany" or "CUS:KeyCompany" (with this file's prefix);
-    // nullptr when there is none.
+    // The key a relation names: "KeyCompany", "CUS:KeyCompany", "CUR1:KeyCompany" (by the part
+    // after the colon); nullptr when there is none or the names are not resolved.
     const Key *keyNamed(std::string_view name) const;
-    // The field a key component names: "City", "CUS:City", "-CUS:Date", "+Date"; nullptr when
+    // The field a key component names: "City", "CUS:City", "-CUR1:Date", "+Date"; nullptr when
     // none of this file's fields has that label.
     const Field *fieldNamed(std::string_view component) const;
+
+    // Set by Dictionary::resolveNames(): the names of the dictionary, and this file's place in it.
+    std::shared_ptr<const DictionaryNames> names;
+    std::uint32_t handle = 0;
 };
 
 struct Relation {
@@ -74,8 +86,16 @@ struct Dictionary {
     // not in Files, components whose key is not in Keys. Kept as a count so writers can say so.
     int strayRecords = 0;
 
+    // Resolves the names of every file, field and key and settles each file's whole prefix
+    // (File::prefix): `kept` are the prefixes the import kept. readDictionary() calls it; a
+    // dictionary put together by hand calls it once complete, and again after changing it.
+    void resolveNames(const std::vector<KeptPrefix> &kept = {});
+    std::shared_ptr<const DictionaryNames> names;
+
     // The file of that label (blanks around it and case ignored); nullptr when none.
     const File *fileNamed(std::string_view label) const;
+    // The files a "PRE:" names (DictionaryNames::filesWithPrefix), in the dictionary's order.
+    std::vector<const File *> filesWithPrefix(std::string_view prefix) const;
 };
 
 // Labels of the dictionary compare as its keys do: ASCII letters without regard to case,

@@ -43,17 +43,16 @@ void DictionaryChecks::add(Finding finding)
     m_findings.push_back(std::move(finding));
 }
 
+// "PRE:Label" names a field of the file of that prefix (of whatever length), "Label" one of the
+// same file.
 const Field *DictionaryChecks::likedField(const File &file, std::string_view name) const
 {
-    if (const Field *field = file.fieldNamed(name))
-        return field;
-    const auto colon = name.find(':');
-    if (colon == std::string_view::npos)
-        return nullptr;
-    for (const File &other : m_dictionary.files)
-        if (sameLabel(other.prefix, name.substr(0, colon)))
-            if (const Field *field = other.fieldNamed(name))
-                return field;
+    const std::string_view prefix = DictionaryNames::prefixPart(name);
+    if (prefix.empty() || sameLabel(prefix, file.prefix))
+        return file.fieldNamed(name);
+    for (const File *other : m_dictionary.filesWithPrefix(prefix))
+        if (const Field *field = other->fieldNamed(name))
+            return field;
     return nullptr;
 }
 

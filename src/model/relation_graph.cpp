@@ -19,8 +19,6 @@ bool hasBothEnds(const Relation &relation)
 
 RelationMap::RelationMap(const Dictionary &dictionary) : m_dictionary(dictionary)
 {
-    for (const File &file : dictionary.files)
-        m_files.emplace(nodeKey(file.label), &file);
     for (std::size_t i = 0; i < dictionary.relations.size(); ++i) {
         const Relation &relation = dictionary.relations[i];
         if (!hasBothEnds(relation))
@@ -32,8 +30,7 @@ RelationMap::RelationMap(const Dictionary &dictionary) : m_dictionary(dictionary
 
 const File *RelationMap::fileNamed(std::string_view label) const
 {
-    const auto found = m_files.find(nodeKey(label));
-    return found == m_files.end() ? nullptr : found->second;
+    return m_dictionary.fileNamed(label);
 }
 
 const RelationMap::Ends *RelationMap::endsOf(std::string_view label) const

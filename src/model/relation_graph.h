@@ -45,7 +45,7 @@ public:
     // The relations in which the file of that label is the parent, or the child, in order.
     std::vector<const Relation *> asParent(std::string_view label) const;
     std::vector<const Relation *> asChild(std::string_view label) const;
-    // Dictionary::fileNamed() through an index.
+    // Dictionary::fileNamed().
     const File *fileNamed(std::string_view label) const;
     // The file with the most relations (the first of them on a tie); nullptr without files.
     const File *mostConnected() const;
@@ -59,8 +59,7 @@ private:
     RelationGraph graphOf(std::vector<GraphNode> nodes, bool centred) const;
 
     const Dictionary &m_dictionary;
-    std::map<std::string, Ends> m_ends;          // by lower-cased label
-    std::map<std::string, const File *> m_files;  // the first file of each lower-cased label
+    std::map<std::string, Ends> m_ends;  // by lower-cased label
 };
 
 } // namespace schemix::model

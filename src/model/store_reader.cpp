@@ -1,5 +1,6 @@
 #include "model/store_reader.h"
 
+#include "store/file_prefixes.h"
 #include "store/fixed_text.h"
 #include "store/records.h"
 #include "store/text_codec.h"
@@ -122,6 +123,12 @@ std::optional<Dictionary> readDictionary(store::Snapshot &snapshot, std::string 
     }, problem);
     if (!relationsRead)
         return std::nullopt;
+    std::optional<std::vector<KeptPrefix>> kept = snapshot.keptPrefixes(problem);
+    if (!kept)
+        return std::nullopt;
+    for (KeptPrefix &prefix : *kept)
+        prefix.prefix = displayText(prefix.prefix);
+    dictionary.resolveNames(*kept);
     return dictionary;
 }
 

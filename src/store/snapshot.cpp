@@ -1,6 +1,7 @@
 #include "store/snapshot.h"
 
 #include "store/ensure_open.h"
+#include "store/internal/file_prefixes_table.h"
 #include "store/internal/store_connection.h"
 #include "store/internal/store_schema.h"
 #include "store/internal/table_storage.h"
@@ -251,6 +252,15 @@ bool Snapshot::forEachRecord(DictTable table, const std::function<void(const voi
 std::optional<StoredIndex> Snapshot::storedIndex(std::int64_t format, std::string_view source)
 {
     return schema::storedIndex(m_source->db(), format, source);
+}
+
+std::optional<std::vector<KeptPrefix>> Snapshot::keptPrefixes(std::string *problem)
+{
+    sqlite::Status status;
+    std::optional<std::vector<KeptPrefix>> kept = schema::filePrefixes(m_source->db(), status);
+    if (!kept && problem)
+        *problem = m_path + ": reading " + std::string(tables::kFilePrefixes) + " failed: " + status.message;
+    return kept;
 }
 
 bool Snapshot::stillWhole(std::string *problem) const

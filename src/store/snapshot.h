@@ -17,6 +17,7 @@
 #pragma once
 
 #include "store/dict_tables.h"
+#include "store/file_prefixes.h"
 #include "store/records.h"
 #include "store/table_def.h"
 
@@ -92,6 +93,9 @@ public:
     // when the store holds none such, has no FindIndex at all, or it cannot be read (the lists
     // are then made again in memory; nothing here is a damage of the store).
     std::optional<StoredIndex> storedIndex(std::int64_t format, std::string_view source);
+    // The whole prefixes the import kept (file_prefixes.h) that still fit the files; none when
+    // the store has no FilePrefixes. nullopt with *problem set when it is there but unreadable.
+    std::optional<std::vector<KeptPrefix>> keptPrefixes(std::string *problem = nullptr);
 
     // Whether what this snapshot read is still one state of the store: false, with *problem set,
     // when an immutable read (a store in write-ahead-log mode) found the file changed under it.

@@ -1,5 +1,6 @@
 #include "store/store_transaction.h"
 
+#include "store/internal/file_prefixes_table.h"
 #include "store/internal/store_connection.h"
 #include "store/internal/store_schema.h"
 #include "store/table.h"
@@ -123,6 +124,17 @@ int StoreTransaction::replaceStoredIndex(const StoredIndex &index)
         return fail(ErrorCode::FileSystemError, m_name, 0, "no transaction runs");
     if (const int rc = schema::replaceStoredIndex(m_connection->db(), index, m_name))
         return rc;
+    clearLastError(m_name);
+    return ErrorCode::NoError;
+}
+
+int StoreTransaction::replaceKeptPrefixes(const std::vector<KeptPrefix> &prefixes)
+{
+    if (!isHealthy())
+        return fail(ErrorCode::FileSystemError, m_name, 0, "no transaction runs");
+    sqlite::Status status;
+    if (!schema::replaceFilePrefixes(m_connection->db(), prefixes, status))
+        return failWith(status, m_name);
     clearLastError(m_name);
     return ErrorCode::NoError;
 }

@@ -5,12 +5,14 @@
 // streams join it and end inside it; only commit() makes the import's work durable.
 #pragma once
 
+#include "store/file_prefixes.h"
 #include "store/store_error.h"
 #include "store/table_def.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace schemix::store {
 
@@ -47,6 +49,9 @@ public:
     // transaction, so that they are kept with the records they were made from or not at all.
     // 0, or the error code with the last error set; the caller must then not commit.
     [[nodiscard]] int replaceStoredIndex(const StoredIndex &index);
+    // Another: replaces the files' whole prefixes (file_prefixes.h) inside the transaction.
+    // 0, or the error code with the last error set; the caller must then not commit.
+    [[nodiscard]] int replaceKeptPrefixes(const std::vector<KeptPrefix> &prefixes);
 
     // What the store file holds after a commit that reported an error, read on a connection of
     // its own once this program's connection has let the file go (every table of the import

@@ -159,6 +159,7 @@ void tst_DdlWriter::longNamesStayDistinct()
     for (const char last : {'1', '2'})
         file.keys.push_back({0, std::string(39, 'K') + last, "KEY", {"Id"}, false, false, true, false, false});
     dictionary.files.push_back(file);
+    dictionary.resolveNames();
     for (const auto dialect : {writers::SqlDialect::Sqlite, writers::SqlDialect::PostgreSql}) {
         std::ostringstream out;
         writers::writeDdl(out, dictionary, dialect);

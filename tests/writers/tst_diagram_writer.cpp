@@ -172,6 +172,7 @@ void tst_DiagramWriter::escapesMarkup()
     child.label = "Child";
     dictionary.files = {parent, child};
     dictionary.relations.push_back({1, parent.label, "Child", "Key\"1\\", "K", 'C', ' '});
+    dictionary.resolveNames();
     const model::RelationMap map(dictionary);
     const model::RelationGraph graph = map.whole();
 

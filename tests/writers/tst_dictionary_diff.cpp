@@ -29,12 +29,22 @@ namespace {
 model::Dictionary base()
 {
     model::Dictionary d;
-    model::File customer{1, "Customer", "CUS", "DRVX", "'cust.dat'", true, false, false, false, false, {}, {}};
+    model::File customer;
+    customer.id = 1;
+    customer.label = "Customer";
+    customer.prefix = "CUS";
+    customer.driver = "DRVX";
+    customer.fullPath = "'cust.dat'";
+    customer.create = true;
     customer.fields = {{1, "CUS:Number", "LONG", "@n7", "Customer number", "CUSTNO"},
                        {2, "CUS:City", "STRING(20)", "@s20", "", ""}};
     customer.keys = {{1, "KeyNumber", "KEY", {"CUS:Number"}, true, true, false, false, true},
                      {2, "ByCity", "KEY", {"CUS:City"}, false, false, false, false, false}};
-    model::File orders{2, "Orders", "ORD", "DRVX", "", false, false, false, false, false, {}, {}};
+    model::File orders;
+    orders.id = 2;
+    orders.label = "Orders";
+    orders.prefix = "ORD";
+    orders.driver = "DRVX";
     orders.fields = {{3, "ORD:Customer", "LONG", "", "", ""}};
     orders.keys = {{3, "KeyCustomer", "KEY", {"ORD:Customer"}, false, false, true, false, false}};
     d.files = {customer, orders};

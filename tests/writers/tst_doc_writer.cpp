@@ -133,6 +133,7 @@ void tst_DocWriter::escapesMarkup()
     file.prefix = "O*";
     file.fields.push_back({1, "Tick`s", "STRING(<5>)", "@s5", "a|b *c* `d` <e> & _f_ [g](h) \\", "#help"});
     dictionary.files.push_back(file);
+    dictionary.resolveNames();
 
     const auto markdown = pagesOf(dictionary, writers::DocFormat::Markdown);
     QVERIFY(markdown);
@@ -155,7 +156,11 @@ void tst_DocWriter::namesPagesSafely()
 {
     model::Dictionary dictionary;
     for (const char *label : {"Orders", "ORDERS", "index", "../etc", "Caf\xc3\xa9", ""})
-        dictionary.files.push_back(model::File{0, label, "", "", "", false, false, false, false, false, {}, {}});
+    {
+        model::File file;
+        file.label = label;
+        dictionary.files.push_back(file);
+    }
     QCOMPARE(writers::pageNames(dictionary),
              (std::vector<std::string>{"Orders", "ORDERS-2", "index-2", "___etc", "Caf__", "file"}));
 }

@@ -1,0 +1,199 @@
+#include "store/dictionary_names.h"
+
+#include "store/ascii_case.h"
+#include "store/fixed_text.h"
+
+namespace schemix {
+
+namespace {
+
+constexpr std::size_t kStoredPrefixLength = 3;  // FIL:PRE
+
+std::string_view withoutDirection(std::string_view text)
+{
+    text = trimmed(text);
+    if (!text.empty() && (text.front() == '-' || text.front() == '+'))
+        text.remove_prefix(1);
+    return trimmed(text);
+}
+
+std::string labelKey(std::string_view text) { return loweredAscii(trimmed(text)); }
+
+// A prefix a file line may have written when FIL:PRE holds `stored`: the same first three
+// characters, and no shorter than what was kept of it.
+bool mayBeCutTo(std::string_view candidate, std::string_view stored)
+{
+    return !stored.empty() && candidate.size() >= stored.size()
+        && equalsIgnoringCase(candidate.substr(0, kStoredPrefixLength), stored.substr(0, kStoredPrefixLength));
+}
+
+} // namespace
+
+std::string_view DictionaryNames::labelPart(std::string_view text)
+{
+    text = withoutDirection(text);
+    const std::size_t colon = text.find(':');
+    return colon == std::string_view::npos ? text : trimmed(text.substr(colon + 1));
+}
+
+std::string_view DictionaryNames::prefixPart(std::string_view text)
+{
+    text = withoutDirection(text);
+    const std::size_t colon = text.find(':');
+    return colon == std::string_view::npos ? std::string_view() : trimmed(text.substr(0, colon));
+}
+
+void DictionaryNames::addFile(std::int32_t fileId, Handle handle, std::string_view label,
+                              std::string_view storedPrefix)
+{
+    const std::size_t at = m_files.size();
+    FileNames file;
+    file.handle = handle;
+    file.storedPrefix = std::string(trimmed(storedPrefix));
+    m_files.push_back(std::move(file));
+    m_byLabel.try_emplace(labelKey(label), at);
+    m_byHandle.try_emplace(handle, at);
+    m_byId.try_emplace(fileId, at);
+}
+
+DictionaryNames::FileNames *DictionaryNames::owner(std::int32_t fileId)
+{
+    const auto found = m_byId.find(fileId);
+    return found == m_byId.end() ? nullptr : &m_files[found->second];
+}
+
+void DictionaryNames::addField(std::int32_t fileId, Handle handle, std::string_view label)
+{
+    FileNames *file = owner(fileId);
+    if (!file)
+        return;
+    file->fields.try_emplace(labelKey(labelPart(label)), handle);
+    if (!prefixPart(label).empty())
+        file->witnesses.emplace_back(trimmed(label));
+}
+
+void DictionaryNames::addKey(std::int32_t fileId, std::int32_t keyId, Handle handle, std::string_view label)
+{
+    const auto found = m_byId.find(fileId);
+    if (found == m_byId.end())
+        return;
+    m_files[found->second].keys.try_emplace(labelKey(labelPart(label)), handle);
+    m_keyOwner.try_emplace(keyId, found->second);
+}
+
+void DictionaryNames::addComponent(std::int32_t keyId, std::string_view component)
+{
+    const auto found = m_keyOwner.find(keyId);
+    if (found != m_keyOwner.end() && !prefixPart(component).empty())
+        m_files[found->second].witnesses.emplace_back(withoutDirection(component));
+}
+
+void DictionaryNames::addKeptPrefix(std::int32_t fileId, std::string_view wholePrefix)
+{
+    if (FileNames *file = owner(fileId)) {
+        file->wholePrefix = std::string(trimmed(wholePrefix));
+        file->prefixKept = true;
+    }
+}
+
+// The prefix most of the file's witnesses are written with, among those that name one of its
+// fields and may have been cut to its FIL:PRE; FIL:PRE itself when none does.
+void DictionaryNames::inferPrefix(FileNames &file) const
+{
+    file.wholePrefix = file.storedPrefix;
+    struct Candidate {
+        std::string spelling;
+        int count = 0;
+    };
+    std::vector<Candidate> candidates;  // in the order first met
+    std::unordered_map<std::string, std::size_t> candidateAt;
+    for (const std::string &witness : file.witnesses) {
+        const std::string_view prefix = prefixPart(witness);
+        if (!mayBeCutTo(prefix, file.storedPrefix) || !file.fields.count(labelKey(labelPart(witness))))
+            continue;
+        const auto [at, added] = candidateAt.try_emplace(labelKey(prefix), candidates.size());
+        if (added)
+            candidates.push_back({std::string(prefix), 0});
+        ++candidates[at->second].count;
+    }
+    const Candidate *best = nullptr;
+    for (const Candidate &candidate : candidates)
+        if (!best || candidate.count > best->count)
+            best = &candidate;
+    if (best)
+        file.wholePrefix = best->spelling;
+}
+
+void DictionaryNames::complete()
+{
+    m_byWholePrefix.clear();
+    m_byStoredPrefix.clear();
+    for (std::size_t at = 0; at < m_files.size(); ++at) {
+        FileNames &file = m_files[at];
+        if (!file.prefixKept)
+            inferPrefix(file);
+        file.witnesses = {};
+        m_byWholePrefix[labelKey(file.wholePrefix)].push_back(at);
+        m_byStoredPrefix[labelKey(file.storedPrefix)].push_back(at);
+    }
+}
+
+std::optional<DictionaryNames::Handle> DictionaryNames::file(std::string_view label) const
+{
+    const auto found = m_byLabel.find(labelKey(label));
+    if (found == m_byLabel.end())
+        return std::nullopt;
+    return m_files[found->second].handle;
+}
+
+const DictionaryNames::FileNames *DictionaryNames::namesOf(Handle file) const
+{
+    const auto found = m_byHandle.find(file);
+    return found == m_byHandle.end() ? nullptr : &m_files[found->second];
+}
+
+std::optional<DictionaryNames::Handle> DictionaryNames::field(Handle file, std::string_view component) const
+{
+    const FileNames *names = namesOf(file);
+    if (!names)
+        return std::nullopt;
+    const auto found = names->fields.find(labelKey(labelPart(component)));
+    if (found == names->fields.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<DictionaryNames::Handle> DictionaryNames::key(Handle file, std::string_view name) const
+{
+    const FileNames *names = namesOf(file);
+    if (!names)
+        return std::nullopt;
+    const auto found = names->keys.find(labelKey(labelPart(name)));
+    if (found == names->keys.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::string_view DictionaryNames::wholePrefix(Handle file) const
+{
+    const FileNames *names = namesOf(file);
+    return names ? std::string_view(names->wholePrefix) : std::string_view();
+}
+
+std::vector<DictionaryNames::Handle> DictionaryNames::filesWithPrefix(std::string_view prefix) const
+{
+    const std::string wanted = labelKey(prefix);
+    const std::vector<std::size_t> *named = nullptr;
+    if (const auto whole = m_byWholePrefix.find(wanted); whole != m_byWholePrefix.end())
+        named = &whole->second;
+    else if (const auto stored = m_byStoredPrefix.find(wanted.substr(0, kStoredPrefixLength));
+             stored != m_byStoredPrefix.end())
+        named = &stored->second;
+    std::vector<Handle> files;
+    if (named)
+        for (const std::size_t at : *named)
+            files.push_back(m_files[at].handle);
+    return files;
+}
+
+} // namespace schemix

@@ -1,0 +1,86 @@
+// What a text of the dictionary names: the file of a label, the field of a key component, the
+// key of a relation, the files of a prefix.
+//
+// A file line may write a prefix of any length (PRE(CUR1)); FIL:PRE keeps its first three
+// characters, fields are stored without it, and key components and relation keys keep it whole
+// ("CUR1:IDINSCRIPCION", "-CUR1:Date"). A component or a relation key is therefore resolved by its
+// label part, the part after the colon, among the fields or keys of the file it belongs to,
+// whatever the prefix in front of it. Labels compare as the store's keys do: ASCII letters
+// without regard to case, blanks around them ignored; of two equal labels the first added wins.
+//
+// A plain structure over values, so that any reader of the store (the model, Find) builds it
+// from what it has read: files first, then their fields and keys, then the key components, each
+// with a handle of the caller's choosing (an index into its own vectors) that the lookups give
+// back. complete() then settles each file's whole prefix: the one the import kept
+// (file_prefixes.h), else the one the file's key components and prefixed field labels are
+// written with (the most frequent that begins with FIL:PRE), else FIL:PRE itself. Every lookup
+// is one hash-map find.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace schemix {
+
+class DictionaryNames {
+public:
+    using Handle = std::uint32_t;
+
+    // `fileId` is FIL:SYSID, by which fields and keys name their file; a second file of the same
+    // SYSID is kept under its label but owns no fields or keys.
+    void addFile(std::int32_t fileId, Handle handle, std::string_view label, std::string_view storedPrefix);
+    // Fields and keys of a file that was not added are passed over.
+    void addField(std::int32_t fileId, Handle handle, std::string_view label);
+    void addKey(std::int32_t fileId, std::int32_t keyId, Handle handle, std::string_view label);
+    // A component of the key `keyId`, as KFI:FIELDNAME holds it; only a witness of the prefix.
+    void addComponent(std::int32_t keyId, std::string_view component);
+    // The whole prefix the import kept for the file `fileId` (already checked against the file).
+    void addKeptPrefix(std::int32_t fileId, std::string_view wholePrefix);
+    // Settles the whole prefixes; call once, after everything was added and before the lookups.
+    void complete();
+
+    // The file of that label (a relation's file text, blanks in front included).
+    std::optional<Handle> file(std::string_view label) const;
+    // The field a key component names in `file`: "City", "CUS:City", "-CUR1:Date", "+Date".
+    std::optional<Handle> field(Handle file, std::string_view component) const;
+    // The key a relation names in `file`: "KeyCompany", "CUR1:KeyCompany".
+    std::optional<Handle> key(Handle file, std::string_view name) const;
+    // The file's whole prefix as written ("CUR1"); empty for a file without one.
+    std::string_view wholePrefix(Handle file) const;
+    // The files a query's "PRE:" names, in the order they were added: those whose whole prefix
+    // is `prefix`; when there are none, those whose FIL:PRE is its first three characters.
+    std::vector<Handle> filesWithPrefix(std::string_view prefix) const;
+
+    // A text's label part: direction sign, blanks and prefix taken off ("-CUR1:Date" -> "Date").
+    static std::string_view labelPart(std::string_view text);
+    // Its prefix part, "" when it has no colon ("-CUR1:Date" -> "CUR1").
+    static std::string_view prefixPart(std::string_view text);
+
+private:
+    struct FileNames {
+        Handle handle = 0;
+        std::string storedPrefix;
+        std::string wholePrefix;
+        bool prefixKept = false;
+        std::unordered_map<std::string, Handle> fields;  // by lowered label part
+        std::unordered_map<std::string, Handle> keys;
+        std::vector<std::string> witnesses;  // the component texts of the file's keys
+    };
+    FileNames *owner(std::int32_t fileId);
+    const FileNames *namesOf(Handle file) const;
+    void inferPrefix(FileNames &file) const;
+
+    std::vector<FileNames> m_files;                        // in the order added
+    std::unordered_map<std::string, std::size_t> m_byLabel;  // lowered label -> m_files index
+    std::unordered_map<Handle, std::size_t> m_byHandle;
+    std::unordered_map<std::int32_t, std::size_t> m_byId;    // FIL:SYSID
+    std::unordered_map<std::int32_t, std::size_t> m_keyOwner;  // KEY:SYSID -> m_files index
+    std::unordered_map<std::string, std::vector<std::size_t>> m_byWholePrefix;  // lowered
+    std::unordered_map<std::string, std::vector<std::size_t>> m_byStoredPrefix;
+};
+
+} // namespace schemix

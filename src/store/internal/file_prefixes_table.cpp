@@ -1,0 +1,75 @@
+#include "store/internal/file_prefixes_table.h"
+
+#include "store/fixed_text.h"
+#include "store/table_def.h"
+
+namespace schemix::store::schema {
+
+namespace {
+
+// What FIL:PRE keeps of a whole prefix.
+std::string_view storedPart(std::string_view prefix) { return clipped(prefix.substr(0, 3)); }
+
+} // namespace
+
+bool replaceFilePrefixes(sqlite::Database &db, const std::vector<KeptPrefix> &prefixes, sqlite::Status &problem)
+{
+    const std::string table = sqlite::quoted(tables::kFilePrefixes);
+    // Made afresh, so that a table left by another version of the program never stands in the way.
+    if (!db.exec("DROP TABLE IF EXISTS " + table + ";\nCREATE TABLE " + table
+                 + " (FILEID INTEGER NOT NULL, NAME TEXT NOT NULL, PREFIX TEXT NOT NULL);")) {
+        problem = db.status();
+        return false;
+    }
+    sqlite::Statement insert;
+    if (!insert.prepare(db, "INSERT INTO " + table + " (FILEID, NAME, PREFIX) VALUES (?, ?, ?)")) {
+        problem = insert.status();
+        return false;
+    }
+    for (const KeptPrefix &kept : prefixes) {
+        sqlite::StatementScope scope(insert);
+        if (!insert.bind(1, static_cast<std::int64_t>(kept.fileId)) || !insert.bind(2, std::string_view(kept.name))
+            || !insert.bind(3, std::string_view(kept.prefix)) || insert.step() != sqlite::Step::Done) {
+            problem = insert.status();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<std::vector<KeptPrefix>> filePrefixes(sqlite::Database &db, sqlite::Status &problem)
+{
+    std::vector<KeptPrefix> rows;
+    sqlite::Statement exists;
+    if (!exists.prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?")
+        || !exists.bind(1, tables::kFilePrefixes)) {
+        problem = exists.status();
+        return std::nullopt;
+    }
+    const sqlite::Step found = exists.step();
+    if (found == sqlite::Step::Error) {
+        problem = exists.status();
+        return std::nullopt;
+    }
+    if (found == sqlite::Step::Done)
+        return rows;
+    sqlite::Statement select;
+    const std::string sql = "SELECT p.FILEID, p.NAME, p.PREFIX, f.NAME, f.PRE FROM "
+        + sqlite::quoted(tables::kFilePrefixes) + " p JOIN " + sqlite::quoted(tables::files().tableName)
+        + " f ON f.SYSID = p.FILEID ORDER BY p.FILEID";
+    if (!select.prepare(db, sql))
+        return rows;  // a table of another shape is none of ours
+    const bool read = select.eachRow([&](const sqlite::Statement &row) {
+        const std::string_view name = clipped(row.columnText(1));
+        const std::string_view prefix = clipped(row.columnText(2));
+        if (name == clipped(row.columnText(3)) && storedPart(prefix) == clipped(row.columnText(4)))
+            rows.push_back({static_cast<std::int32_t>(row.columnInt(0)), std::string(name), std::string(prefix)});
+    });
+    if (!read) {
+        problem = select.status();
+        return std::nullopt;
+    }
+    return rows;
+}
+
+} // namespace schemix::store::schema
