@@ -15,6 +15,8 @@ private slots:
     void init() { schemix::test::failOnUnexpectedWarnings(); }
     void readsWhatTheImportStored();
     void decodesWindows1252();
+    void resolvesLongPrefixes_data();
+    void resolvesLongPrefixes();
     void countsStrayRecords();
     void refusesWithoutChanging_data();
     void refusesWithoutChanging();
@@ -57,6 +59,57 @@ void tst_StoreReader::decodesWindows1252()
     QVERIFY(dictionary);
     QCOMPARE(dictionary->files.at(0).label, "\xc3\x89l\xc3\xa8ve");  // Élève
     QCOMPARE(dictionary->files.at(0).fields.at(0).label, "ELE:Pr\xc3\xa9nom");
+}
+
+void tst_StoreReader::resolvesLongPrefixes_data()
+{
+    QTest::addColumn<QString>("txd");
+    QTest::addColumn<QString>("sql");  // run on the store before it is read
+    for (const char *layout : {"classic", "later"}) {
+        const QString txd = QString::fromStdString(test::dataFile(std::string("import/") + layout
+                                                                  + "/long_prefixes.txd").string());
+        QTest::newRow(qPrintable(QStringLiteral("%1, as imported").arg(QLatin1String(layout)))) << txd << QString();
+        QTest::newRow(qPrintable(QStringLiteral("%1, prefixes inferred without the side table").arg(QLatin1String(layout))))
+            << txd << "DROP TABLE FilePrefixes";
+        QTest::newRow(qPrintable(QStringLiteral("%1, a side table that no longer fits").arg(QLatin1String(layout))))
+            << txd << "UPDATE FilePrefixes SET PREFIX = 'XYZW', NAME = 'Gone'";
+    }
+}
+
+// Every component names a field of its key's file and every relation a key of each of its files,
+// whether the prefix has three, four or five letters and whether the import kept it.
+void tst_StoreReader::resolvesLongPrefixes()
+{
+    QFETCH(QString, txd);
+    QFETCH(QString, sql);
+    test::ScratchDirectory scratch;
+    QVERIFY(test::importedDictionary(txd.toStdString()));
+    if (!sql.isEmpty())
+        test::sqlOnStore(sql.toStdString());
+    std::string problem;
+    const auto dictionary = model::readDictionary(store::storeFileName(), &problem);
+    QVERIFY2(dictionary, problem.c_str());
+    std::vector<std::string> prefixes;
+    for (const model::File &file : dictionary->files) {
+        prefixes.push_back(file.prefix);
+        for (const model::Key &key : file.keys)
+            for (const std::string &component : key.components)
+                QVERIFY2(file.fieldNamed(component), (file.label + ": " + component).c_str());
+    }
+    QCOMPARE(prefixes, (std::vector<std::string>{"CUR", "CURSO", "CUR1", "STUD"}));
+    QCOMPARE(dictionary->files[2].storedPrefix, "CUR");
+    for (const model::Relation &relation : dictionary->relations) {
+        const model::File *parent = dictionary->fileNamed(relation.parentFile);
+        const model::File *child = dictionary->fileNamed(relation.childFile);
+        QVERIFY(parent && child);
+        QVERIFY2(parent->keyNamed(relation.parentKey), relation.parentKey.c_str());
+        QVERIFY2(child->keyNamed(relation.childKey), relation.childKey.c_str());
+    }
+    const model::File *enrolment = dictionary->fileNamed("Enrolment");
+    QCOMPARE(enrolment->fieldNamed("-CUR1:Enrolled"), &enrolment->fields[3]);
+    QCOMPARE(dictionary->filesWithPrefix("cur1"), (std::vector<const model::File *>{enrolment}));
+    QCOMPARE(dictionary->filesWithPrefix("CUR").size(), std::size_t(1));
+    QCOMPARE(dictionary->filesWithPrefix("CUR7").size(), std::size_t(3));
 }
 
 // Fields and keys whose file is gone and components whose key is gone are counted, not shown.
