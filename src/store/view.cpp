@@ -21,7 +21,6 @@ struct PlaceValue {
     bool isText = false;
     std::int64_t number = 0;
     std::string text;
-    friend bool operator==(const PlaceValue &, const PlaceValue &) = default;
 };
 using Place = std::vector<PlaceValue>;  // one per order column, SYSID last
 
