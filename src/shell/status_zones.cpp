@@ -3,9 +3,13 @@
 #include "platform/qt/dialog_units.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QStatusBar>
+
+#include <algorithm>
 
 namespace schemix::shell {
 
@@ -16,7 +20,7 @@ namespace {
 // plain child that follows the bar's size instead, its zones edge to edge.
 class ZoneRow : public QWidget {
 public:
-    explicit ZoneRow(QStatusBar *bar) : QWidget(bar)
+    ZoneRow(QStatusBar *bar, StatusZones &zones) : QWidget(bar), m_zones(zones)
     {
         setObjectName(QStringLiteral("statusZones"));
         bar->setSizeGripEnabled(false);
@@ -30,6 +34,16 @@ protected:
             setGeometry(parentWidget()->rect());
         return QWidget::eventFilter(watched, event);
     }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (QLayout *row = layout())
+            row->activate();  // the zones take their new widths before the texts are fitted
+        m_zones.fitTexts();
+    }
+
+private:
+    StatusZones &m_zones;
 };
 
 } // namespace
@@ -37,7 +51,7 @@ protected:
 StatusZones::StatusZones(QStatusBar *bar)
 {
     const runtime::DialogUnits units(bar);
-    auto *row = new ZoneRow(bar);
+    auto *row = new ZoneRow(bar, *this);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -67,11 +81,42 @@ QLabel *StatusZones::label(int zone) const { return m_labels.at(static_cast<std:
 
 void StatusZones::setText(int zone, const QString &text)
 {
-    QLabel *target = label(zone);
-    if (target->text() != text)
-        target->setText(text);
+    QString &kept = m_texts.at(static_cast<std::size_t>(zone - 1));
+    if (kept == text)
+        return;
+    kept = text;
+    fitText(zone);
 }
 
-QString StatusZones::text(int zone) const { return label(zone)->text(); }
+QString StatusZones::text(int zone) const { return m_texts.at(static_cast<std::size_t>(zone - 1)); }
+
+void StatusZones::fitTexts()
+{
+    for (int zone = 1; zone <= kZoneCount; ++zone)
+        fitText(zone);
+}
+
+void StatusZones::fitText(int zone)
+{
+    QLabel *target = label(zone);
+    const QString &whole = m_texts.at(static_cast<std::size_t>(zone - 1));
+    const int room = target->contentsRect().width() - 2 * target->margin() - target->indent();
+    const QFontMetrics metrics = target->fontMetrics();
+    QString shown = whole;
+    if (room > 0 && metrics.horizontalAdvance(whole) > room) {
+        // Zone 2 holds a path: its file's name is what tells one file from another, so the
+        // folders before it give up their middle.
+        const qsizetype slash = zone == 2 ? std::max(whole.lastIndexOf(QLatin1Char('/')), whole.lastIndexOf(QLatin1Char('\\'))) : -1;
+        const QString name = slash >= 0 ? whole.mid(slash) : QString();
+        const int nameWidth = metrics.horizontalAdvance(name);
+        if (!name.isEmpty() && nameWidth < room)
+            shown = metrics.elidedText(whole.left(slash), Qt::ElideMiddle, room - nameWidth) + name;
+        else
+            shown = metrics.elidedText(whole, zone == 2 ? Qt::ElideMiddle : Qt::ElideRight, room);
+    }
+    if (target->text() != shown)
+        target->setText(shown);
+    target->setToolTip(shown == whole ? QString() : whole);
+}
 
 } // namespace schemix::shell

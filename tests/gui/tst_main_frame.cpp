@@ -14,6 +14,7 @@
 #include "window/procedures.h"
 
 #include <QAction>
+#include <QStatusTipEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -260,6 +261,24 @@ void tst_MainFrame::statusZones()
     TXDFILENAME = "C:\\Dict\\Caf\xc3\xa9.TXD";  // UTF-8 bytes are shown decoded
     m_frame->refreshStep();
     QCOMPARE(zones.text(2), QStringLiteral("C:\\Dict\\Caf\u00e9.TXD"));
+
+    // Texts wider than their zone: a path loses its middle and keeps the file's name, a help
+    // message its end, each shown whole as the zone's tip.
+    const QString path = QStringLiteral("/home/someone/dictionaries/order/entry/Warehouse.TXD");
+    TXDFILENAME = path.toStdString();
+    m_frame->refreshStep();
+    QCOMPARE(zones.text(2), path);
+    const QString shownPath = zones.label(2)->text();
+    QVERIFY2(shownPath.contains(QChar(0x2026)) && shownPath.endsWith(QStringLiteral("Warehouse.TXD"))
+                 && shownPath.startsWith(QLatin1Char('/')),
+             qPrintable(shownPath));
+    QCOMPARE(zones.label(2)->toolTip(), path);
+    const QString help = QStringLiteral("Create and Arrange windows, and a few words more than zone one holds");
+    QStatusTipEvent tip(help);
+    QApplication::sendEvent(m_frame.get(), &tip);
+    QVERIFY2(zones.label(1)->text().endsWith(QChar(0x2026)), qPrintable(zones.label(1)->text()));
+    QVERIFY(zones.label(1)->fontMetrics().horizontalAdvance(zones.label(1)->text()) <= zones.label(1)->contentsRect().width());
+    TXDFILENAME = "";
 }
 
 void tst_MainFrame::zoneOneTakesTheRemainingWidth()
