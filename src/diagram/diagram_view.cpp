@@ -2,6 +2,7 @@
 
 #include "diagram/diagram_scene.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -15,6 +16,8 @@ DiagramView::DiagramView(QWidget *parent) : QGraphicsView(parent)
     setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setBackgroundBrush(Qt::white);
+    m_pendingClick.setSingleShot(true);
+    connect(&m_pendingClick, &QTimer::timeout, this, [this] { emit boxClicked(m_clickedNode); });
 }
 
 void DiagramView::zoomBy(double factor)
@@ -54,14 +57,17 @@ void DiagramView::mouseReleaseEvent(QMouseEvent *event)
     const QPoint at = event->position().toPoint();
     if (event->button() != Qt::LeftButton || (at - m_pressedAt).manhattanLength() > 4)
         return;  // a drag pans; only a click chooses
-    if (const auto node = nodeOfItem(itemAt(at)))
-        emit boxClicked(*node);
+    if (const auto node = nodeOfItem(itemAt(at))) {
+        m_clickedNode = *node;
+        m_pendingClick.start(QApplication::doubleClickInterval());
+    }
 }
 
 void DiagramView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         if (const auto node = nodeOfItem(itemAt(event->position().toPoint()))) {
+            m_pendingClick.stop();  // the click was the first half of this double-click
             emit boxDoubleClicked(*node);
             return;
         }

@@ -1,8 +1,11 @@
 // The view of a relations diagram: Ctrl+wheel zooms about the pointer, dragging pans, a click
-// on a box (without dragging) and a double-click report the file's node.
+// on a box (without dragging) and a double-click report the file's node. A click is reported
+// only once the time for a double-click has passed without one: a click re-centres the diagram,
+// and a second click must still find the box the first one was on.
 #pragma once
 
 #include <QGraphicsView>
+#include <QTimer>
 
 #include <cstddef>
 
@@ -29,6 +32,8 @@ protected:
 
 private:
     QPoint m_pressedAt;
+    QTimer m_pendingClick;  // single shot: reports m_clickedNode
+    std::size_t m_clickedNode = 0;
 };
 
 } // namespace schemix::diagram

@@ -103,6 +103,22 @@ void tst_DiagramWindow::opensCentresZoomsAndSaves()
     filesAndFields->parentWidget()->close();
     harness.frame->documents()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(window->parentWidget()));
 
+    // A double-click on a box that is not the centre, as the mouse sends it (a click, then the
+    // double-click), opens that file: the first click does not re-centre under the second.
+    QGraphicsItem *book = boxOf(*window, QStringLiteral("Book"));
+    QVERIFY(book);
+    window->view()->centerOn(book);
+    const QPoint onBook = window->view()->mapFromScene(book->sceneBoundingRect().center());
+    QTest::mouseClick(window->view()->viewport(), Qt::LeftButton, Qt::NoModifier, onBook);
+    QTest::mouseDClick(window->view()->viewport(), Qt::LeftButton, Qt::NoModifier, onBook);
+    QTRY_COMPARE(static_cast<int>(harness.frame->documents()->subWindowList().size()), documents + 1);
+    filesAndFields = qobject_cast<browse::BrowseWindow *>(harness.frame->documents()->subWindowList().last()->widget());
+    QVERIFY(filesAndFields);
+    QTRY_COMPARE(highlightedText(filesAndFields->listControl(0), 2), QStringLiteral("Book"));
+    QCOMPARE(window->centre(), QStringLiteral("Publisher"));
+    filesAndFields->parentWidget()->close();
+    harness.frame->documents()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(window->parentWidget()));
+
     // Ctrl+wheel zooms; the wheel alone does not.
     const double before = window->view()->zoom();
     QWidget *viewport = window->view()->viewport();
