@@ -179,6 +179,7 @@ bool IndexBuilder::readFiles(store::Snapshot &snapshot, std::string *problem)
         beginEntry(FindKind::File, id, id, self);
         addName(FindColumn::FileName, r.NAME.view());
         if (m_full) {
+            m_index.m_names.addFile(r.SYSID, static_cast<DictionaryNames::Handle>(self), r.NAME.text(), r.PRE.text());
             addText(FindColumn::FilePrefix, r.PRE.view(), true);
             addText(FindColumn::FileDriver, r.DRIVER.view(), true);
             addText(FindColumn::FilePath, r.FULLPATH.view(), true);
@@ -192,6 +193,9 @@ bool IndexBuilder::readFields(store::Snapshot &snapshot, std::string *problem)
 {
     return snapshot.forEach<FieldsRecord>([&](const FieldsRecord &r) {
         const std::int64_t fileId = r.FILEID;
+        if (m_full)
+            m_index.m_names.addField(r.FILEID, static_cast<DictionaryNames::Handle>(m_index.m_entries.size()),
+                                     r.FIELDNAME.text());
         beginEntry(FindKind::Field, r.SYSID, fileId, ownerOf(fileId));
         addName(FindColumn::FieldName, r.FIELDNAME.view());
         if (m_full) {
@@ -222,12 +226,18 @@ bool IndexBuilder::readKeys(store::Snapshot &snapshot, std::string *problem)
     return snapshot.forEach<KeysRecord>([&](const KeysRecord &r) {
         const std::int64_t id = r.SYSID;
         const std::int64_t fileId = r.FILEID;
+        if (m_full)
+            m_index.m_names.addKey(r.FILEID, r.SYSID, static_cast<DictionaryNames::Handle>(m_index.m_entries.size()),
+                                   r.KEYNAME.text());
         beginEntry(FindKind::Key, id, fileId, ownerOf(fileId));
         addName(FindColumn::KeyName, r.KEYNAME.view());
         while (next < components.size() && components[next].keyId < id)
             ++next;
-        for (; next < components.size() && components[next].keyId == id; ++next)
+        for (; next < components.size() && components[next].keyId == id; ++next) {
             addText(FindColumn::KeyComponent, components[next].name.view());
+            if (m_full)
+                m_index.m_names.addComponent(r.SYSID, components[next].name.text());
+        }
     }, problem);
 }
 
@@ -384,6 +394,12 @@ std::optional<FindIndex> FindIndex::load(store::Snapshot &snapshot, std::string 
     IndexBuilder builder(index, IndexBuilder::Reading::Full);
     if (!builder.read(snapshot, problem))
         return std::nullopt;
+    const std::optional<std::vector<KeptPrefix>> kept = snapshot.keptPrefixes(problem);
+    if (!kept)
+        return std::nullopt;
+    for (const KeptPrefix &prefix : *kept)
+        index.m_names.addKeptPrefix(prefix.fileId, prefix.prefix);
+    index.m_names.complete();
     index.m_source = builder.source();
     // A store written before the index existed has none: then the lists are sorted here.
     if (const std::optional<StoredIndex> stored = snapshot.storedIndex(kFormat, index.m_source)) {

@@ -20,6 +20,7 @@
 // Empty texts are left out, except names and a file's four (a field's prefix is looked up there).
 #pragma once
 
+#include "store/dictionary_names.h"
 #include "store/snapshot.h"
 
 #include <array>
@@ -78,6 +79,9 @@ public:
     static std::optional<FindIndex> load(store::Snapshot &snapshot, std::string *problem);
 
     bool wasStored() const { return m_wasStored; }  // the word lists came from FindIndex
+    // The dictionary's names over the entries (handles are entry indexes): which files a
+    // "PRE:" names, and each file's whole prefix as stored bytes.
+    const DictionaryNames &names() const { return m_names; }
 
     const std::vector<IndexEntry> &entries() const { return m_entries; }
     const std::vector<IndexText> &texts() const { return m_texts; }
@@ -113,6 +117,7 @@ private:
     std::string m_folded;
     std::string m_source;  // the hash of the names it was made from
     bool m_wasStored = false;
+    DictionaryNames m_names;
 };
 
 // The import's end step: sorts the words of the names the tables hold in the running

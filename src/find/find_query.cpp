@@ -2,6 +2,7 @@
 
 #include "find/text_fold.h"
 #include "store/ascii_case.h"
+#include "store/text_codec.h"
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,7 @@ struct Term {
     std::string text;       // what the names must match: the label part of a prefix:label word
     bool hasPrefix = false;
     std::string prefix;     // the part before the colon
+    std::vector<std::uint32_t> prefixFiles;  // the file entries it names, sorted
     std::string whole;      // the whole word, for the other texts
 };
 
@@ -71,6 +73,11 @@ public:
         : m_index(index), m_terms(std::move(terms)), m_limit(limit),
           m_takenEntries()
     {
+        for (Term &term : m_terms)
+            if (term.hasPrefix) {
+                term.prefixFiles = m_index.names().filesWithPrefix(term.prefix);
+                std::sort(term.prefixFiles.begin(), term.prefixFiles.end());
+            }
     }
 
     std::vector<FindResult> run();
@@ -91,8 +98,6 @@ private:
     {
         return m_index.folded(m_index.texts()[text]);
     }
-    // The owning file's prefix, folded; empty for files and relations.
-    std::string_view ownerPrefix(const IndexEntry &entry) const;
     bool prefixFits(const Term &term, const IndexEntry &entry) const;
     bool holdsAnywhere(const IndexEntry &entry, const Term &term) const;
     // Takes the entry of `text` when it is not taken yet and every further word occurs in it.
@@ -141,17 +146,12 @@ void QueryRun::take(std::uint32_t entry)
     m_taken[entry] = true;
 }
 
-std::string_view QueryRun::ownerPrefix(const IndexEntry &entry) const
-{
-    if (entry.kind == FindKind::File || entry.kind == FindKind::Relation || entry.owner < 0)
-        return {};
-    return foldedText(m_index.entries()[entry.owner].firstText + 1);
-}
-
+// A field or key of one of the files the word's prefix names (DictionaryNames::filesWithPrefix).
 bool QueryRun::prefixFits(const Term &term, const IndexEntry &entry) const
 {
-    return (entry.kind == FindKind::Field || entry.kind == FindKind::Key)
-        && startsWith(ownerPrefix(entry), term.prefix);
+    return (entry.kind == FindKind::Field || entry.kind == FindKind::Key) && entry.owner >= 0
+        && std::binary_search(term.prefixFiles.begin(), term.prefixFiles.end(),
+                              static_cast<std::uint32_t>(entry.owner));
 }
 
 bool QueryRun::holdsAnywhere(const IndexEntry &entry, const Term &term) const
@@ -202,9 +202,10 @@ FindResult QueryRun::resultOf(const IndexEntry &entry, const IndexText &matched,
         result.file = m_index.display(texts[m_index.entries()[entry.owner].firstText]);
     else if (entry.kind == FindKind::Relation)
         result.file = name;
-    const std::string_view prefix = entry.kind != FindKind::File && entry.owner >= 0
-        ? m_index.display(texts[m_index.entries()[entry.owner].firstText + 1])
-        : std::string_view();
+    // The owner's whole prefix, as its key components write it.
+    const std::string prefix = entry.kind != FindKind::File && entry.owner >= 0
+        ? displayText(m_index.names().wholePrefix(static_cast<DictionaryNames::Handle>(entry.owner)))
+        : std::string();
     if (entry.kind == FindKind::Relation) {
         const std::string_view child = entry.nameCount > 1 ? m_index.display(texts[entry.firstText + 1])
                                                            : std::string_view();

@@ -4,9 +4,11 @@
 // word ranks the results; every further word must occur somewhere in the record too: in any of
 // its texts, or in the name or the prefix of its owning file ("number cust" finds the Number
 // fields of the files whose name or prefix holds "cust"). A word with a colon is a prefix and a
-// label as the dictionary writes them ("CUS:Num", "cus:"): it finds the fields and keys of the
-// files whose prefix starts with the part before the colon and whose name matches the part after
-// it, and, as plain text, the key components and relation keys that hold the whole word.
+// label as the dictionary writes them ("CUS:Num", "cus:", "CUR1:Amount"): it finds the fields and
+// keys of the files whose whole prefix is the part before the colon (or, when no file has that
+// prefix whole, whose FIL:PRE is its first three letters: DictionaryNames::filesWithPrefix) and
+// whose name matches the part after it, and, as plain text, the key components and relation keys
+// that hold the whole word.
 //
 // Ranks, best first, by the first word (its label part for a prefix:label word):
 //   1 ExactName      a name equals it             (the names: a file's, field's or key's name,
@@ -40,7 +42,7 @@ struct FindResult {
     std::int32_t id;          // the record's SYSID in its table
     std::int32_t fileId;      // FIL:SYSID of the owning file; a file's own; 0 for a relation
     std::string file;         // the owning file's name; a file's own; a relation's parent file
-    std::string label;        // "Customer", "CUS:Number", "CUS:KeyId", "Customer -> Order" (a
+    std::string label;        // "Customer", "CUR1:Number", "CUS:KeyId", "Customer -> Order" (a
                               // name that starts with its file's prefix and a colon as it is)
     FindColumn column;        // where the first word matched
     std::string text;         // that column's text as shown (UTF-8)

@@ -62,6 +62,8 @@ private slots:
     void storeStillOpensWithTheIndexTable();
     void abandonedImportKeepsTheIndexOfTheRecordsKept();
     void importReplacesAnIndexTableOfAnotherShape();
+    void longPrefixNamesItsOwnFile_data();
+    void longPrefixNamesItsOwnFile();
 
 private:
     std::vector<FindResult> find(const std::string &query, std::size_t limit = 50);
@@ -274,6 +276,44 @@ void tst_FindQuery::importReplacesAnIndexTableOfAnotherShape()
     const std::optional<FindIndex> index = FindIndex::load(*snapshot, nullptr);
     QVERIFY(index);
     QVERIFY(index->wasStored());
+}
+
+void tst_FindQuery::longPrefixNamesItsOwnFile_data()
+{
+    QTest::addColumn<QString>("txd");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("found");  // kind, owning file and label of each result
+    for (const char *layout : {"classic", "later"}) {
+        const QString txd = QStringLiteral(SCHEMIX_TEST_DATA "/import/%1/long_prefixes.txd").arg(QLatin1String(layout));
+        const auto row = [&](const char *name) { return QByteArray(layout) + ": " + name; };
+        QTest::newRow(row("four letters, of two files whose prefixes begin alike"))
+            << txd << "CUR1:Amount" << texts({"Field Enrolment CUR1:Amount"});
+        QTest::newRow(row("five letters")) << txd << "curso:amount" << texts({"Field Course CURSO:Amount"});
+        QTest::newRow(row("three letters that are a whole prefix")) << txd << "CUR:Amount"
+                                                                   << texts({"Field Currency CUR:Amount"});
+        QTest::newRow(row("no whole prefix: the files of its first three letters"))
+            << txd << "CUR9:Amount"
+            << texts({"Field Currency CUR:Amount", "Field Course CURSO:Amount", "Field Enrolment CUR1:Amount"});
+        QTest::newRow(row("a key of a long prefix")) << txd << "STUD:ByN" << texts({"Key Student STUD:ByName"});
+    }
+}
+
+void tst_FindQuery::longPrefixNamesItsOwnFile()
+{
+    QFETCH(QString, txd);
+    QFETCH(QString, query);
+    QFETCH(QStringList, found);
+    test::ScratchDirectory scratch;
+    QVERIFY(importFixture(txd.toStdString()));
+    std::string problem;
+    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::openCurrent(&problem);
+    QVERIFY2(snapshot, problem.c_str());
+    const std::optional<FindIndex> index = FindIndex::load(*snapshot, &problem);
+    QVERIFY2(index, problem.c_str());
+    QStringList results;
+    for (const FindResult &result : runQuery(*index, {query.toStdString(), 50}))
+        results << QString::fromStdString(std::string(kindName(result.kind)) + ' ' + result.file + ' ' + result.label);
+    QCOMPARE(results, found);
 }
 
 QTEST_GUILESS_MAIN(tst_FindQuery)
