@@ -81,6 +81,16 @@ void tst_DdlWriter::matchesGolden_data()
     const QString numbers = QString::fromStdString(test::dataFile("writers/mixed_numbers.txd").string());
     QTest::newRow("mixed number types, sqlite") << numbers << false << "mixed_numbers.ddl-sqlite.expected";
     QTest::newRow("mixed number types, postgresql") << numbers << true << "mixed_numbers.ddl-postgresql.expected";
+    // Prefixes of three, four and five letters, two beginning alike: every key and relation
+    // resolves, the same in both layouts.
+    for (const char *layout : {"classic", "later"}) {
+        const QString prefixes = QString::fromStdString(
+            test::dataFile(std::string("import/") + layout + "/long_prefixes.txd").string());
+        QTest::newRow(qPrintable(QStringLiteral("long prefixes, %1, sqlite").arg(QLatin1String(layout))))
+            << prefixes << false << "long_prefixes.ddl-sqlite.expected";
+        QTest::newRow(qPrintable(QStringLiteral("long prefixes, %1, postgresql").arg(QLatin1String(layout))))
+            << prefixes << true << "long_prefixes.ddl-postgresql.expected";
+    }
 }
 
 void tst_DdlWriter::matchesGolden()
