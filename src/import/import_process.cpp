@@ -195,6 +195,8 @@ bool ImportProcess::start()
     REQUESTCODE = RequestCode::None;
     RESPONSECODE = 0;
 
+    std::error_code noStore;
+    m_storeWasThere = std::filesystem::exists(store::currentStorePath(), noStore) || noStore;
     openTables();
     // The empties and every add belong to one transaction: until it commits at the end, the
     // store file still holds the dictionary from before the import.
@@ -328,7 +330,32 @@ void ImportProcess::finish()
     release();
     if (!m_commitFailure.empty())
         tellCommitOutcome();
+    if (!m_committed)
+        removeStoreMadeForNothing();
+    if (!m_committed && m_transaction.journalLeftHot())
+        m_problem += (m_problem.empty() ? "" : " ")
+                     + std::string("The store file could not be put back as it was here: its journal \"")
+                     + store::storeFileName()
+                     + "-journal\" keeps the dictionary from before. The next import puts it back once "
+                       "the disk has room (or the file-size limit allows); until then the other "
+                       "commands refuse the store.";
     RESPONSECODE = m_result;
+}
+
+// A first import that keeps nothing leaves no store behind: the directory had none, and an empty
+// store made for the import would only stand for a dictionary that was never there. Once no
+// table of this program holds it, the file goes (with a journal beside it).
+void ImportProcess::removeStoreMadeForNothing()
+{
+    if (m_storeWasThere)
+        return;
+    for (DictTable table : TableOrder::ImportOpen)
+        if (countedTable(table).openCount != 0)
+            return;  // a window opened a table of it meanwhile: it stays, empty
+    const std::string path = store::currentStorePath();
+    std::error_code error;
+    std::filesystem::remove(path + "-journal", error);
+    std::filesystem::remove(path, error);
 }
 
 bool ImportProcess::anyRecordAdded() const

@@ -150,6 +150,7 @@ private:
     bool anyRecordAdded() const;
     void failChanged();
     void tellCommitOutcome();
+    void removeStoreMadeForNothing();
     void fail(const std::string &what, const store::StoreError &error);
     void release();
 
@@ -177,6 +178,7 @@ private:
     bool m_committed = false;
     std::string m_commitFailure;  // the commit's failure as "unchanged", until it is read back
     store::StoreError m_commitReason;
+    bool m_storeWasThere = true;  // the store file existed when start() opened the tables
     bool m_committedWithError = false;
     bool m_outcomeUnknown = false;
 };

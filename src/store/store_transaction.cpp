@@ -4,6 +4,9 @@
 #include "store/internal/store_connection.h"
 #include "store/internal/store_schema.h"
 #include "store/table.h"
+
+#include <cstdio>
+#include <cstring>
 #include "store/internal/table_storage.h"
 
 namespace schemix::store {
@@ -65,6 +68,43 @@ int StoreTransaction::writeStamp()
     m_stamp = stamp;
     clearLastError(m_name);
     return ErrorCode::NoError;
+}
+
+namespace {
+
+// A rollback journal that a writer must play back: it begins with the journal's magic number. (A
+// journal whose header was zeroed by a commit or a rollback of this program is not hot.)
+bool isHotJournal(const std::string &journal)
+{
+    static constexpr unsigned char kMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    std::FILE *file = std::fopen(journal.c_str(), "rb");
+    if (!file)
+        return false;
+    unsigned char header[8] = {};
+    const bool hot = std::fread(header, 1, sizeof header, file) == sizeof header
+        && std::memcmp(header, kMagic, sizeof header) == 0;
+    std::fclose(file);
+    return hot;
+}
+
+} // namespace
+
+bool StoreTransaction::journalLeftHot() const
+{
+    if (m_path.empty())
+        return false;
+    const std::string journal = m_path + "-journal";
+    if (!isHotJournal(journal))
+        return false;
+    {
+        // A writer that opens the file plays the journal back before it reads anything.
+        sqlite::Database fresh;
+        if (fresh.open(m_path, sqlite::Database::OpenMode::ExistingOnly)) {
+            fresh.setBusyTimeout(kReadBackTimeoutMs);
+            (void)fresh.exec("SELECT count(*) FROM sqlite_master");
+        }
+    }
+    return isHotJournal(journal);
 }
 
 StoreTransaction::Outcome StoreTransaction::readBackOutcome() const

@@ -59,6 +59,13 @@ public:
     // or Unknown when the file cannot be read or holds neither stamp.
     enum class Outcome { Committed, RolledBack, Unknown };
     Outcome readBackOutcome() const;
+
+    // After a rollback, once this program's connection has let the file go: true when the store
+    // file's journal is still hot, that is the rollback could not write the pages of the
+    // dictionary from before back into the file (a full disk, a file-size limit). One more
+    // rollback is tried first, on a connection of its own; a journal still hot keeps the old
+    // dictionary, and the next writer of the store puts it back.
+    bool journalLeftHot() const;
     // Undoes everything since begin(); the tables' streams that are still running end without
     // re-making their keys and commit nothing.
     void rollback();

@@ -391,6 +391,11 @@ void tst_Cli::interruptKeepsTheRecordsReadSoFar()
 
     QCOMPARE(cli.exitCode(), 130);
     QVERIFY2(err.contains("import cancelled"), err.constData());
+    if (err.contains("before it read a record")) {
+        // Nothing to keep, and the directory had no store: it is left without one.
+        QVERIFY(!fs::exists(scratch.file("Schemix.sqlite")));
+        return;
+    }
     const QMap<QByteArray, int> kept = summaryCounts(out);
     QVERIFY(kept.value("Fields") < declared.value("Fields"));
 

@@ -64,6 +64,8 @@ private slots:
 
     void killAtAnyMomentKeepsOneWholeDictionary();
     void storeThatCannotGrowKeepsTheOldDictionary();
+    void rollbackThatCannotWriteSaysSo();
+    void failedFirstImportLeavesNoStore();
     void storeThisUserMayNotWriteIsRefused_data();
     void storeThisUserMayNotWriteIsRefused();
     void fileThatShrinksIsRolledBack();
@@ -157,6 +159,55 @@ void tst_FailureSafety::storeThatCannotGrowKeepsTheOldDictionary()
     QVERIFY(run.err.contains("the dictionary is unchanged"));
     QVERIFY(!run.out.contains("Process Completed"));
     QCOMPARE(storedDictionary(), kOldDictionary);
+}
+
+// Under a file-size limit smaller than the store, the rollback cannot write the old pages back
+// past the limit either: the journal stays hot, holding the old dictionary, and the message says
+// so and what puts it back.
+void tst_FailureSafety::rollbackThatCannotWriteSaysSo()
+{
+    QVERIFY(test::importWhole("new.TXD")->isCommitted());
+    store::closeAllStores();
+    m_scratch->write("other.TXD", test::classicDictionary(kNewFields + 2000));
+    const rlim_t limit = storeBytes().size() * 4 / 5;
+    QProcess cli;
+    cli.setWorkingDirectory(QString::fromStdString(m_scratch->path().string()));
+    cli.setChildProcessModifier([limit] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit fileSize{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &fileSize);
+    });
+    cli.start(cliProgram(), {QStringLiteral("import"), QStringLiteral("other.TXD")});
+    const ProgramRun run = schemix::test::finishedRun(cli);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.err.contains("the dictionary is unchanged"));
+    const std::string journal = test::readFile(store::storeFileName() + "-journal");
+    const bool hot = journal.size() >= 8 && journal.compare(0, 8, "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7") == 0;
+    qInfo("the rollback left the journal hot: %s", hot ? "yes" : "no");
+    QVERIFY2(hot == run.err.contains("keeps the dictionary from before"), run.err.constData());
+    QCOMPARE(storedDictionary(), kNewDictionary);  // a writer opening the store puts it back
+}
+
+// A directory without a store, a disk with room for an empty store but not for the dictionary:
+// the directory is left as it was.
+void tst_FailureSafety::failedFirstImportLeavesNoStore()
+{
+    store::closeAllStores();
+    fs::remove(store::storeFileName());
+    const rlim_t limit = 200 * 1024;
+    QProcess cli;
+    cli.setWorkingDirectory(QString::fromStdString(m_scratch->path().string()));
+    cli.setChildProcessModifier([limit] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit fileSize{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &fileSize);
+    });
+    cli.start(cliProgram(), {QStringLiteral("import"), QStringLiteral("new.TXD")});
+    const ProgramRun run = schemix::test::finishedRun(cli);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("File too large"), run.err.constData());
+    QVERIFY(!fs::exists(store::storeFileName()));
+    QVERIFY(!fs::exists(store::storeFileName() + "-journal"));
 }
 
 void tst_FailureSafety::storeThisUserMayNotWriteIsRefused_data()
