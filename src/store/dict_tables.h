@@ -67,12 +67,6 @@ public:
     // Opens the tables of `order` one after another. Each table counts as held from the moment
     // its count was raised, so a halt part-way still leaves release() the tables opened so far.
     void open(std::span<const DictTable> order, Access access);
-    // Opens the tables of `order` for reading only where a count is 0, for a command that reports
-    // instead of asking or ending: not through ENSUREOPEN, so nothing is created, repaired or
-    // changed. False, with *problem (when given) the text of warning 30 about the first table that
-    // would not open (missing, damaged keys, another program holding the store); the tables held
-    // so far stay held until release().
-    bool openForReading(std::span<const DictTable> order, std::string *problem);
     // Lowers the counts in the order of opening, closing each table whose count reaches 0.
     // Safe to call more than once.
     void release();

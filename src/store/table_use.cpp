@@ -48,24 +48,6 @@ void TableUse::open(std::span<const DictTable> order, Access access)
     }
 }
 
-bool TableUse::openForReading(std::span<const DictTable> order, std::string *problem)
-{
-    for (DictTable table : order) {
-        if (m_held == m_order.size() || holds(table))
-            continue;
-        const CountedTable counted = countedTable(table);
-        if (counted.openCount == 0
-            && counted.table.open(store::AccessMode::ReadOnly) != store::ErrorCode::NoError) {
-            if (problem)
-                *problem = warningText(Warning::NotOpened, counted.table.displayName());
-            return false;
-        }
-        ++counted.openCount;
-        m_order[m_held++] = table;
-    }
-    return true;
-}
-
 void TableUse::release()
 {
     for (std::size_t i = 0; i < m_held; ++i) {

@@ -163,8 +163,6 @@ private slots:
     void missingTxdIsNotCreated();
     void fullLengthTxdNameIsShownWhole();
     void openCountsShareOneOpen();
-    void readingUseOpensOnlyWhatNoOneHas();
-    void readingUseOfAMissingStoreCreatesNothing();
 };
 
 void tst_EnsureOpen::warningTexts_data()
@@ -520,45 +518,6 @@ void tst_EnsureOpen::openCountsShareOneOpen()
     QVERIFY(!Files().isOpen());
     closeCounted(Files(), FILESOPENCOUNT);  // a stray close does not go below 0
     QCOMPARE(FILESOPENCOUNT, 0);
-    QVERIFY(prompts.shown.empty());
-}
-
-// A command that only reads raises the counts of the tables a window has open and opens the
-// others for reading only, and gives back exactly what it raised.
-void tst_EnsureOpen::readingUseOpensOnlyWhatNoOneHas()
-{
-    test::ScratchDirectory dir;
-    test::ScriptedPrompts prompts;
-    QVERIFY(test::createEveryTable());
-    closeEveryTable();
-    openCounted(Files(), FILESOPENCOUNT, true);  // a window holds Files
-    {
-        TableUse reading;
-        std::string problem;
-        QVERIFY2(reading.openForReading(TableOrder::Export, &problem), problem.c_str());
-        QCOMPARE(FILESOPENCOUNT, 2);
-        for (std::int32_t count : {FIELDSOPENCOUNT, KEYSOPENCOUNT, KEYFIELDSOPENCOUNT, RELATIONSOPENCOUNT})
-            QCOMPARE(count, 1);
-        QVERIFY(Fields().isOpen());
-    }
-    QCOMPARE(FILESOPENCOUNT, 1);
-    QVERIFY(Files().isOpen());
-    for (std::int32_t count : {FIELDSOPENCOUNT, KEYSOPENCOUNT, KEYFIELDSOPENCOUNT, RELATIONSOPENCOUNT})
-        QCOMPARE(count, 0);
-    QVERIFY(!Fields().isOpen() && !Relations().isOpen());
-    QVERIFY(prompts.shown.empty());
-}
-
-void tst_EnsureOpen::readingUseOfAMissingStoreCreatesNothing()
-{
-    test::ScratchDirectory dir;
-    test::ScriptedPrompts prompts;
-    TableUse reading;
-    std::string problem;
-    QVERIFY(!reading.openForReading(TableOrder::Export, &problem));
-    QVERIFY2(problem.starts_with("File (Schemix\\!Files) could not be opened.  Error: "), problem.c_str());
-    QCOMPARE(FILESOPENCOUNT, 0);
-    QVERIFY(!std::filesystem::exists(storeFileName()));
     QVERIFY(prompts.shown.empty());
 }
 

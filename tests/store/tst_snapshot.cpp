@@ -10,6 +10,7 @@
 
 #include <QtTest>
 
+#include <filesystem>
 #include <thread>
 
 using namespace schemix;
@@ -143,6 +144,7 @@ void tst_Snapshot::readsOnlyTheTablesItChecked()
     QCOMPARE(problem, std::string("The table Fields was not checked for this read."));
     QCOMPARE(Snapshot::open("nowhere/Schemix.sqlite", &problem), nullptr);
     QCOMPARE(problem, std::string("no dictionary store at nowhere/Schemix.sqlite"));
+    QVERIFY(!std::filesystem::exists("nowhere"));  // a missing store is not created
 }
 
 // The store file without FindIndex is whole; with one, its row is found by format and source.
