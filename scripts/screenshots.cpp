@@ -82,8 +82,8 @@ bool waitFor(const std::function<bool()> &done, int ms = 20000)
     return true;
 }
 
-// Runs `act` on the first modal window for which `find` gives a widget, from inside that
-// window's own event loop; gives up after 10 seconds, so that a run never hangs.
+// Runs `act` on the first shown window for which `find` gives a widget, from inside the loop in
+// which the frame waits for it; gives up after 10 seconds, so that a run never hangs.
 void whenModal(const std::function<QWidget *(QWidget *modal)> &find,
                const std::function<void(QWidget *found)> &act)
 {
@@ -91,15 +91,25 @@ void whenModal(const std::function<QWidget *(QWidget *modal)> &find,
     auto *elapsed = new QElapsedTimer;
     elapsed->start();
     QObject::connect(poll, &QTimer::timeout, [=] {
+        // The windows the frame calls directly are not modal: any shown window may be it.
         QWidget *modal = QApplication::activeModalWidget();
-        QWidget *found = modal ? find(modal) : nullptr;
+        QWidgetList shown;
+        if (modal)
+            shown << modal;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                shown << window;
+        QWidget *found = nullptr;
+        for (QWidget *window : shown)
+            if (!found)
+                found = find(window);
         if (!found && elapsed->elapsed() < 10000)
             return;
         poll->stop();
         poll->deleteLater();
         delete elapsed;
         if (!found) {
-            say(QStringLiteral("no modal window came up"));
+            say(QStringLiteral("the called window did not come up"));
             ++failures;
             if (modal)
                 modal->close();

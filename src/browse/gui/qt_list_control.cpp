@@ -572,6 +572,11 @@ void QtListControl::fitLastColumn()
     if (last < 0)
         return;
     QHeaderView *header = m_view->horizontalHeader();
+    // What an earlier fit took from another column is given back first: the box may be wider now.
+    if (m_shrunkColumn >= 0) {
+        header->resizeSection(m_shrunkColumn, m_baseWidths[static_cast<std::size_t>(m_shrunkColumn)]);
+        m_shrunkColumn = -1;
+    }
     int others = 0;
     for (int i = 0; i < static_cast<int>(columns.size()); ++i)
         if (i != last)
@@ -594,6 +599,7 @@ void QtListControl::fitLastColumn()
         if (widest >= 0) {
             const int shrunk = header->sectionSize(widest) - (m_fittedWidth - rest);
             header->resizeSection(widest, std::max(shrunk, header->sectionSizeHint(widest)));
+            m_shrunkColumn = widest;
         }
     }
     header->resizeSection(last, m_fittedWidth);

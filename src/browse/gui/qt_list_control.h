@@ -140,6 +140,7 @@ private:
     QStringList m_widened;
     std::vector<int> m_baseWidths;  // pixels per column, after widening
     int m_declaredWidth = 0;        // pixels of all columns as declared
+    int m_shrunkColumn = -1;        // the column fitLastColumn() narrowed; -1: none
     int m_fittedWidth = -1;         // the last column's width as fitLastColumn() left it
     int m_highlighted = 0;
     int m_thumbPressedAt = 0;       // the scroll bar's slider position when the thumb was pressed
