@@ -8,6 +8,7 @@
 #include "writers/ddl_writer.h"
 #include "writers/dictionary_diff.h"
 #include "writers/doc_writer.h"
+#include "writers/lint_writer.h"
 
 #include <optional>
 #include <string>
@@ -16,7 +17,7 @@
 
 namespace schemix::cli {
 
-enum class Command { Help, Version, Import, Export, Ddl, Doc, Diagram, Diff, Find };
+enum class Command { Help, Version, Import, Export, Ddl, Doc, Diagram, Diff, Find, Lint };
 enum class ExportFormat { Jsonl, Csv };
 enum class DiagramFormat { Dot, Mermaid, Svg };
 enum class FindFormat { Text, Jsonl };
@@ -48,6 +49,8 @@ struct Arguments {
     std::string query;                                          // its words, joined by a blank
     std::size_t limit = 50;                                     // --limit
     FindFormat findFormat = FindFormat::Text;                   // --format
+    // lint
+    writers::LintFormat lintFormat = writers::LintFormat::Text; // --format
 };
 
 struct ParseResult {

@@ -30,6 +30,9 @@ int runDiff(const Arguments &arguments);
 // Prints the results of arguments.query over the store of arguments.directory, read-only: 0 with
 // results, 1 without, 2 on any error.
 int runFind(const Arguments &arguments);
+// Prints the findings of the checks of the store of arguments.directory, read-only: 0 with none,
+// 1 with some, 2 on any error.
+int runLint(const Arguments &arguments);
 
 // Prints the program's version and build day, then the versions of the libraries it runs with.
 int runVersion(const Arguments &arguments);

@@ -227,6 +227,20 @@ int runDdl(const Arguments &arguments)
     return finishOutput();
 }
 
+int runLint(const Arguments &arguments)
+{
+    // Every failure is status 2: 1 says only that something was found.
+    constexpr int kError = 2;
+    const auto dictionary = storedDictionary(arguments.directory);
+    if (!dictionary)
+        return kError;
+    std::ios::sync_with_stdio(false);
+    const std::size_t found = writers::writeLint(std::cout, *dictionary, arguments.lintFormat);
+    if (finishOutput() != ExitStatus::Success)
+        return kError;
+    return found == 0 ? ExitStatus::Success : 1;
+}
+
 int runDoc(const Arguments &arguments)
 {
     const auto dictionary = storedDictionary(arguments.directory);

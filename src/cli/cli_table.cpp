@@ -307,6 +307,24 @@ std::vector<CommandSpec> buildTable()
                  "or as JSON Lines. Several words must all occur; PRE:Label finds the\n"
                  "fields and keys of the file with that prefix. The store is only read.\n"
                  "Exit status 0 with results, 1 with none, 2 on bad arguments or any error.\n"},
+        {.word = "lint",
+         .command = Command::Lint,
+         .options = {directoryOption(),
+                     {.name = "--format",
+                      .help = "tab-separated text (default) or JSON Lines",
+                      .values = {{"text", int(writers::LintFormat::Text)}, {"jsonl", int(writers::LintFormat::Jsonl)}},
+                      .noun = "format",
+                      .store = [](Arguments &arguments, std::string_view, int value) {
+                          arguments.lintFormat = static_cast<writers::LintFormat>(value);
+                          return std::string();
+                      }}},
+         .run = runLint,
+         .haltStatus = ExitStatus::BadUsage,  // its one status for every error
+         .help = "checks the dictionary in the store of DIR and prints what is wrong or\n"
+                 "doubtful in it: severity, code, file, the names involved and why,\n"
+                 "tab-separated (text) or as JSON Lines. The store is only read.\n"
+                 "Exit status 0 when nothing is found, 1 when something is, 2 on bad\n"
+                 "arguments or any error.\n"},
         {.word = "--help",
          .alias = "-h",
          .command = Command::Help,

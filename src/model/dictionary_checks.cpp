@@ -1,5 +1,6 @@
 #include "model/dictionary_checks.h"
 
+#include <algorithm>
 #include <set>
 
 namespace schemix::model {
@@ -22,8 +23,67 @@ std::vector<std::string_view> ruleWordsOf(char letter)
     return words;
 }
 
+std::string_view checkCode(Check check)
+{
+    switch (check) {
+    case Check::UnknownType: return "type-unknown";
+    case Check::UnresolvedLike: return "like-unresolved";
+    case Check::TypeCutShort: return "type-cut-short";
+    case Check::DynamicIndex: return "key-dynamic";
+    case Check::NoComponents: return "key-empty";
+    case Check::ComponentNotAField: return "component-no-field";
+    case Check::ComponentWithoutValue: return "component-no-value";
+    case Check::ComponentTwice: return "component-twice";
+    case Check::AutonumberOverSeveral: return "autonumber-several";
+    case Check::AutonumberNotWhole: return "autonumber-not-whole";
+    case Check::RelationFileMissing: return "relation-file-missing";
+    case Check::RelationKeyMissing: return "relation-key-missing";
+    case Check::ParentKeyDuplicates: return "parent-key-duplicates";
+    case Check::ParentKeyUnusable: return "parent-key-unusable";
+    case Check::ChildKeyUnusable: return "child-key-unusable";
+    case Check::ChildKeyShorter: return "child-key-shorter";
+    case Check::KindsDiffer: return "kinds-differ";
+    case Check::RuleNotOne: return "rule-not-one";
+    case Check::TypesDiffer: return "types-differ";
+    case Check::NoFields: return "file-no-fields";
+    case Check::NoPrimaryKey: return "file-no-primary-key";
+    case Check::PrefixShared: return "prefix-shared";
+    case Check::FileLabelTwice: return "file-label-twice";
+    }
+    return "unknown";
+}
+
+std::string_view severityWord(Severity severity)
+{
+    switch (severity) {
+    case Severity::Error: return "error";
+    case Severity::Warning: return "warning";
+    case Severity::Note: return "note";
+    }
+    return "note";
+}
+
+Severity severityOf(Check check, bool blocks)
+{
+    if (blocks)
+        return Severity::Error;
+    switch (check) {
+    case Check::FileLabelTwice:
+        return Severity::Error;
+    case Check::TypesDiffer:
+    case Check::NoFields:
+    case Check::NoPrimaryKey:
+    case Check::PrefixShared:
+        return Severity::Warning;
+    default:
+        return Severity::Note;
+    }
+}
+
 DictionaryChecks::DictionaryChecks(const Dictionary &dictionary) : m_dictionary(dictionary)
 {
+    for (const File &file : dictionary.files)
+        checkFile(file);
     for (const File &file : dictionary.files)
         for (const Field &field : file.fields)
             checkField(file, field);
@@ -38,7 +98,8 @@ void DictionaryChecks::add(Finding finding)
 {
     const void *subject = finding.relation ? static_cast<const void *>(finding.relation)
                           : finding.key    ? static_cast<const void *>(finding.key)
-                                           : static_cast<const void *>(finding.field);
+                          : finding.field  ? static_cast<const void *>(finding.field)
+                                           : static_cast<const void *>(finding.file);
     m_bySubject[subject].push_back(m_findings.size());
     m_findings.push_back(std::move(finding));
 }
@@ -54,6 +115,31 @@ const Field *DictionaryChecks::likedField(const File &file, std::string_view nam
         if (const Field *field = other->fieldNamed(name))
             return field;
     return nullptr;
+}
+
+void DictionaryChecks::checkFile(const File &file)
+{
+    auto finding = [&](Check check, std::string text) {
+        add({check, false, &file, nullptr, nullptr, nullptr, std::move(text)});
+    };
+    // Only the first file of a label or prefix is named in the finding of each later one.
+    for (const File &other : m_dictionary.files) {
+        if (&other == &file)
+            break;
+        if (sameLabel(other.label, file.label))
+            finding(Check::FileLabelTwice, "the label is also the label of an earlier file");
+        else if (!trimmedLabel(file.prefix).empty() && sameLabel(other.prefix, file.prefix))
+            finding(Check::PrefixShared, "the prefix " + shown(file.prefix) + " is also the prefix of "
+                                             + shown(other.label));
+        else
+            continue;
+        break;
+    }
+    if (file.fields.empty()) {
+        finding(Check::NoFields, "no fields");
+    } else if (std::none_of(file.keys.begin(), file.keys.end(), [](const Key &key) { return key.primary; })) {
+        finding(Check::NoPrimaryKey, "no primary key");
+    }
 }
 
 void DictionaryChecks::checkField(const File &file, const Field &field)
@@ -205,6 +291,14 @@ void DictionaryChecks::checkRelation(const Relation &relation)
                             + " hold different kinds of value");
                 return true;
             }
+        for (std::size_t i = 0; i < parentFields.size(); ++i) {
+            const std::string childType = shown(childFields[i]->type);
+            const std::string parentType = shown(parentFields[i]->type);
+            if (!sameLabel(childType, parentType))
+                finding(Check::TypesDiffer, false,
+                        "the fields " + shown(childFields[i]->label) + " (" + childType + ") and "
+                            + shown(parentFields[i]->label) + " (" + parentType + ") are declared with different types");
+        }
         return false;
     };
     blocked();
@@ -232,6 +326,7 @@ const Finding *DictionaryChecks::firstBlocking(const T *subject) const
     return nullptr;
 }
 
+std::vector<const Finding *> DictionaryChecks::about(const File &file) const { return findingsOf(&file); }
 std::vector<const Finding *> DictionaryChecks::about(const Field &field) const { return findingsOf(&field); }
 std::vector<const Finding *> DictionaryChecks::about(const Key &key) const { return findingsOf(&key); }
 std::vector<const Finding *> DictionaryChecks::about(const Relation &relation) const { return findingsOf(&relation); }

@@ -1,12 +1,14 @@
-// What of a dictionary a schema cannot carry over as it is written: a field without a value of
-// its own, a key whose components are not all fields, a relation whose keys do not join, a rule
-// letter that names no one rule, autonumbering beyond one whole-number field. Found once, from
-// the dictionary alone, so that every output that reports them (the comments of the SQL, a check
-// of the dictionary) says the same thing in the same words.
+// What is wrong or doubtful in a dictionary: a field without a value of its own, a key whose
+// components are not all fields, a relation whose keys do not join or whose fields are declared
+// differently, a rule letter that names no one rule, autonumbering beyond one whole-number field,
+// files that share a prefix or a label, a file without a primary key. Found once, from the
+// dictionary alone, so that every output that reports them (the comments of the SQL, lint, the
+// documentation, the Lint window) says the same thing in the same words.
 //
-// Each finding is about one field, key or relation and says why as one clause ("the component
-// ITM:Nowhere names no field of Item"). A blocking finding keeps its field from being a column,
-// its key from being an index, its relation from being a foreign key; the others are notes.
+// Each finding is about one file, field, key or relation and says why as one clause ("the
+// component ITM:Nowhere names no field of Item"). A blocking finding keeps its field from being a
+// column, its key from being an index, its relation from being a foreign key; the others are
+// notes and warnings.
 #pragma once
 
 #include "model/dictionary.h"
@@ -42,12 +44,27 @@ enum class Check {
     ChildKeyShorter,       // blocks
     KindsDiffer,           // blocks: joined fields hold different kinds of value
     RuleNotOne,            // the rule letter names several rule words, or none
+    TypesDiffer,           // joined fields hold the same kind of value, declared with other types
+    // files
+    NoFields,              // a file without fields
+    NoPrimaryKey,          // a file with fields and without a primary key
+    PrefixShared,          // another file has the same prefix: PRE:Label names are ambiguous
+    FileLabelTwice,        // another file has the same label: relations cannot tell them apart
 };
+
+enum class Severity { Error, Warning, Note };
+
+// The short code lint shows for a check ("kinds-differ"), and the word of a severity ("error").
+std::string_view checkCode(Check check);
+std::string_view severityWord(Severity severity);
+// Blocking findings are errors; what a reader of the dictionary should look at is a warning; what
+// only a schema loses is a note.
+Severity severityOf(Check check, bool blocks);
 
 struct Finding {
     Check check;
     bool blocks = false;
-    const File *file = nullptr;  // the file of the field or key; for a relation its child file, if any
+    const File *file = nullptr;  // the file itself, or of the field or key; for a relation its child file, if any
     const Field *field = nullptr;
     const Key *key = nullptr;
     const Relation *relation = nullptr;
@@ -63,6 +80,7 @@ public:
     explicit DictionaryChecks(const Dictionary &dictionary);  // `dictionary` must outlive it
 
     const std::vector<Finding> &findings() const { return m_findings; }
+    std::vector<const Finding *> about(const File &file) const;  // about the file itself
     std::vector<const Finding *> about(const Field &field) const;
     std::vector<const Finding *> about(const Key &key) const;
     std::vector<const Finding *> about(const Relation &relation) const;
@@ -86,6 +104,7 @@ public:
     const Key *childKey(const Relation &relation) const;
 
 private:
+    void checkFile(const File &file);
     void checkField(const File &file, const Field &field);
     void checkKey(const File &file, const Key &key);
     void checkRelation(const Relation &relation);

@@ -28,8 +28,10 @@ QByteArrayList described(const model::DictionaryChecks &checks)
         std::string subject;
         if (finding.relation)
             subject = "relation " + std::to_string(finding.relation->id);
-        else
+        else if (finding.key || finding.field)
             subject = finding.file->label + "." + (finding.key ? finding.key->label : finding.field->label);
+        else
+            subject = finding.file->label;
         lines << QByteArray::fromStdString(subject + (finding.blocks ? " blocks: " : ": ") + finding.text);
     }
     return lines;
@@ -43,6 +45,7 @@ void tst_DictionaryChecks::findsWhatCannotBeCarried_data()
     QTest::addColumn<QByteArrayList>("findings");
     QTest::newRow("every type and failure") << QByteArray("writers/every_type.txd")
         << QByteArrayList{
+               "Empty: no primary key",
                "Item.ITM:Lost blocks: the type it names is not in the dictionary",
                "Item.ITM:Shelf blocks: a type this program does not know",
                "Item.ITM:Cut: the declared type is cut short in the store",
@@ -62,9 +65,21 @@ void tst_DictionaryChecks::findsWhatCannotBeCarried_data()
         << QByteArrayList{
                "Ledger.KeyEntry: autonumbered within its first component, not carried over",
                "Tally.KeyRef: autonumbered, but TAL:Ref holds no single whole number, not carried over",
+               "relation 3: the fields TAL:Ref (STRING(6)) and LED:Voucher (STRING(8)) are declared with different types",
            };
-    // Numbers of any type join: only SQL tells their types apart.
-    QTest::newRow("mixed number types") << QByteArray("writers/mixed_numbers.txd") << QByteArrayList{};
+    // Numbers of any type join (nothing blocks), but a reader is told where the types differ.
+    QTest::newRow("mixed number types") << QByteArray("writers/mixed_numbers.txd")
+        << QByteArrayList{
+               "relation 2: the fields GRA:ChiNo (DECIMAL(3)) and CHI:ChiNo (DECIMAL(4)) are declared with different types",
+               "relation 3: the fields CHI:ChiNo (DECIMAL(4)) and PAR:ParNo (LONG) are declared with different types",
+               "relation 4: the fields CHI:Amount (LONG) and PAR:Amount (DECIMAL(7,2)) are declared with different types",
+               "relation 5: the fields CHI:Rate (DECIMAL(5,2)) and PAR:Rate (SREAL) are declared with different types",
+               "relation 6: the fields CHI:Small (REAL) and PAR:Small (SHORT) are declared with different types",
+               "relation 7: the fields CHI:Both (SREAL) and PAR:Amount (DECIMAL(7,2)) are declared with different types",
+               "relation 8: the fields CHI:Both (SREAL) and PAR:ParNo (LONG) are declared with different types",
+               "relation 9: the fields CHI:Name (CSTRING(21)) and PAR:Name (STRING(20)) are declared with different types",
+               "relation 10: the fields CHI:Slots (LONG) and PAR:Slots (LONG,DIM(2)) are declared with different types",
+           };
 }
 
 void tst_DictionaryChecks::findsWhatCannotBeCarried()
