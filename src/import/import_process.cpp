@@ -10,6 +10,7 @@
 #include "store/text_codec.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <cstdio>
@@ -168,6 +169,14 @@ bool ImportProcess::checkHoldsDictionary()
 
 void ImportProcess::openTables()
 {
+    if (!m_storeWasThere) {
+        // A new store gets its tables in one transaction, not in one each as each opening would
+        // make its own. Should that fail, the opening meets the missing table and says so.
+        std::array<const TableDef *, TableOrder::ImportOpen.size()> defs{};
+        std::transform(TableOrder::ImportOpen.begin(), TableOrder::ImportOpen.end(), defs.begin(),
+                       [](DictTable table) { return &tableDef(table); });
+        (void)store::createTables(defs);
+    }
     // Opened and closed in TableOrder::ImportOpen (start step 2, end step 4).
     m_tables.open(TableOrder::ImportOpen, TableUse::Access::Exclusive);
 }

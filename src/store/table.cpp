@@ -87,6 +87,20 @@ int Table::create()
     return ErrorCode::NoError;
 }
 
+int createTables(std::span<const TableDef *const> tables)
+{
+    if (tables.empty())
+        return ErrorCode::NoError;
+    const std::string name = tables.front()->storedName;
+    std::shared_ptr<StoreConnection> connection = connectToStore(Connect::Create, name);
+    if (!connection)
+        return lastError().code;
+    if (const int rc = schema::createTables(connection->db(), tables, name))
+        return rc;
+    clearLastError(name);
+    return ErrorCode::NoError;
+}
+
 int Table::build()
 {
     const std::string name = displayName();

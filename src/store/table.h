@@ -13,6 +13,7 @@
 #include "store/table_def.h"
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,11 @@ private:
     void *m_buffer;
     std::unique_ptr<TableStorage> m_storage;
 };
+
+// Makes those of the tables that are missing in the store of the current directory, and the file
+// if it is missing too, all in one transaction: a new store is then written and synced once
+// rather than once a table. 0, or the error code with the last error set.
+[[nodiscard]] int createTables(std::span<const TableDef *const> tables);
 
 // The store file's name in the current directory.
 std::string storeFileName();  // "Schemix.sqlite"

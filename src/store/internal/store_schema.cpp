@@ -188,7 +188,10 @@ std::string columnList(const TableDef &table)
     return list;
 }
 
-int createTable(sqlite::Database &db, const TableDef &table, const std::string &name)
+namespace {
+
+// The statements that make the table, if missing, and its indexes, each ended by ";\n".
+std::string createTableSql(const TableDef &table)
 {
     std::string sql = "CREATE TABLE IF NOT EXISTS " + quoted(table.tableName) + " (";
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
@@ -197,7 +200,21 @@ int createTable(sqlite::Database &db, const TableDef &table, const std::string &
             + (c.kind == ColumnKind::Text ? " TEXT" : i == 0 ? " INTEGER PRIMARY KEY" : " INTEGER")
             + (comparesWithoutCase(table, static_cast<int>(i)) ? " COLLATE NOCASE" : "");
     }
-    sql += ");\n" + createIndexesSql(table);
+    return sql + ");\n" + createIndexesSql(table);
+}
+
+} // namespace
+
+int createTable(sqlite::Database &db, const TableDef &table, const std::string &name)
+{
+    return execInTransaction(db, createTableSql(table), name);
+}
+
+int createTables(sqlite::Database &db, std::span<const TableDef *const> tables, const std::string &name)
+{
+    std::string sql;
+    for (const TableDef *table : tables)
+        sql += createTableSql(*table);
     return execInTransaction(db, sql, name);
 }
 

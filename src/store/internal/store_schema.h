@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,9 @@ std::string columnList(const TableDef &table);  // every column, in declaration 
 
 // Creates the table and its indexes when missing. Returns an error code, last error set.
 int createTable(sqlite::Database &db, const TableDef &table, const std::string &name);
+// The same for several tables in one transaction (unless one is running): a new store file is
+// written, and synced, once rather than once a table.
+int createTables(sqlite::Database &db, std::span<const TableDef *const> tables, const std::string &name);
 // Drops and re-creates every index of the table, in one transaction unless one is running.
 int rebuildKeys(sqlite::Database &db, const TableDef &table, const std::string &name);
 // Drops every index but the primary key, inside the transaction that is running. The primary
