@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace schemix::diagram {
 
@@ -17,7 +18,10 @@ DiagramView::DiagramView(QWidget *parent) : QGraphicsView(parent)
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setBackgroundBrush(Qt::white);
     m_pendingClick.setSingleShot(true);
-    connect(&m_pendingClick, &QTimer::timeout, this, [this] { emit boxClicked(m_clickedNode); });
+    connect(&m_pendingClick, &QTimer::timeout, this, [this] {
+        m_clickReported = true;
+        emit boxClicked(m_clickedNode);
+    });
 }
 
 void DiagramView::zoomBy(double factor)
@@ -48,12 +52,16 @@ void DiagramView::wheelEvent(QWheelEvent *event)
 void DiagramView::mousePressEvent(QMouseEvent *event)
 {
     m_pressedAt = event->position().toPoint();
+    m_clickReported = false;  // a press starts a new click; a double-click's second press comes as one
+    m_endsDoubleClick = false;
     QGraphicsView::mousePressEvent(event);
 }
 
 void DiagramView::mouseReleaseEvent(QMouseEvent *event)
 {
     QGraphicsView::mouseReleaseEvent(event);
+    if (std::exchange(m_endsDoubleClick, false))
+        return;  // the double-click has been handled; this release is no new click
     const QPoint at = event->position().toPoint();
     if (event->button() != Qt::LeftButton || (at - m_pressedAt).manhattanLength() > 4)
         return;  // a drag pans; only a click chooses
@@ -65,13 +73,21 @@ void DiagramView::mouseReleaseEvent(QMouseEvent *event)
 
 void DiagramView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        if (const auto node = nodeOfItem(itemAt(event->position().toPoint()))) {
-            m_pendingClick.stop();  // the click was the first half of this double-click
-            emit boxDoubleClicked(*node);
-            return;
-        }
-    QGraphicsView::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton) {
+        QGraphicsView::mouseDoubleClickEvent(event);
+        return;
+    }
+    m_endsDoubleClick = true;
+    if (m_pendingClick.isActive()) {
+        m_pendingClick.stop();  // the click was the first half of this double-click
+        emit boxDoubleClicked(m_clickedNode);
+    } else if (std::exchange(m_clickReported, false)) {
+        emit clickedBoxDoubleClicked();
+    } else if (const auto node = nodeOfItem(itemAt(event->position().toPoint()))) {
+        emit boxDoubleClicked(*node);
+    } else {
+        QGraphicsView::mouseDoubleClickEvent(event);
+    }
 }
 
 } // namespace schemix::diagram

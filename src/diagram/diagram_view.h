@@ -1,7 +1,9 @@
 // The view of a relations diagram: Ctrl+wheel zooms about the pointer, dragging pans, a click
 // on a box (without dragging) and a double-click report the file's node. A click is reported
 // only once the time for a double-click has passed without one: a click re-centres the diagram,
-// and a second click must still find the box the first one was on.
+// and a second click must still find the box the first one was on. Should the click have been
+// reported before its double-click came (a slow machine), the double-click is still the first
+// click's box: clickedBoxDoubleClicked() then says so, as that box's node has been laid out anew.
 #pragma once
 
 #include <QGraphicsView>
@@ -19,10 +21,12 @@ public:
     void zoomBy(double factor);  // kept between 0.1 and 8 times
     void fitAll();
     double zoom() const { return transform().m11(); }
+    bool clickPending() const { return m_pendingClick.isActive(); }
 
 signals:
     void boxClicked(std::size_t node);
     void boxDoubleClicked(std::size_t node);
+    void clickedBoxDoubleClicked();  // the box of the click reported last
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
@@ -34,6 +38,8 @@ private:
     QPoint m_pressedAt;
     QTimer m_pendingClick;  // single shot: reports m_clickedNode
     std::size_t m_clickedNode = 0;
+    bool m_clickReported = false;     // the last click went out as boxClicked
+    bool m_endsDoubleClick = false;   // the next release is the double-click's own
 };
 
 } // namespace schemix::diagram

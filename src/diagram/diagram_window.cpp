@@ -120,8 +120,13 @@ DiagramWindow::DiagramWindow(const window::ProcedureContext &context, QWidget *p
     connect(m_view, &DiagramView::boxClicked, this, [this](std::size_t node) {
         if (node < m_graph.nodes.size() && m_graph.nodes[node].file) {
             m_wholeChoice->setChecked(false);
-            centreOn(text(m_graph.nodes[node].file->label));
+            m_clickedFile = text(m_graph.nodes[node].file->label);
+            centreOn(m_clickedFile);
         }
+    });
+    connect(m_view, &DiagramView::clickedBoxDoubleClicked, this, [this] {
+        if (const model::File *file = m_relations ? m_relations->fileNamed(m_clickedFile.toStdString()) : nullptr)
+            openFilesAndFields(file);
     });
     connect(m_view, &DiagramView::boxDoubleClicked, this, [this](std::size_t node) {
         if (node < m_graph.nodes.size())

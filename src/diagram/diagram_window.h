@@ -66,6 +66,7 @@ private:
     model::RelationGraph m_graph;
     std::optional<writers::DiagramLayout> m_layout;
     QString m_centre;
+    QString m_clickedFile;  // the file of the box clicked last, for a double-click that follows
 
     QComboBox *m_fileChoice = nullptr;
     QSpinBox *m_depthChoice = nullptr;

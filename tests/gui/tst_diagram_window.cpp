@@ -100,28 +100,54 @@ void tst_DiagramWindow::opensCentresZoomsAndSaves()
     QTRY_COMPARE(highlightedText(filesAndFields->listControl(0), 2), QStringLiteral("Publisher"));
     settle();
     QTRY_COMPARE(highlightedText(filesAndFields->listControl(1), 0), QStringLiteral("PUB:Country"));  // its first field in name order
-    filesAndFields->parentWidget()->close();
-    harness.frame->documents()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(window->parentWidget()));
+    const auto closeAndReturn = [&](browse::BrowseWindow *browse) {
+        browse->parentWidget()->close();
+        QTRY_COMPARE(static_cast<int>(harness.frame->documents()->subWindowList().size()), documents);
+        harness.frame->documents()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(window->parentWidget()));
+    };
+    closeAndReturn(filesAndFields);
+    QVERIFY(!QTest::currentTestFailed());
 
-    // A double-click on a box that is not the centre, as the mouse sends it (a click, then the
-    // double-click), opens that file: the first click does not re-centre under the second.
+    // A double-click on a box that is not the centre, as the mouse sends it (press, release, the
+    // double-click, release), opens that file: the first click does not re-centre under the
+    // second, nor does the double-click's own release start a click.
     QGraphicsItem *book = boxOf(*window, QStringLiteral("Book"));
     QVERIFY(book);
     window->view()->centerOn(book);
     const QPoint onBook = window->view()->mapFromScene(book->sceneBoundingRect().center());
-    QTest::mouseClick(window->view()->viewport(), Qt::LeftButton, Qt::NoModifier, onBook);
-    QTest::mouseDClick(window->view()->viewport(), Qt::LeftButton, Qt::NoModifier, onBook);
+    QWidget *viewport = window->view()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onBook);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, onBook);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, onBook);
+    QVERIFY(!window->view()->clickPending());
     QTRY_COMPARE(static_cast<int>(harness.frame->documents()->subWindowList().size()), documents + 1);
     filesAndFields = qobject_cast<browse::BrowseWindow *>(harness.frame->documents()->subWindowList().last()->widget());
     QVERIFY(filesAndFields);
     QTRY_COMPARE(highlightedText(filesAndFields->listControl(0), 2), QStringLiteral("Book"));
     QCOMPARE(window->centre(), QStringLiteral("Publisher"));
-    filesAndFields->parentWidget()->close();
-    harness.frame->documents()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(window->parentWidget()));
+    closeAndReturn(filesAndFields);
+    QVERIFY(!QTest::currentTestFailed());
+
+    // On a machine too slow for the double-click time the click re-centres first; the double-click
+    // that follows still opens the file of the box clicked, whatever is under the pointer now.
+    book = boxOf(*window, QStringLiteral("Book"));
+    QVERIFY(book);
+    window->view()->centerOn(book);
+    const QPoint onBookAgain = window->view()->mapFromScene(book->sceneBoundingRect().center());
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onBookAgain);
+    QTRY_COMPARE(window->centre(), QStringLiteral("Book"));
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, onBookAgain);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, onBookAgain);
+    QVERIFY(!window->view()->clickPending());
+    QTRY_COMPARE(static_cast<int>(harness.frame->documents()->subWindowList().size()), documents + 1);
+    filesAndFields = qobject_cast<browse::BrowseWindow *>(harness.frame->documents()->subWindowList().last()->widget());
+    QVERIFY(filesAndFields);
+    QTRY_COMPARE(highlightedText(filesAndFields->listControl(0), 2), QStringLiteral("Book"));
+    closeAndReturn(filesAndFields);
+    QVERIFY(!QTest::currentTestFailed());
 
     // Ctrl+wheel zooms; the wheel alone does not.
     const double before = window->view()->zoom();
-    QWidget *viewport = window->view()->viewport();
     QWheelEvent wheel(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120),
                       Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &wheel);
