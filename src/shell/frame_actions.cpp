@@ -36,6 +36,7 @@ const MenuItemDef dictionaryItems[] = {
     {"actionImport", "&Import *.TXD", ProcedureName::ImportTxd, RunMode::Direct},
     {nullptr, nullptr, {}, RunMode::Document},
     {"actionRelationsDiagram", "Relations &Diagram", ProcedureName::RelationsDiagram, RunMode::Document},
+    {"actionLint", "&Lint", ProcedureName::LintWindow, RunMode::Document},
 };
 
 struct ToolButtonDef {

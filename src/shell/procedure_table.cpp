@@ -6,6 +6,7 @@
 #include "shell/author_note_window.h"
 #include "shell/change_directory_window.h"
 #include "shell/find_window.h"
+#include "shell/lint_window.h"
 #include "shell/icons.h"
 #include "shell/import_window.h"
 #include "window/procedures.h"
@@ -33,6 +34,7 @@ void registerProcedures()
     registry.add(window::ProcedureName::ChangeDirectory, &CHANGEDIRECTORY);
     registry.add(window::ProcedureName::AuthorNote, &AUTHORNOTE);
     registry.add(window::ProcedureName::FindWindow, &FINDWINDOW);
+    registry.add(window::ProcedureName::LintWindow, &LINTWINDOW);
     registry.add(window::ProcedureName::FilesBrowse, browse(&browse::filesBrowseWindow));
     registry.add(window::ProcedureName::FieldsBrowse, browse(&browse::fieldsBrowseWindow));
     registry.add(window::ProcedureName::Relationships, browse(&browse::relationshipsWindow));

@@ -41,6 +41,7 @@ inline constexpr std::string_view ImportTxd = "IMPORTTXD";
 inline constexpr std::string_view AuthorNote = "AUTHORNOTE";
 inline constexpr std::string_view RelationsDiagram = "RELATIONSDIAGRAM";
 inline constexpr std::string_view FindWindow = "FINDWINDOW";
+inline constexpr std::string_view LintWindow = "LINTWINDOW";
 } // namespace ProcedureName
 
 class ProcedureRegistry {

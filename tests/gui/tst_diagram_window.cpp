@@ -58,14 +58,14 @@ void tst_DiagramWindow::opensCentresZoomsAndSaves()
     QVERIFY(importTxd(scratch, readFile(std::filesystem::path(SCHEMIX_SOURCE_DIR) / "samples" / "Test.TXD")));
     BrowseHarness harness;
 
-    // The last item of the Dictionary menu, after a separator.
+    // An item of the Dictionary menu after the last separator, before Lint.
     auto *menu = harness.frame->findChild<QMenu *>(QStringLiteral("menuDictionary"));
     QVERIFY(menu);
     const QList<QAction *> items = menu->actions();
-    QCOMPARE(items.last()->objectName(), QStringLiteral("actionRelationsDiagram"));
-    QCOMPARE(items.last()->text(), QStringLiteral("Relations &Diagram"));
-    QVERIFY(items.at(items.size() - 2)->isSeparator());
-    items.last()->trigger();
+    QCOMPARE(items.at(items.size() - 2)->objectName(), QStringLiteral("actionRelationsDiagram"));
+    QCOMPARE(items.at(items.size() - 2)->text(), QStringLiteral("Relations &Diagram"));
+    QVERIFY(items.at(items.size() - 3)->isSeparator());
+    items.at(items.size() - 2)->trigger();
     QTRY_VERIFY(!harness.frame->documents()->subWindowList().isEmpty());
     auto *window = qobject_cast<DiagramWindow *>(harness.frame->documents()->subWindowList().last()->widget());
     QVERIFY(window);

@@ -163,8 +163,8 @@ void tst_MainFrame::menus_data()
                                 << texts({"&Files", "&Fields", "&Keys", "&Relationships",
                                                "Files and Fields", "Files and Keys", "-",
                                                "&Change Directory", "-", "&Import *.TXD", "-",
-                                               "Relations &Diagram"})
-                                << texts({"", "", "", "", "", "", "", "", ""});
+                                               "Relations &Diagram", "&Lint"})
+                                << texts({"", "", "", "", "", "", "", "", "", ""});
 }
 
 void tst_MainFrame::menus()
@@ -498,7 +498,7 @@ void tst_MainFrame::everyItemRunsARegisteredProcedure()
     for (std::string_view name : names)  // the other tests plug in stand-ins of their own
         ProcedureRegistry::instance().remove(name);
     QCOMPARE(unregistered, QStringList());
-    QCOMPARE(names.size(), std::size_t(17));  // nine menu items, eight buttons besides Exit
+    QCOMPARE(names.size(), std::size_t(18));  // ten menu items, eight buttons besides Exit
 }
 
 // Saves pictures of the frame and of its import window for the documentation when
