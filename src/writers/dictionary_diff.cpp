@@ -5,6 +5,7 @@
 #include "store/ascii_case.h"
 #include "store/json_text.h"
 
+#include <algorithm>
 #include <map>
 
 namespace schemix::writers {
@@ -23,6 +24,8 @@ std::string joined(const std::vector<std::string> &items)
         text += (text.empty() ? "" : ", ") + item;
     return text;
 }
+
+constexpr std::size_t npos = std::size_t(-1);
 
 std::string rule(char letter) { return letter == ' ' ? std::string() : std::string(1, letter); }
 
@@ -96,6 +99,107 @@ void pairUp(const std::vector<Item> &before, const std::vector<Item> &after, Key
             added(after[i]);
 }
 
+// The positions in `after` of the fields both versions have, in the order of `before`: true for
+// each of them outside one longest increasing run, the fields that moved (fewest moves that give
+// the new order).
+std::vector<bool> outOfOrder(const std::vector<std::size_t> &positions)
+{
+    std::vector<std::size_t> tails;                         // tails[k]: index of the run of length k+1 ending lowest
+    std::vector<std::size_t> previous(positions.size(), 0); // the run's element before each, + 1 (0: none)
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        std::size_t low = 0, high = tails.size();
+        while (low < high) {
+            const std::size_t middle = (low + high) / 2;
+            if (positions[tails[middle]] < positions[i])
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        previous[i] = low == 0 ? 0 : tails[low - 1] + 1;
+        if (low == tails.size())
+            tails.push_back(i);
+        else
+            tails[low] = i;
+    }
+    std::vector<bool> moved(positions.size(), true);
+    for (std::size_t i = tails.empty() ? 0 : tails.back() + 1; i != 0; i = previous[i - 1])
+        moved[i - 1] = false;
+    return moved;
+}
+
+// Fields meet by label without the file's prefix; what is left may pair as renamed by position,
+// then the order of the fields both have is compared.
+void compareFields(std::vector<Change> &changes, const model::File &a, const model::File &b)
+{
+    std::multimap<std::string, std::size_t> waiting;
+    for (std::size_t i = 0; i < b.fields.size(); ++i)
+        waiting.emplace(lowered(model::withoutPrefix(b.fields[i].label, b.prefix)), i);
+    std::vector<std::size_t> partner(a.fields.size(), npos);  // each field of `a` to its field of `b`
+    std::vector<bool> used(b.fields.size(), false);
+    for (std::size_t i = 0; i < a.fields.size(); ++i) {
+        const auto found = waiting.find(lowered(model::withoutPrefix(a.fields[i].label, a.prefix)));
+        if (found == waiting.end())
+            continue;
+        partner[i] = found->second;
+        used[found->second] = true;
+        waiting.erase(found);
+    }
+    // A field gone and one new at the same place, alike in type and picture.
+    std::vector<bool> renamed(a.fields.size(), false);
+    for (std::size_t i = 0; i < a.fields.size() && i < b.fields.size(); ++i) {
+        if (partner[i] != npos || used[i] || a.fields[i].type != b.fields[i].type
+            || a.fields[i].picture != b.fields[i].picture)
+            continue;
+        partner[i] = i;
+        used[i] = true;
+        renamed[i] = true;
+    }
+    std::vector<std::size_t> positions;
+    for (std::size_t i = 0; i < a.fields.size(); ++i) {
+        const model::Field &x = a.fields[i];
+        if (partner[i] == npos) {
+            changes.push_back({Change::Kind::Removed, "field", b.label, x.label, {}, {}});
+            continue;
+        }
+        const model::Field &y = b.fields[partner[i]];
+        positions.push_back(partner[i]);
+        auto fd = fieldDifferences(x, y);
+        if (renamed[i]) {
+            fd.insert(fd.begin(), {"label", x.label, y.label});
+            changes.push_back({Change::Kind::Renamed, "field", b.label, y.label, std::move(fd), {}});
+        } else if (!fd.empty()) {
+            changes.push_back({Change::Kind::Changed, "field", b.label, y.label, std::move(fd), {}});
+        }
+    }
+    for (std::size_t i = 0; i < b.fields.size(); ++i)
+        if (!used[i])
+            changes.push_back({Change::Kind::Added, "field", b.label, b.fields[i].label, {}, {}});
+
+    const std::vector<bool> moved = outOfOrder(positions);
+    if (std::find(moved.begin(), moved.end(), true) == moved.end())
+        return;
+    // Both orders of the fields both versions have, with the labels of the new version.
+    std::vector<std::string> oldOrder;
+    std::vector<std::pair<std::size_t, bool>> byNewPlace;
+    std::size_t common = 0;
+    for (std::size_t i = 0; i < a.fields.size(); ++i) {
+        if (partner[i] == npos)
+            continue;
+        oldOrder.push_back(b.fields[partner[i]].label);
+        byNewPlace.emplace_back(partner[i], moved[common++]);
+    }
+    std::sort(byNewPlace.begin(), byNewPlace.end());
+    std::vector<std::string> newOrder;
+    std::vector<std::string> movedLabels;
+    for (const auto &[place, hasMoved] : byNewPlace) {
+        newOrder.push_back(b.fields[place].label);
+        if (hasMoved)
+            movedLabels.push_back(b.fields[place].label);
+    }
+    changes.push_back({Change::Kind::Moved, "fields", b.label, joined(movedLabels),
+                       {{"field order", joined(oldOrder), joined(newOrder)}}, std::move(movedLabels)});
+}
+
 std::string relationName(const model::Relation &relation)
 {
     return std::string(model::trimmedLabel(relation.parentFile)) + "(" + std::string(model::trimmedLabel(relation.parentKey))
@@ -108,19 +212,7 @@ void compareFiles(std::vector<Change> &changes, const model::File &a, const mode
     auto d = fileDifferences(a, b);
     if (!d.empty())
         changes.push_back({Change::Kind::Changed, "file", b.label, {}, std::move(d)});
-    // Each side strips its own file's prefix, so "CUS:Name" matches "Name".
-    auto fieldKey = [](const model::File &file) {
-        return [&file](const model::Field &field) { return lowered(model::withoutPrefix(field.label, file.prefix)); };
-    };
-    pairUp(
-        a.fields, b.fields, fieldKey(a), fieldKey(b),
-        [&](const model::Field &x, const model::Field &y) {
-            auto fd = fieldDifferences(x, y);
-            if (!fd.empty())
-                changes.push_back({Change::Kind::Changed, "field", b.label, y.label, std::move(fd)});
-        },
-        [&](const model::Field &x) { changes.push_back({Change::Kind::Removed, "field", b.label, x.label, {}}); },
-        [&](const model::Field &y) { changes.push_back({Change::Kind::Added, "field", b.label, y.label, {}}); });
+    compareFields(changes, a, b);
     pairUp(
         a.keys, b.keys, [&](const model::Key &key) { return lowered(model::withoutPrefix(key.label, a.prefix)); },
         [&](const model::Key &key) { return lowered(model::withoutPrefix(key.label, b.prefix)); },
@@ -138,10 +230,15 @@ const char *kindWord(Change::Kind kind)
     switch (kind) {
     case Change::Kind::Added: return "added";
     case Change::Kind::Removed: return "removed";
+    case Change::Kind::Renamed: return "renamed (probably)";
+    case Change::Kind::Moved: return "moved";
     case Change::Kind::Changed: break;
     }
     return "changed";
 }
+
+// JSON names a kind in one word; a rename, only ever probable, says so in "probable".
+const char *jsonKindWord(Change::Kind kind) { return kind == Change::Kind::Renamed ? "renamed" : kindWord(kind); }
 
 // "file Customer", "field Customer.City", "relation Customer(Key) -> Orders(Key)".
 std::string subjectText(const Change &change)
@@ -224,12 +321,22 @@ void writeDiff(std::ostream &out, const std::vector<Change> &changes, DiffFormat
         out << "{\"equal\":" << (changes.empty() ? "true" : "false") << ",\"changes\":[";
         for (std::size_t c = 0; c < changes.size(); ++c) {
             const Change &change = changes[c];
-            out << (c ? "," : "") << "\n{\"change\":\"" << kindWord(change.kind) << "\",\"subject\":\""
+            out << (c ? "," : "") << "\n{\"change\":\"" << jsonKindWord(change.kind) << "\",\"subject\":\""
                 << change.subject << "\",\"file\":";
             writeJsonString(out, change.file);
             if (!change.name.empty()) {
                 out << ",\"name\":";
                 writeJsonString(out, change.name);
+            }
+            if (change.kind == Change::Kind::Renamed)
+                out << ",\"probable\":true";
+            if (!change.moved.empty()) {
+                out << ",\"fields\":[";
+                for (std::size_t i = 0; i < change.moved.size(); ++i) {
+                    out << (i ? "," : "");
+                    writeJsonString(out, change.moved[i]);
+                }
+                out << ']';
             }
             if (!change.differences.empty()) {
                 out << ",\"differences\":[";

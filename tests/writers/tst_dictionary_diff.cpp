@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -21,7 +22,10 @@ private slots:
     void init() { schemix::test::failOnUnexpectedWarnings(); }
     void listsChanges_data();
     void listsChanges();
+    void namesOnlyTheFieldsThatMoved_data();
+    void namesOnlyTheFieldsThatMoved();
     void writesMarkdownAndJson();
+    void writesRenamesAndMovesInEveryFormat();
 };
 
 namespace {
@@ -101,6 +105,39 @@ void tst_DictionaryDiff::listsChanges_data()
                d.files[0].fields.push_back({9, "CUS:Phone", "STRING(16)", "", "", ""});
            })
         << QByteArray("removed field Customer.CUS:Number\nadded field Customer.CUS:Phone\n");
+    QTest::newRow("two fields swapped: the record layout changed")
+        << Edit([](model::Dictionary &d) { std::swap(d.files[0].fields[0], d.files[0].fields[1]); })
+        << QByteArray("moved fields Customer.CUS:Number: field order \"CUS:Number, CUS:City\" -> \"CUS:City, CUS:Number\"\n");
+    QTest::newRow("a field renamed in its place, alike in type and picture")
+        << Edit([](model::Dictionary &d) { d.files[0].fields[1].label = "CUS:Town"; })
+        << QByteArray("renamed (probably) field Customer.CUS:Town: label \"CUS:City\" -> \"CUS:Town\"\n");
+    QTest::newRow("a field renamed and re-described keeps both differences")
+        << Edit([](model::Dictionary &d) {
+               d.files[0].fields[0].label = "CUS:Id";
+               d.files[0].fields[0].message = "Identifier";
+           })
+        << QByteArray("renamed (probably) field Customer.CUS:Id: label \"CUS:Number\" -> \"CUS:Id\"; message "
+                      "\"Customer number\" -> \"Identifier\"\n");
+    QTest::newRow("a field renamed and retyped is removed and added")
+        << Edit([](model::Dictionary &d) {
+               d.files[0].fields[1].label = "CUS:Town";
+               d.files[0].fields[1].type = "STRING(30)";
+           })
+        << QByteArray("removed field Customer.CUS:City\nadded field Customer.CUS:Town\n");
+    QTest::newRow("a field renamed with another picture is removed and added")
+        << Edit([](model::Dictionary &d) {
+               d.files[0].fields[1].label = "CUS:Town";
+               d.files[0].fields[1].picture = "@s30";
+           })
+        << QByteArray("removed field Customer.CUS:City\nadded field Customer.CUS:Town\n");
+    QTest::newRow("a field renamed at another place is removed and added")
+        << Edit([](model::Dictionary &d) {
+               auto &fields = d.files[0].fields;
+               fields.push_back({8, "CUS:Town", fields[1].type, fields[1].picture, "", ""});
+               fields.erase(fields.begin() + 1);
+               fields.insert(fields.begin(), {7, "CUS:Code", "LONG", "@n3", "", ""});
+           })
+        << QByteArray("removed field Customer.CUS:City\nadded field Customer.CUS:Code\nadded field Customer.CUS:Town\n");
     QTest::newRow("a relation rule changed")
         << Edit([](model::Dictionary &d) { d.relations[0].deleteRule = ' '; })
         << QByteArray("changed relation Customer(CUS:KeyNumber) -> Orders(ORD:KeyCustomer): delete rule \"R\" -> \"\"\n");
@@ -125,6 +162,50 @@ void tst_DictionaryDiff::listsChanges()
     const auto changes = writers::compareDictionaries(base(), after);
     QCOMPARE(QByteArray::fromStdString(textOf(changes, writers::DiffFormat::Text)), expected);
     QCOMPARE(changes.empty(), expected.isEmpty());
+}
+
+// The fields that moved are the fewest whose moves give the new order; fields added or removed
+// meanwhile move nothing.
+void tst_DictionaryDiff::namesOnlyTheFieldsThatMoved_data()
+{
+    // One field per letter, in order.
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QByteArray>("moved");
+    QTest::newRow("the last field to the front") << QByteArray("ABCD") << QByteArray("DABC")
+                                                 << QByteArray("D");
+    QTest::newRow("the first field to the end") << QByteArray("ABCD") << QByteArray("BCDA")
+                                                << QByteArray("A");
+    QTest::newRow("two pairs swapped") << QByteArray("ABCD") << QByteArray("BADC")
+                                       << QByteArray("AC");
+    QTest::newRow("a field inserted and one removed move nothing")
+        << QByteArray("ABCD") << QByteArray("AXBD") << QByteArray("");
+    QTest::newRow("reversed") << QByteArray("ABC") << QByteArray("CBA") << QByteArray("BA");
+}
+
+void tst_DictionaryDiff::namesOnlyTheFieldsThatMoved()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(QByteArray, moved);
+    // Each field its own type, so that none pairs with another as renamed.
+    auto dictionary = [](const QByteArray &labels) {
+        model::Dictionary d;
+        model::File file;
+        file.label = "Layout";
+        file.prefix = "LAY";
+        for (const char label : labels)
+            file.fields.push_back({0, std::string("LAY:") + label, "STRING(" + std::to_string(int(label)) + ")", "", "", ""});
+        d.files = {file};
+        return d;
+    };
+    const auto changes = writers::compareDictionaries(dictionary(before), dictionary(after));
+    QByteArray found;
+    for (const writers::Change &change : changes)
+        if (change.kind == writers::Change::Kind::Moved)
+            for (const std::string &label : change.moved)
+                found += QByteArray::fromStdString(label.substr(4));
+    QCOMPARE(found, moved);
 }
 
 void tst_DictionaryDiff::writesMarkdownAndJson()
@@ -153,6 +234,40 @@ void tst_DictionaryDiff::writesMarkdownAndJson()
     const QJsonObject equal =
         QJsonDocument::fromJson(QByteArray::fromStdString(textOf({}, writers::DiffFormat::Json))).object();
     QCOMPARE(equal.value(QLatin1String("equal")).toBool(false), true);
+}
+
+void tst_DictionaryDiff::writesRenamesAndMovesInEveryFormat()
+{
+    model::Dictionary after = base();
+    std::swap(after.files[0].fields[0], after.files[0].fields[1]);
+    after.files[1].fields[0].label = "ORD:Client";
+    const auto changes = writers::compareDictionaries(base(), after);
+
+    QCOMPARE(QByteArray::fromStdString(textOf(changes, writers::DiffFormat::Markdown)),
+             QByteArray("- **moved** fields Customer.CUS:Number: field order \"CUS:Number, CUS:City\" \xe2\x86\x92 "
+                        "\"CUS:City, CUS:Number\"\n"
+                        "- **renamed (probably)** field Orders.ORD:Client: label \"ORD:Customer\" \xe2\x86\x92 "
+                        "\"ORD:Client\"\n"));
+
+    QJsonParseError error;
+    const QJsonObject json =
+        QJsonDocument::fromJson(QByteArray::fromStdString(textOf(changes, writers::DiffFormat::Json)), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    const QJsonArray list = json.value(QLatin1String("changes")).toArray();
+    QCOMPARE(list.size(), 2);
+    const QJsonObject moved = list.at(0).toObject();
+    QCOMPARE(moved.value(QLatin1String("change")).toString(), QLatin1String("moved"));
+    QCOMPARE(moved.value(QLatin1String("file")).toString(), QLatin1String("Customer"));
+    QCOMPARE(moved.value(QLatin1String("fields")).toArray(), QJsonArray{QLatin1String("CUS:Number")});
+    const QJsonObject order = moved.value(QLatin1String("differences")).toArray().at(0).toObject();
+    QCOMPARE(order.value(QLatin1String("property")).toString(), QLatin1String("field order"));
+    QCOMPARE(order.value(QLatin1String("new")).toString(), QLatin1String("CUS:City, CUS:Number"));
+    const QJsonObject renamed = list.at(1).toObject();
+    QCOMPARE(renamed.value(QLatin1String("change")).toString(), QLatin1String("renamed"));
+    QCOMPARE(renamed.value(QLatin1String("probable")).toBool(false), true);
+    QCOMPARE(renamed.value(QLatin1String("name")).toString(), QLatin1String("ORD:Client"));
+    const QJsonObject label = renamed.value(QLatin1String("differences")).toArray().at(0).toObject();
+    QCOMPARE(label.value(QLatin1String("old")).toString(), QLatin1String("ORD:Customer"));
 }
 
 QTEST_GUILESS_MAIN(tst_DictionaryDiff)
