@@ -34,6 +34,8 @@ private slots:
     void docWritesItsPages();
     void diffExitStatus_data();
     void diffExitStatus();
+    void diffReportsFieldOrderAndRenames_data();
+    void diffReportsFieldOrderAndRenames();
     void diffLeavesTheCurrentStoreAlone();
     void diffRemovesItsTemporaryFolder_data();
     void diffRemovesItsTemporaryFolder();
@@ -44,6 +46,16 @@ namespace {
 
 QString sample() { return QStringLiteral(SCHEMIX_SOURCE_DIR "/samples/Test.TXD"); }
 QString laterFixture() { return QStringLiteral(SCHEMIX_TEST_DATA "/import/later/order_entry.txd"); }
+
+// A dictionary of one file whose record holds `fields`: declaration lines, one a line.
+std::string layoutDictionary(const char *fields)
+{
+    return std::string("[VERSION2]\n[DICTIONARY]\nVERSION '1'\n[FILES]\n"
+                       "Layout FILE,DRIVER('DRVX'),PRE(LAY),CREATE\n"
+                       "KeyNumber KEY(LAY:Number),PRIMARY\n"
+                       "Record                   RECORD\n")
+           + fields + "                         END\n                       END\n";
+}
 
 } // namespace
 
@@ -175,6 +187,42 @@ void tst_ShareCommands::diffExitStatus()
     QVERIFY2(!run.err.contains("import") && !run.err.contains("unchanged"), run.err.constData());
     if (status == 0)
         QVERIFY(run.out.isEmpty());
+}
+
+void tst_ShareCommands::diffReportsFieldOrderAndRenames_data()
+{
+    QTest::addColumn<QByteArray>("oldFields");
+    QTest::addColumn<QByteArray>("newFields");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QByteArray>("output");
+    const QByteArray fields = "Number LONG\nCity STRING(20)\n!!> PICTURE(@s20)\nZip STRING(8)\n";
+    QTest::newRow("fields swapped")
+        << fields << QByteArray("Number LONG\nZip STRING(8)\nCity STRING(20)\n!!> PICTURE(@s20)\n") << u"text"_s
+        << QByteArray("moved fields Layout.City: field order \"Number, City, Zip\" -> \"Number, Zip, City\"\n");
+    QTest::newRow("a field renamed")
+        << fields << QByteArray("Number LONG\nTown STRING(20)\n!!> PICTURE(@s20)\nZip STRING(8)\n") << u"json"_s
+        << QByteArray("{\"equal\":false,\"changes\":[\n{\"change\":\"renamed\",\"subject\":\"field\",\"file\":"
+                      "\"Layout\",\"name\":\"Town\",\"probable\":true,\"differences\":[{\"property\":\"label\","
+                      "\"old\":\"City\",\"new\":\"Town\"}]}\n]}\n");
+    QTest::newRow("a field renamed and retyped")
+        << fields << QByteArray("Number LONG\nTown STRING(30)\n!!> PICTURE(@s20)\nZip STRING(8)\n") << u"markdown"_s
+        << QByteArray("- **removed** field Layout.City\n- **added** field Layout.Town\n");
+}
+
+// Small dictionaries of our own, as a user compares two exports of one file.
+void tst_ShareCommands::diffReportsFieldOrderAndRenames()
+{
+    QFETCH(QByteArray, oldFields);
+    QFETCH(QByteArray, newFields);
+    QFETCH(QString, format);
+    QFETCH(QByteArray, output);
+    ScratchDirectory scratch;
+    scratch.write("old.TXD", layoutDictionary(oldFields.constData()));
+    scratch.write("new.TXD", layoutDictionary(newFields.constData()));
+    const ProgramRun run = runCli({u"diff"_s, u"old.TXD"_s, u"new.TXD"_s, u"--format"_s, format}, scratch.path());
+    QVERIFY2(run.exitCode == 1, run.err.constData());
+    QCOMPARE(run.out, output);
+    QCOMPARE(runCli({u"diff"_s, u"new.TXD"_s, u"new.TXD"_s, u"--format"_s, format}, scratch.path()).exitCode, 0);
 }
 
 // A store in the current directory that is no database at all is not looked at, and none is
