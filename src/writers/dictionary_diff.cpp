@@ -211,7 +211,7 @@ void compareFiles(std::vector<Change> &changes, const model::File &a, const mode
 {
     auto d = fileDifferences(a, b);
     if (!d.empty())
-        changes.push_back({Change::Kind::Changed, "file", b.label, {}, std::move(d)});
+        changes.push_back({Change::Kind::Changed, "file", b.label, {}, std::move(d), {}});
     compareFields(changes, a, b);
     pairUp(
         a.keys, b.keys, [&](const model::Key &key) { return lowered(model::withoutPrefix(key.label, a.prefix)); },
@@ -219,10 +219,10 @@ void compareFiles(std::vector<Change> &changes, const model::File &a, const mode
         [&](const model::Key &x, const model::Key &y) {
             auto kd = keyDifferences(x, y);
             if (!kd.empty())
-                changes.push_back({Change::Kind::Changed, "key", b.label, y.label, std::move(kd)});
+                changes.push_back({Change::Kind::Changed, "key", b.label, y.label, std::move(kd), {}});
         },
-        [&](const model::Key &x) { changes.push_back({Change::Kind::Removed, "key", b.label, x.label, {}}); },
-        [&](const model::Key &y) { changes.push_back({Change::Kind::Added, "key", b.label, y.label, {}}); });
+        [&](const model::Key &x) { changes.push_back({Change::Kind::Removed, "key", b.label, x.label, {}, {}}); },
+        [&](const model::Key &y) { changes.push_back({Change::Kind::Added, "key", b.label, y.label, {}, {}}); });
 }
 
 const char *kindWord(Change::Kind kind)
@@ -261,8 +261,8 @@ std::vector<Change> compareDictionaries(const model::Dictionary &before, const m
         before.files, after.files, [](const model::File &file) { return lowered(file.label); },
         [](const model::File &file) { return lowered(file.label); },
         [&](const model::File &a, const model::File &b) { compareFiles(changes, a, b); },
-        [&](const model::File &a) { changes.push_back({Change::Kind::Removed, "file", a.label, {}, {}}); },
-        [&](const model::File &b) { changes.push_back({Change::Kind::Added, "file", b.label, {}, {}}); });
+        [&](const model::File &a) { changes.push_back({Change::Kind::Removed, "file", a.label, {}, {}, {}}); },
+        [&](const model::File &b) { changes.push_back({Change::Kind::Added, "file", b.label, {}, {}, {}}); });
     auto relationKey = [](const model::Relation &r) {
         return lowered(r.parentFile) + '\n' + lowered(r.childFile) + '\n' + lowered(r.parentKey) + '\n'
                + lowered(r.childKey);
@@ -275,15 +275,15 @@ std::vector<Change> compareDictionaries(const model::Dictionary &before, const m
             compare(d, "delete rule", rule(a.deleteRule), rule(b.deleteRule));
             if (!d.empty())
                 changes.push_back({Change::Kind::Changed, "relation", std::string(model::trimmedLabel(b.parentFile)),
-                                   relationName(b), std::move(d)});
+                                   relationName(b), std::move(d), {}});
         },
         [&](const model::Relation &a) {
             changes.push_back({Change::Kind::Removed, "relation", std::string(model::trimmedLabel(a.parentFile)),
-                               relationName(a), {}});
+                               relationName(a), {}, {}});
         },
         [&](const model::Relation &b) {
             changes.push_back({Change::Kind::Added, "relation", std::string(model::trimmedLabel(b.parentFile)),
-                               relationName(b), {}});
+                               relationName(b), {}, {}});
         });
     return changes;
 }
