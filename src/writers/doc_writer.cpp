@@ -101,6 +101,15 @@ private:
     DocFormat m_format;
 };
 
+// A field as the key components and relation keys beside it name it: with the file's whole
+// prefix, whether the dictionary wrote its labels with the prefix or without.
+std::string shownLabel(const model::File &file, const model::Field &field)
+{
+    if (file.prefix.empty())
+        return field.label;
+    return file.prefix + ":" + std::string(model::withoutPrefix(field.label, file.prefix));
+}
+
 std::string fileFlags(const model::File &file)
 {
     std::string flags;
@@ -255,7 +264,7 @@ private:
         m_markup.heading(out, 2, m_markup.text("Fields"));
         std::vector<std::vector<std::string>> fields;
         for (const model::Field &field : file.fields)
-            fields.push_back({m_markup.text(field.label), m_markup.code(field.type), m_markup.code(field.picture),
+            fields.push_back({m_markup.text(shownLabel(file, field)), m_markup.code(field.type), m_markup.code(field.picture),
                               m_markup.text(field.message), m_markup.text(field.help)});
         m_markup.table(out, {"Label", "Type", "Picture", "Message", "Help"}, fields);
 

@@ -112,24 +112,37 @@ void tst_DiagramWriter::missingFileIsANode()
 
 void tst_DiagramWriter::matchesGolden_data()
 {
-    QTest::addColumn<bool>("later");
+    QTest::addColumn<QByteArray>("txd");     // under tests/data; empty: the bundled sample
     QTest::addColumn<QByteArray>("centre");  // empty: the whole dictionary
     QTest::addColumn<bool>("mermaid");
     QTest::addColumn<QByteArray>("golden");
-    QTest::newRow("classic, whole, dot") << false << QByteArray("") << false << QByteArray("bundled_sample.dot-whole.expected");
-    QTest::newRow("classic, whole, mermaid") << false << QByteArray("") << true << QByteArray("bundled_sample.mermaid-whole.expected");
-    QTest::newRow("classic, Book at depth 1, dot") << false << QByteArray("Book") << false << QByteArray("bundled_sample.dot-book.expected");
-    QTest::newRow("later, whole, dot") << true << QByteArray("") << false << QByteArray("order_entry.dot-whole.expected");
-    QTest::newRow("later, Orders at depth 1, mermaid") << true << QByteArray("Orders") << true << QByteArray("order_entry.mermaid-orders.expected");
+    const QByteArray later("import/later/order_entry.txd");
+    QTest::newRow("classic, whole, dot") << QByteArray() << QByteArray("") << false << QByteArray("bundled_sample.dot-whole.expected");
+    QTest::newRow("classic, whole, mermaid") << QByteArray() << QByteArray("") << true << QByteArray("bundled_sample.mermaid-whole.expected");
+    QTest::newRow("classic, Book at depth 1, dot") << QByteArray() << QByteArray("Book") << false << QByteArray("bundled_sample.dot-book.expected");
+    QTest::newRow("later, whole, dot") << later << QByteArray("") << false << QByteArray("order_entry.dot-whole.expected");
+    QTest::newRow("later, Orders at depth 1, mermaid") << later << QByteArray("Orders") << true << QByteArray("order_entry.mermaid-orders.expected");
+    // Prefixes of three, four and five letters, two beginning alike: every file shows its key
+    // fields and every relation joins its files, the same in both layouts.
+    for (const char *layout : {"classic", "later"})
+        QTest::newRow(qPrintable(QStringLiteral("long prefixes, %1, whole, dot").arg(QLatin1String(layout))))
+            << QByteArray("import/") + layout + "/long_prefixes.txd" << QByteArray("") << false
+            << QByteArray("long_prefixes.dot-whole.expected");
 }
 
 void tst_DiagramWriter::matchesGolden()
 {
-    QFETCH(bool, later);
+    QFETCH(QByteArray, txd);
     QFETCH(QByteArray, centre);
     QFETCH(bool, mermaid);
     QFETCH(QByteArray, golden);
-    const model::Dictionary &dictionary = later ? *m_later : *m_sample;
+    std::optional<model::Dictionary> other;
+    if (!txd.isEmpty() && txd != "import/later/order_entry.txd") {
+        test::ScratchDirectory scratch;
+        other = test::importedDictionary(test::dataFile(txd.toStdString()));
+        QVERIFY(other);
+    }
+    const model::Dictionary &dictionary = other ? *other : txd.isEmpty() ? *m_sample : *m_later;
     const model::RelationMap map(dictionary);
     const model::RelationGraph graph = centre.isEmpty()
                                            ? map.whole()

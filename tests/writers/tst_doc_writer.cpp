@@ -91,23 +91,30 @@ std::string joined(const Pages &pages, bool &diagramsParse)
 
 void tst_DocWriter::matchesGolden_data()
 {
-    QTest::addColumn<bool>("later");
+    QTest::addColumn<QByteArray>("txd");  // under tests/data; empty: the bundled sample
     QTest::addColumn<bool>("html");
     QTest::addColumn<QByteArray>("golden");
-    QTest::newRow("classic sample, markdown") << false << false << QByteArray("bundled_sample.doc-markdown.expected");
-    QTest::newRow("classic sample, html") << false << true << QByteArray("bundled_sample.doc-html.expected");
-    QTest::newRow("later layout, markdown") << true << false << QByteArray("order_entry.doc-markdown.expected");
-    QTest::newRow("later layout, html") << true << true << QByteArray("order_entry.doc-html.expected");
+    const QByteArray later("import/later/order_entry.txd");
+    QTest::newRow("classic sample, markdown") << QByteArray() << false << QByteArray("bundled_sample.doc-markdown.expected");
+    QTest::newRow("classic sample, html") << QByteArray() << true << QByteArray("bundled_sample.doc-html.expected");
+    QTest::newRow("later layout, markdown") << later << false << QByteArray("order_entry.doc-markdown.expected");
+    QTest::newRow("later layout, html") << later << true << QByteArray("order_entry.doc-html.expected");
+    // Prefixes of three, four and five letters, two beginning alike: every key and relation
+    // resolves, and the fields read alike whether the labels were written with the prefix or not.
+    for (const char *layout : {"classic", "later"})
+        QTest::newRow(qPrintable(QStringLiteral("long prefixes, %1, markdown").arg(QLatin1String(layout))))
+            << QByteArray("import/") + layout + "/long_prefixes.txd" << false
+            << QByteArray("long_prefixes.doc-markdown.expected");
 }
 
 void tst_DocWriter::matchesGolden()
 {
-    QFETCH(bool, later);
+    QFETCH(QByteArray, txd);
     QFETCH(bool, html);
     QFETCH(QByteArray, golden);
     test::ScratchDirectory scratch;
-    const auto dictionary = test::importedDictionary(later ? test::dataFile("import/later/order_entry.txd")
-                                                           : test::bundledSample());
+    const auto dictionary = test::importedDictionary(txd.isEmpty() ? test::bundledSample()
+                                                                   : test::dataFile(txd.toStdString()));
     QVERIFY(dictionary);
     const auto pages = pagesOf(*dictionary, html ? writers::DocFormat::Html : writers::DocFormat::Markdown);
     QVERIFY(pages);
@@ -139,7 +146,7 @@ void tst_DocWriter::escapesMarkup()
     QVERIFY(markdown);
     const std::string &mdPage = markdown->at("Odd_File.md");
     QVERIFY(mdPage.find("# Odd\\|File (O\\*)") != std::string::npos);
-    QVERIFY(mdPage.find("| Tick\\`s | STRING(\\<5\\>) | @s5 | a\\|b \\*c\\* \\`d\\` \\<e\\> \\& \\_f\\_ \\[g\\](h) \\\\ | \\#help |")
+    QVERIFY(mdPage.find("| O\\*:Tick\\`s | STRING(\\<5\\>) | @s5 | a\\|b \\*c\\* \\`d\\` \\<e\\> \\& \\_f\\_ \\[g\\](h) \\\\ | \\#help |")
             != std::string::npos);
     QVERIFY(markdown->at("index.md").find("[Odd\\|File](Odd_File.md)") != std::string::npos);
 
