@@ -5,6 +5,7 @@
 #include "import/txd_survey.h"
 #include "import/store_sink.h"
 #include "find/find_index.h"
+#include "store/ensure_open.h"
 #include "store/globals.h"
 #include "store/store_error.h"
 #include "store/text_codec.h"
@@ -171,11 +172,12 @@ void ImportProcess::openTables()
 {
     if (!m_storeWasThere) {
         // A new store gets its tables in one transaction, not in one each as each opening would
-        // make its own. Should that fail, the opening meets the missing table and says so.
+        // make its own. A failure is reported as the opening would report it.
         std::array<const TableDef *, TableOrder::ImportOpen.size()> defs{};
         std::transform(TableOrder::ImportOpen.begin(), TableOrder::ImportOpen.end(), defs.begin(),
                        [](DictTable table) { return &tableDef(table); });
-        (void)store::createTables(defs);
+        if (store::createTables(defs) != store::ErrorCode::NoError)
+            SHOWWARNING(Warning::CreateFailed, defs.front()->storedName);  // ends the program
     }
     // Opened and closed in TableOrder::ImportOpen (start step 2, end step 4).
     m_tables.open(TableOrder::ImportOpen, TableUse::Access::Exclusive);
