@@ -2,7 +2,6 @@
 
 #include "diagram/diagram_scene.h"
 #include "diagram/diagram_view.h"
-#include "model/store_reader.h"
 #include "store/globals.h"
 #include "store/table.h"
 #include "store/text_codec.h"
@@ -27,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <fstream>
+#include <mutex>
 
 namespace schemix::diagram {
 
@@ -44,9 +44,15 @@ QPushButton *button(const char *objectName, const QString &caption, QWidget *par
 
 } // namespace
 
+struct DiagramWindow::Mailbox {
+    std::mutex mutex;
+    DiagramWindow *window = nullptr;  // nullptr once the window is gone: the drawing is dropped
+};
+
 DiagramWindow::DiagramWindow(const window::ProcedureContext &context, QWidget *parent)
-    : ProcedureWindow(400, 260, parent), m_context(context)
+    : ProcedureWindow(400, 260, parent), m_context(context), m_mailbox(std::make_shared<Mailbox>())
 {
+    m_mailbox->window = this;
     setObjectName(QStringLiteral("RELATIONSDIAGRAM"));
     setWindowTitle(tr("Relations Diagram"));
     setResizable();
@@ -125,7 +131,7 @@ DiagramWindow::DiagramWindow(const window::ProcedureContext &context, QWidget *p
         }
     });
     connect(m_view, &DiagramView::clickedBoxDoubleClicked, this, [this] {
-        if (const model::File *file = m_relations ? m_relations->fileNamed(m_clickedFile.toStdString()) : nullptr)
+        if (const model::File *file = m_loaded ? m_loaded->relations.fileNamed(m_clickedFile.toStdString()) : nullptr)
             openFilesAndFields(file);
     });
     connect(m_view, &DiagramView::boxDoubleClicked, this, [this](std::size_t node) {
@@ -134,7 +140,11 @@ DiagramWindow::DiagramWindow(const window::ProcedureContext &context, QWidget *p
     });
 }
 
-DiagramWindow::~DiagramWindow() = default;
+DiagramWindow::~DiagramWindow()
+{
+    std::lock_guard lock(m_mailbox->mutex);
+    m_mailbox->window = nullptr;
+}
 
 void DiagramWindow::windowOpened()
 {
@@ -151,13 +161,79 @@ void DiagramWindow::windowGainedFocus()
 void DiagramWindow::loadDictionary()
 {
     m_storeStamp = store::storeFileStamp();
-    std::string problem;
-    m_relations.reset();
-    m_dictionary = model::readDictionary(store::storeFileName(), &problem);
-    m_fileChoice->clear();
-    if (!m_dictionary || m_dictionary->files.empty()) {
-        m_dictionary.reset();
+    DiagramRequest wanted;
+    wanted.storePath = store::storeFileName();
+    // The centre so far; else the file a browse highlighted last (FIL:); else the most connected.
+    wanted.centre = m_centre.toStdString();
+    wanted.highlighted = visibleText(FIL.NAME.text());
+    request(std::move(wanted), true);
+}
+
+bool DiagramWindow::centreOn(const QString &label)
+{
+    const model::File *file = m_loaded ? m_loaded->relations.fileNamed(label.toStdString()) : nullptr;
+    if (!file)
+        return false;
+    m_centre = text(file->label);
+    rebuild();
+    return true;
+}
+
+QString DiagramWindow::centre() const
+{
+    return m_graph.centred ? m_shownCentre : QString();
+}
+
+void DiagramWindow::rebuild()
+{
+    if (!m_loaded)
+        return;
+    DiagramRequest wanted;
+    wanted.loaded = m_loaded;
+    wanted.centre = m_centre.toStdString();
+    request(std::move(wanted), false);
+}
+
+void DiagramWindow::request(DiagramRequest wanted, bool reading)
+{
+    wanted.whole = m_wholeChoice->isChecked() && (reading || m_wholeChoice->isEnabled());
+    wanted.depth = m_depthChoice->value();
+    wanted.readableFiles = kReadableFiles;
+    const std::uint64_t serial = ++m_lastRequest;
+    if (m_pendingJobs++ == 0)
+        setCursor(Qt::BusyCursor);
+    runOnDiagramWorker([mailbox = m_mailbox, wanted = std::move(wanted), serial, reading] {
+        auto drawing = std::make_shared<Drawing>(draw(wanted));
+        std::lock_guard lock(mailbox->mutex);
+        DiagramWindow *window = mailbox->window;
+        if (!window)
+            return;
+        // Posted to the window's thread; a window destroyed before it runs drops it unseen.
+        QMetaObject::invokeMethod(window, [window, drawing, serial, reading] {
+            if (--window->m_pendingJobs == 0)
+                window->unsetCursor();
+            if (serial == window->m_lastRequest)
+                window->display(std::move(*drawing), reading);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void DiagramWindow::display(Drawing drawing, bool reading)
+{
+    if (reading) {
+        m_loaded = drawing.loaded;
+        m_fileChoice->clear();
+        if (m_loaded) {
+            for (const model::File &file : m_loaded->dictionary.files)
+                m_fileChoice->addItem(text(file.label));
+            m_wholeChoice->setEnabled(m_loaded->dictionary.files.size() <= kReadableFiles);
+            if (!m_wholeChoice->isEnabled())
+                m_wholeChoice->setChecked(false);
+        }
+    }
+    if (!drawing.loaded) {
         m_centre.clear();
+        m_shownCentre.clear();
         m_graph = {};
         m_layout.reset();
         m_scene->clear();
@@ -165,59 +241,25 @@ void DiagramWindow::loadDictionary()
         m_message->show();
         return;
     }
-    m_relations = std::make_unique<model::RelationMap>(*m_dictionary);
-    for (const model::File &file : m_dictionary->files)
-        m_fileChoice->addItem(text(file.label));
-    m_wholeChoice->setEnabled(m_dictionary->files.size() <= kReadableFiles);
-    if (!m_wholeChoice->isEnabled())
-        m_wholeChoice->setChecked(false);
-    // The centre so far; else the file a browse highlighted last (FIL:); else the most connected.
-    const model::File *keep = m_centre.isEmpty() ? nullptr : m_relations->fileNamed(m_centre.toStdString());
-    const model::File *highlighted = m_relations->fileNamed(visibleText(FIL.NAME.text()));
-    const model::File *centre = keep ? keep : highlighted ? highlighted : m_relations->mostConnected();
-    m_centre = text(centre->label);
-    rebuild();
-    m_view->fitAll();
-}
-
-bool DiagramWindow::centreOn(const QString &label)
-{
-    const model::File *file = m_relations ? m_relations->fileNamed(label.toStdString()) : nullptr;
-    if (!file)
-        return false;
-    m_centre = text(file->label);
-    rebuild();
-    m_view->centerOn(m_scene->sceneRect().center());
-    return true;
-}
-
-QString DiagramWindow::centre() const
-{
-    return m_graph.centred ? m_centre : QString();
-}
-
-void DiagramWindow::rebuild()
-{
-    if (!m_relations)
-        return;
-    const bool whole = m_wholeChoice->isChecked() && m_wholeChoice->isEnabled();
-    const model::File *centre = m_relations->fileNamed(m_centre.toStdString());
-    if (!whole && !centre)
-        return;
-    m_graph = whole ? m_relations->whole() : m_relations->neighbourhood(*centre, m_depthChoice->value());
+    m_graph = std::move(drawing.graph);
+    m_layout = std::move(drawing.layout);
+    m_shownCentre = text(drawing.centre);
+    m_centre = m_shownCentre;
     const int index = m_fileChoice->findText(m_centre, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (index >= 0)
         m_fileChoice->setCurrentIndex(index);
-    std::string problem;
-    m_layout = writers::layOut(m_graph, &problem);
     if (!m_layout) {
         m_scene->clear();
-        m_message->setText(tr("The diagram cannot be laid out: %1").arg(text(problem)));
+        m_message->setText(tr("The diagram cannot be laid out: %1").arg(text(drawing.problem)));
         m_message->show();
         return;
     }
     m_message->hide();
     fillScene(*m_scene, m_graph, *m_layout);
+    if (reading)
+        m_view->fitAll();
+    else
+        m_view->centerOn(m_scene->sceneRect().center());
 }
 
 bool DiagramWindow::saveImage(const QString &path)

@@ -2,16 +2,21 @@
 // directory, with its parents and children to the chosen depth (1 to 3), or of the whole
 // dictionary when it is small enough to read. It opens on the file a browse highlighted last
 // (the FIL: buffer; a file list's context menu opens it so), else on the most connected file. The dictionary is read from the store read-only
-// when the window opens and again when it regains the focus after the store changed.
+// when the window opens and again when it regains the focus after the store changed. Reading and
+// laying out run on the diagram worker (diagram_job.h): the window keeps repainting and can be
+// closed meanwhile, showing the busy cursor until the last thing asked for is drawn.
 //
 // A click on a box centres the diagram on that file; a double-click opens Files and Fields.
 // Ctrl+wheel and Ctrl+plus/minus zoom, dragging pans, "Fit" shows it all. "Save Image..."
 // writes PNG or SVG, "Print..." prints through a preview; both also from the context menu.
 #pragma once
 
+#include "diagram/diagram_job.h"
 #include "model/relation_graph.h"
 #include "window/procedure_window.h"
 #include "writers/diagram_layout.h"
+
+#include <cstdint>
 
 #include <memory>
 #include <optional>
@@ -37,9 +42,10 @@ public:
     explicit DiagramWindow(const window::ProcedureContext &context, QWidget *parent = nullptr);
     ~DiagramWindow() override;
 
-    // Centres the diagram on the file of that label; false when the dictionary has none.
+    // Centres the diagram on the file of that label, once laid out; false when the dictionary has none.
     bool centreOn(const QString &label);
-    QString centre() const;  // the centre's label; empty for the whole dictionary or none
+    QString centre() const;  // the shown centre's label; empty for the whole dictionary or none
+    bool drawing() const { return m_pendingJobs > 0; }  // a read or layout asked for is not shown yet
     const model::RelationGraph &graph() const { return m_graph; }
     DiagramView *view() const { return m_view; }
 
@@ -53,19 +59,26 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    struct Mailbox;  // how the worker hands a drawing back while the window lives
+
     void loadDictionary();
     void rebuild();
+    void request(DiagramRequest wanted, bool reading);
+    void display(Drawing drawing, bool reading);
     void chooseImageFile();
     void printWithPreview();
     void openFilesAndFields(const model::File *file);  // positioned on `file`
 
     window::ProcedureContext m_context;
-    std::optional<model::Dictionary> m_dictionary;
-    std::unique_ptr<model::RelationMap> m_relations;
+    std::shared_ptr<Mailbox> m_mailbox;
+    std::uint64_t m_lastRequest = 0;  // drawings of earlier requests are dropped
+    int m_pendingJobs = 0;
+    std::shared_ptr<const LoadedDictionary> m_loaded;
     std::string m_storeStamp;  // of the store the dictionary was read from
-    model::RelationGraph m_graph;
+    model::RelationGraph m_graph;  // its files point into m_loaded's dictionary
     std::optional<writers::DiagramLayout> m_layout;
-    QString m_centre;
+    QString m_centre;       // the file asked for last
+    QString m_shownCentre;  // the file m_graph is centred on
     QString m_clickedFile;  // the file of the box clicked last, for a double-click that follows
 
     QComboBox *m_fileChoice = nullptr;

@@ -13,6 +13,8 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QTableView>
+#include <QPointer>
+#include <QSemaphore>
 #include <QTimer>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
@@ -27,6 +29,7 @@ private slots:
     void init() { failOnUnexpectedWarnings(); }
     void opensCentresZoomsAndSaves();
     void opensOnTheFileABrowseHighlighted();
+    void repaintsAndClosesWhileLayingOut();
 };
 
 namespace {
@@ -155,6 +158,7 @@ void tst_DiagramWindow::opensCentresZoomsAndSaves()
 
     // Saved as PNG and as SVG; the SVG parses, draws, and holds the texts as they are.
     QVERIFY(window->centreOn(QStringLiteral("member")));
+    QTRY_VERIFY(!window->drawing());
     const QString png = QString::fromStdString(scratch.file("member.png").string());
     const QString svg = QString::fromStdString(scratch.file("member.svg").string());
     QVERIFY(window->saveImage(png));
@@ -207,6 +211,71 @@ void tst_DiagramWindow::opensOnTheFileABrowseHighlighted()
     QTRY_VERIFY((diagram = qobject_cast<DiagramWindow *>(harness.frame->documents()->subWindowList().last()->widget())));
     QTRY_COMPARE(diagram->centre(), QStringLiteral("Author"));  // the first file in name order
     QCOMPARE(labels(*diagram), (QStringList{QStringLiteral("Author"), QStringLiteral("BookAuthor")}));
+}
+
+// While a layout is slow (held on the worker), the window still repaints and closes; the layout
+// it no longer wants is dropped, and the worker then serves the next window.
+void tst_DiagramWindow::repaintsAndClosesWhileLayingOut()
+{
+    ScratchDirectory scratch;
+    ScriptedPrompts prompts;
+    QVERIFY(importTxd(scratch, readFile(std::filesystem::path(SCHEMIX_SOURCE_DIR) / "samples" / "Test.TXD")));
+    BrowseHarness harness;
+
+    QSemaphore entered;
+    QSemaphore released;
+    diagram::setBeforeLayoutForTesting([&] {
+        entered.release();
+        released.acquire();
+    });
+    struct Unblock {
+        QSemaphore &released;
+        ~Unblock()
+        {
+            diagram::setBeforeLayoutForTesting({});
+            released.release(1000);  // whatever happens in the test, the worker goes on
+        }
+    } unblock{released};
+
+    auto *open = harness.frame->findChild<QAction *>(QStringLiteral("actionRelationsDiagram"));
+    QVERIFY(open);
+    open->trigger();
+    QTRY_VERIFY(!harness.frame->documents()->subWindowList().isEmpty());
+    QPointer<DiagramWindow> window =
+        qobject_cast<DiagramWindow *>(harness.frame->documents()->subWindowList().last()->widget());
+    QVERIFY(window);
+    QVERIFY(entered.tryAcquire(1, 10000));  // the layout has begun and is held
+    QVERIFY(window->drawing());
+    QCOMPARE(window->cursor().shape(), Qt::BusyCursor);
+
+    class PaintCounter : public QObject {
+    public:
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    window->installEventFilter(&counter);
+    window->update();
+    QTRY_VERIFY(counter.paints > 0);
+    window->removeEventFilter(&counter);
+
+    window->parentWidget()->close();
+    QTRY_VERIFY(window.isNull());
+    QVERIFY(harness.frame->documents()->subWindowList().isEmpty());
+
+    diagram::setBeforeLayoutForTesting({});
+    released.release();
+    open->trigger();
+    QTRY_VERIFY(!harness.frame->documents()->subWindowList().isEmpty());
+    window = qobject_cast<DiagramWindow *>(harness.frame->documents()->subWindowList().last()->widget());
+    QVERIFY(window);
+    QTRY_COMPARE(window->centre(), QStringLiteral("Book"));
+    QVERIFY(!window->drawing());
+    QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
 }
 
 QTEST_MAIN(tst_DiagramWindow)
