@@ -41,14 +41,22 @@ int main(int argc, char **argv)
     diagram::DiagramWindow window(window::ProcedureContext{});
     window.resize(1000, 700);
     window.show();
-    QApplication::processEvents();  // the window-opened step reads the dictionary
+    // Reading and layout run on the diagram worker; the drawing arrives through the event loop.
+    const auto drawn = [&window] {
+        while (window.drawing())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    QApplication::processEvents();  // the window-opened step asks for the dictionary
+    drawn();
     window.findChild<QSpinBox *>(QStringLiteral("depthChoice"))->setValue(2);
+    drawn();
     double best = 1e300;
     for (int run = 0; run < 10; ++run) {
         window.centreOn(run % 2 ? QString::fromStdString(dictionary->files.front().label) : centre);
-        QApplication::processEvents();
+        drawn();
         timer.restart();
         window.centreOn(centre);
+        drawn();
         window.view()->viewport()->repaint();  // paints now, not at the next event
         best = std::min(best, static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
