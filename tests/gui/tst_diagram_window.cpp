@@ -274,7 +274,7 @@ void tst_DiagramWindow::repaintsAndClosesWhileLayingOut()
     window = qobject_cast<DiagramWindow *>(harness.frame->documents()->subWindowList().last()->widget());
     QVERIFY(window);
     QTRY_COMPARE(window->centre(), QStringLiteral("Book"));
-    QVERIFY(!window->drawing());
+    QTRY_VERIFY(!window->drawing());
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
 }
 
