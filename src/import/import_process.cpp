@@ -54,6 +54,16 @@ ImportProcess::~ImportProcess()
     abandon();  // an import nobody finished keeps nothing
 }
 
+bool ImportProcess::isWaitingForFinish() const
+{
+    return m_state == State::Reading || m_state == State::Stopped || m_state == State::Failed;
+}
+
+bool ImportProcess::isFinished() const
+{
+    return m_state != State::NotStarted && !isWaitingForFinish();
+}
+
 bool ImportProcess::isAnyRunning()
 {
     return g_importRunning.load();
@@ -187,7 +197,7 @@ bool ImportProcess::start()
 {
     m_problem.clear();
     m_problemCaption = kProblemCaption;
-    if (m_started) {
+    if (m_state != State::NotStarted) {
         m_problem = "This import has already been started.";
         return false;
     }
@@ -200,7 +210,7 @@ bool ImportProcess::start()
         g_importRunning = false;
         return false;
     }
-    m_started = true;  // from here on finish() releases whatever was taken
+    m_state = State::Reading;  // from here on finish() releases whatever was taken
     g_running = this;
     m_result = ResponseCode::Cancelled;
     REQUESTCODE = RequestCode::None;
@@ -260,16 +270,15 @@ ImportProcess::Read ImportProcess::readNextLine()
 
 bool ImportProcess::readFirstLine()
 {
-    if (!m_started || m_finished || m_stopped)
+    if (m_state != State::Reading)
         return false;
     const bool atStart = stepSucceeded("reading the TXD file", m_txd->setToStart());
     if (!atStart || readNextLine() != Read::Line) {
         // The file had bytes when it was looked through: finding none now means it was cut short
         // or could not be read, and the dictionary from before is kept.
-        if (!m_failed)
+        if (m_state != State::Failed)
             failChanged();
         m_result = ResponseCode::Cancelled;
-        m_stopped = true;
         return false;
     }
     return true;
@@ -277,9 +286,9 @@ bool ImportProcess::readFirstLine()
 
 SliceOutcome ImportProcess::runSlice()
 {
-    if (m_completed)
+    if (m_reachedEnd)
         return SliceOutcome::Completed;
-    if (!m_started || m_finished || m_stopped || !m_anyLineRead)
+    if (m_state != State::Reading || !m_anyLineRead)
         return SliceOutcome::Stopped;
 
     const std::int64_t sliceStart = m_bytesRead;
@@ -288,22 +297,19 @@ SliceOutcome ImportProcess::runSlice()
         if (!m_transaction.isHealthy()) {
             // A full disk or an I/O error: the records cannot all be kept, so none are.
             fail("writing the records", m_transaction.failure());
-            m_stopped = true;
             return SliceOutcome::Stopped;
         }
         if (m_reader->counters().overflow()) {
             m_result = ResponseCode::Cancelled;
-            m_stopped = true;
+            m_state = State::Stopped;
             return SliceOutcome::Stopped;
         }
         const Read read = readNextLine();
-        if (read == Read::Failed) {
-            m_stopped = true;
-            return SliceOutcome::Stopped;
-        }
+        if (read == Read::Failed)
+            return SliceOutcome::Stopped;  // readNextLine() made it a failure
         if (read == Read::End) {
             m_result = ResponseCode::Completed;
-            m_completed = true;
+            m_reachedEnd = true;
             return SliceOutcome::Completed;
         }
         m_result = ResponseCode::Cancelled;
@@ -313,37 +319,40 @@ SliceOutcome ImportProcess::runSlice()
 
 void ImportProcess::cancel()
 {
-    if (!m_started || m_finished || m_completed)
+    // Only a running import is stopped: a stopped or failed one already ends without its rest.
+    if (m_state != State::Reading || m_reachedEnd)
         return;
     m_result = ResponseCode::Cancelled;
-    m_stopped = true;
+    m_state = State::Stopped;
 }
 
 void ImportProcess::finish()
 {
-    if (!m_started || m_finished)
+    if (!isWaitingForFinish())
         return;
-    m_finished = true;
     // Between the first read and the end of the file the result can still say 1 (a line was read);
     // an import that ends before the end of its file was not completed, however it ended.
-    if (!m_completed)
+    if (!m_reachedEnd)
         m_result = ResponseCode::Cancelled;
     if (m_reader)
         m_reader->finish();
     if (m_txd)
         m_txd->sendDriverCommand("QUICKSCAN=off");  // a hint; its answer does not matter
-    if (!m_failed && !m_completed && !anyRecordAdded())
+    if (m_state != State::Failed && !m_reachedEnd && !anyRecordAdded()) {
         m_result = ResponseCode::Cancelled;  // before a record was made: emptying the tables loses all
-    else if (!m_failed && runEndSteps())
-        m_committed = true;
-    else
+        m_state = State::NothingKept;
+    } else if (m_state != State::Failed && runEndSteps()) {
+        m_state = State::Committed;
+    } else {
         m_result = ResponseCode::Cancelled;
+        m_state = State::RolledBack;
+    }
     release();
     if (!m_commitFailure.empty())
         tellCommitOutcome();
-    if (!m_committed)
+    if (!isCommitted())
         removeStoreMadeForNothing();
-    if (!m_committed && m_transaction.journalLeftHot())
+    if (!isCommitted() && m_transaction.journalLeftHot())
         m_problem += (m_problem.empty() ? "" : " ")
                      + std::string("The store file could not be put back as it was here: its journal \"")
                      + store::storeFileName()
@@ -381,7 +390,7 @@ bool ImportProcess::anyRecordAdded() const
 // shorter, or somebody wrote to it. What was read of it may be a part of either version.
 void ImportProcess::failChanged()
 {
-    m_failed = true;
+    m_state = State::Failed;
     m_result = ResponseCode::Cancelled;
     const bool rewritten = m_txd && m_txd->changedWhileRead() == store::LineFile::Change::Rewritten
         && m_bytesRead >= m_totalBytes;
@@ -400,7 +409,7 @@ bool ImportProcess::runEndSteps()
 {
     // A file cut short or written to while it was read is no whole dictionary, however the
     // import ended (a cancel or the stop at 32767 records included).
-    if ((m_completed && m_bytesRead < m_totalBytes)
+    if ((m_reachedEnd && m_bytesRead < m_totalBytes)
         || m_txd->changedWhileRead() != store::LineFile::Change::None) {
         failChanged();
         return false;
@@ -449,16 +458,13 @@ void ImportProcess::tellCommitOutcome()
         m_problem = m_commitFailure;  // "... Nothing was imported; the dictionary is unchanged."
         return;
     case store::StoreTransaction::Outcome::Committed:
-        m_failed = false;
-        m_committed = true;
-        m_committedWithError = true;
-        m_result = m_completed ? ResponseCode::Completed : ResponseCode::Cancelled;
+        m_state = State::CommittedWithError;
+        m_result = m_reachedEnd ? ResponseCode::Completed : ResponseCode::Cancelled;
         m_problem = "The import was committed, but the store reported an error while finishing "
                     "it: " + displayText(reason) + ".";
         return;
     case store::StoreTransaction::Outcome::Unknown:
-        m_failed = false;
-        m_outcomeUnknown = true;
+        m_state = State::OutcomeUnknown;
         m_problem = "The store reported an error while committing the import: "
                     + displayText(reason)
                     + ". Whether it holds the new dictionary or the one from before could not be "
@@ -483,9 +489,9 @@ bool ImportProcess::abandonStart()
 
 void ImportProcess::fail(const std::string &what, const store::StoreError &error)
 {
-    if (m_failed)
+    if (hasFailed())
         return;  // the first failure is the one that counts
-    m_failed = true;
+    m_state = State::Failed;
     m_result = ResponseCode::Cancelled;
     std::string reason = error.driverText.empty() ? error.text : error.driverText;
     if (reason.empty())
@@ -496,10 +502,10 @@ void ImportProcess::fail(const std::string &what, const store::StoreError &error
 
 void ImportProcess::abandon()
 {
-    if (!m_started || m_finished)
+    if (!isWaitingForFinish())
         return;
-    if (!m_failed) {
-        m_failed = true;
+    if (m_state != State::Failed) {
+        m_state = State::Failed;
         m_problem = "The import was interrupted before it ended. Nothing was imported; the "
                     "dictionary is unchanged.";
     }
@@ -511,7 +517,7 @@ void ImportProcess::abandon()
 // committed, and the tables and the TXD file are closed through their counts.
 void ImportProcess::release()
 {
-    if (!m_committed)
+    if (!isCommitted())
         m_transaction.rollback();
     for (DictTable table : TableOrder::ImportFill)
         if (m_tables.holds(table))
@@ -537,9 +543,9 @@ void ImportProcess::abandonRunning()
 
 std::string ImportProcess::percentageText() const
 {
-    if ((m_failed || m_outcomeUnknown) && (m_completed || m_finished))
+    if ((hasFailed() || outcomeUnknown()) && (m_reachedEnd || isFinished()))
         return "Import Failed";
-    if (m_completed)
+    if (m_reachedEnd)
         return "Process Completed";
     if (!m_anyLineRead)
         return "0.0% Completed";

@@ -101,20 +101,23 @@ public:
     // abandon() for the import of this program that is started and not finished, if any.
     static void abandonRunning();
 
-    bool isStarted() const { return m_started; }
-    bool isFinished() const { return m_finished; }
-    bool isCompleted() const { return m_completed; }  // the end of the file was reached
+    bool isStarted() const { return m_state != State::NotStarted; }
+    bool isFinished() const;
+    bool isCompleted() const { return m_reachedEnd; }  // the end of the file was reached
     // The import failed (a step, a write, a shrunk file, abandoned): problem() says how, and the
     // store holds the dictionary from before the import.
-    bool hasFailed() const { return m_failed; }
+    bool hasFailed() const { return m_state == State::Failed || m_state == State::RolledBack; }
     // finish() committed: the tables hold what was read (all of it when isCompleted()).
-    bool isCommitted() const { return m_committed; }
+    bool isCommitted() const
+    {
+        return m_state == State::Committed || m_state == State::CommittedWithError;
+    }
     // The commit reported an error, and the store file was read back afterwards: it holds the
     // import whole (isCommitted(), and problem() says the store reported an error while
     // finishing it), or what it holds could not be told (problem() says so). Neither is
     // hasFailed(); a commit whose read-back finds the dictionary from before is.
-    bool committedWithError() const { return m_committedWithError; }
-    bool outcomeUnknown() const { return m_outcomeUnknown; }
+    bool committedWithError() const { return m_state == State::CommittedWithError; }
+    bool outcomeUnknown() const { return m_state == State::OutcomeUnknown; }
 
     // Progress: the percentage of the bytes read, to one decimal, at most 100. Its text is
     // "0.0% Completed" before the first line, then five positions ("  4.2% Completed",
@@ -136,6 +139,20 @@ public:
     static bool isAnyRunning();
 
 private:
+    // Where the import is in its life. The first four wait for finish(); the rest are where
+    // finish() left it.
+    enum class State {
+        NotStarted,
+        Reading,             // started: lines wait, or the end of the file was reached
+        Stopped,             // cancelled, or a serial counter overflowed
+        Failed,              // a step, a read or a write failed: nothing will be kept
+        Committed,           // finish() kept what was read
+        CommittedWithError,  // the commit reported an error, yet the store holds the import
+        OutcomeUnknown,      // the commit reported an error, and what the store holds is unknown
+        RolledBack,          // finish() after a failure: the dictionary from before is kept
+        NothingKept,         // finish() before the first record, without a failure: nothing to keep
+    };
+    bool isWaitingForFinish() const;
     enum class Read { Line, End, Failed };
     bool checkOneStore();
     bool checkWritable();
@@ -168,19 +185,13 @@ private:
     std::int64_t m_totalBytes = 0;
     std::int64_t m_bytesRead = 0;
     int m_percentTenths = 0;
-    bool m_anyLineRead = false;
     int m_result = 2;
-    bool m_started = false;
-    bool m_finished = false;
-    bool m_completed = false;
-    bool m_stopped = false;  // cancelled, overflowed, failed or nothing to read
-    bool m_failed = false;
-    bool m_committed = false;
+    State m_state = State::NotStarted;
+    bool m_reachedEnd = false;   // the end of the file was read; stays so through finish()
+    bool m_anyLineRead = false;  // the first line was read, so the reader has a line to handle
     std::string m_commitFailure;  // the commit's failure as "unchanged", until it is read back
     store::StoreError m_commitReason;
     bool m_storeWasThere = true;  // the store file existed when start() opened the tables
-    bool m_committedWithError = false;
-    bool m_outcomeUnknown = false;
 };
 
 } // namespace schemix::import
