@@ -153,6 +153,7 @@ private slots:
     void firstRunCreatesTheStoreSilently();
     void damagedKeysAskOnce_data();
     void damagedKeysAskOnce();
+    void damagedIndexPagesAreRebuilt_data();
     void damagedIndexPagesAreRebuilt();
     void otherColumnsEndWithInvalidFile();
     void storeHeldByAnotherProgram();
@@ -346,8 +347,16 @@ void tst_EnsureOpen::damagedKeysAskOnce()
     QCOMPARE(Keys().isOpen(), exitMessage.isEmpty());
 }
 
+void tst_EnsureOpen::damagedIndexPagesAreRebuilt_data()
+{
+    QTest::addColumn<bool>("damagedTable");  // the table's pages too: the key cannot be made again
+    QTest::newRow("rebuilt") << false;
+    QTest::newRow("a rebuild that fails keeps the schema") << true;
+}
+
 void tst_EnsureOpen::damagedIndexPagesAreRebuilt()
 {
+    QFETCH(bool, damagedTable);
     test::ScratchDirectory dir;
     QCOMPARE(Files().create(), 0);
     QCOMPARE(Files().open(AccessMode::ExclusiveReadWrite), 0);
@@ -358,19 +367,35 @@ void tst_EnsureOpen::damagedIndexPagesAreRebuilt()
         QCOMPARE(Files().add(), 0);
     }
     Files().close();
+    const std::string schemaBefore = sqlOnStore(
+        "SELECT group_concat(name || ' ' || sql, '; ') FROM (SELECT name, sql FROM sqlite_master ORDER BY name)");
     // Overwrite the child page numbers and cell pointers of the name index's root page: the
     // index can no longer even be dropped.
     const long long root = sqlNumber("SELECT rootpage FROM sqlite_master WHERE name = 'Files_FILENAMEKEY'");
+    const long long tableRoot = sqlNumber("SELECT rootpage FROM sqlite_master WHERE name = 'Files'");
     const long long pageSize = sqlNumber("PRAGMA page_size");
-    QVERIFY(root > 0 && pageSize > 0);
+    QVERIFY(root > 0 && tableRoot > 0 && pageSize > 0);
     {
         std::fstream file(dir.file("Schemix.sqlite"), std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp((root - 1) * pageSize + 8);
         const std::string garbage(64, '\xFF');
-        file.write(garbage.data(), std::streamsize(garbage.size()));
+        for (long long page : {root, damagedTable ? tableRoot : root}) {
+            file.seekp((page - 1) * pageSize + 8);
+            file.write(garbage.data(), std::streamsize(garbage.size()));
+        }
     }
     test::ScriptedPrompts prompts;
-    prompts.answers = {runtime::Button::Yes};
+    prompts.answers = {runtime::Button::Yes, runtime::Button::Ok};
+    if (damagedTable) {
+        QCOMPARE(ensureOpen(Files()), std::string("Error Rebuilding Key!"));
+        QCOMPARE(prompts.shown.size(), std::size_t(2));
+        QCOMPARE(prompts.shown[1].caption, std::string("Key Rebuild Error"));
+        Files().close();
+        // The damaged key is still declared as it was: nothing of the schema was taken away.
+        QCOMPARE(sqlOnStore("SELECT group_concat(name || ' ' || sql, '; ') FROM (SELECT name, sql "
+                            "FROM sqlite_master ORDER BY name)"),
+                 schemaBefore);
+        return;
+    }
     QCOMPARE(ensureOpen(Files()), std::string());
     QCOMPARE(prompts.shown.size(), std::size_t(1));
     QCOMPARE(prompts.shown[0].caption, std::string("Invalid Key"));

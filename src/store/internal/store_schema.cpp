@@ -222,8 +222,10 @@ namespace {
 
 // An index whose pages are damaged cannot be dropped: freeing its pages reads them. Its entry is
 // taken out of the schema instead, the index made again, and the file rewritten without the
-// abandoned pages. Only outside a transaction: the schema and VACUUM need the file to themselves.
-int forgetDamagedIndexes(sqlite::Database &db, const TableDef &table, const std::string &name)
+// abandoned pages. Only outside a transaction of the caller's: this one holds the schema edit and
+// the new indexes together, so that a key that cannot be made (a value twice in a unique key)
+// leaves the schema as it was, damaged index entries included.
+int recreateForgottenIndexes(sqlite::Database &db, const TableDef &table, const std::string &name)
 {
     Statement forget;
     if (!db.exec("PRAGMA writable_schema=ON")
@@ -243,8 +245,25 @@ int forgetDamagedIndexes(sqlite::Database &db, const TableDef &table, const std:
     forget = Statement();
     if (!db.exec("PRAGMA writable_schema=RESET"))
         return failWith(db.status(), name);
-    if (const int rc = execInTransaction(db, createIndexesSql(table), name))
+    return execInTransaction(db, createIndexesSql(table), name);
+}
+
+int forgetDamagedIndexes(sqlite::Database &db, const TableDef &table, const std::string &name)
+{
+    int rc = ErrorCode::NoError;
+    {
+        sqlite::Transaction transaction(db, sqlite::Transaction::Kind::Immediate);
+        if (!transaction.begun())
+            return failWith(transaction.status(), name);
+        rc = recreateForgottenIndexes(db, table, name);
+        if (rc == ErrorCode::NoError && !transaction.commit())
+            rc = failWith(transaction.status(), name);
+    }  // rolled back unless committed
+    if (rc != ErrorCode::NoError) {
+        // The connection read the edited schema inside the transaction: it reads the file's again.
+        db.exec("PRAGMA writable_schema=RESET");
         return rc;
+    }
     db.exec("VACUUM");  // reclaims the abandoned pages; without it they only waste space
     return ErrorCode::NoError;
 }
