@@ -1,8 +1,8 @@
 // The layout chooser on both sides of its rule. A small dictionary of three files written in each
 // layout is the base: the classic one with single irregular lines of the kinds real exports have
 // stays with the column rules, the later one in every shape the exports use goes to the
-// declaration reader. Every dictionary kept under tests/data and the bundled sample are checked
-// too.
+// declaration reader. Every dictionary kept under tests/data/import and the bundled sample are
+// checked too.
 #include "import/layout_chooser.h"
 #include "import/txd_survey.h"
 #include "support/test_support.h"
@@ -305,7 +305,9 @@ void tst_LayoutChooser::choosesForKeptDictionaries_data()
     const QString data = QStringLiteral(SCHEMIX_TEST_DATA);
     QStringList classic = dictionaries(data + QStringLiteral("/import/classic"), QStringLiteral("*.txd"));
     classic << dictionaries(QStringLiteral(SCHEMIX_SOURCE_DIR "/samples"), QStringLiteral("*.TXD"));
-    const QStringList later = dictionaries(data + QStringLiteral("/import/later"), QStringLiteral("*.txd"));
+    classic << dictionaries(data + QStringLiteral("/import/both"), QStringLiteral("*.classic.txd"));
+    QStringList later = dictionaries(data + QStringLiteral("/import/later"), QStringLiteral("*.txd"));
+    later << dictionaries(data + QStringLiteral("/import/both"), QStringLiteral("*.later.txd"));
     QVERIFY(!classic.isEmpty() && !later.isEmpty());
     for (const QString &path : classic)
         QTest::newRow(qPrintable(QStringLiteral("classic: ") + QFileInfo(path).fileName())) << path << false;
