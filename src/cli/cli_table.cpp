@@ -3,6 +3,7 @@
 #include "cli/cli_commands.h"
 #include "import/layout.h"
 #include "store/dict_tables.h"
+#include "store/text.h"
 
 #include <cstdio>
 
@@ -90,7 +91,7 @@ std::string finishFind(Arguments &arguments, const GivenWords &given)
 {
     for (const std::string_view word : given.operands)
         arguments.query += (arguments.query.empty() ? "" : " ") + std::string(word);
-    if (arguments.query.find_first_not_of(" \t") == std::string::npos)
+    if (trimmed(arguments.query).empty())
         return "find needs a query";
     return {};
 }

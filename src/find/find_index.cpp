@@ -2,6 +2,7 @@
 
 #include "find/text_fold.h"
 #include "store/store_transaction.h"
+#include "store/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -126,10 +127,8 @@ void IndexBuilder::beginEntry(FindKind kind, std::int64_t id, std::int64_t fileI
 
 void IndexBuilder::addText(FindColumn column, std::string_view stored, bool keepEmpty)
 {
-    std::size_t end = stored.size();
-    while (end > 0 && stored[end - 1] == ' ')
-        --end;
-    if (end == 0 && !keepEmpty)
+    stored = clipped(stored);
+    if (stored.empty() && !keepEmpty)
         return;
     const bool isName = column == FindColumn::FileName || column == FindColumn::FieldName
         || column == FindColumn::KeyName || column == FindColumn::RelationParentFile
@@ -141,8 +140,7 @@ void IndexBuilder::addText(FindColumn column, std::string_view stored, bool keep
     text.displayAt = static_cast<std::uint32_t>(m_index.m_display.size());
     text.foldedAt = static_cast<std::uint32_t>(m_index.m_folded.size());
     m_starts.clear();
-    appendFolded(stored.substr(0, end), m_index.m_display, m_index.m_folded,
-                 isName ? &m_starts : nullptr);
+    appendFolded(stored, m_index.m_display, m_index.m_folded, isName ? &m_starts : nullptr);
     text.displayLength = static_cast<std::uint32_t>(m_index.m_display.size()) - text.displayAt;
     text.foldedLength = static_cast<std::uint32_t>(m_index.m_folded.size()) - text.foldedAt;
     m_index.m_texts.push_back(text);

@@ -2,6 +2,7 @@
 
 #include "store/fixed_text.h"
 #include "store/text_codec.h"
+#include "store/text.h"
 
 namespace schemix::find {
 
@@ -43,14 +44,12 @@ CharClass foldChar(char32_t code, std::string &out)
 {
     if (code < 0x80) {
         const char c = static_cast<char>(code);
-        if (c >= 'A' && c <= 'Z') {
-            out += static_cast<char>(c - 'A' + 'a');
+        out += lowerAscii(c);
+        if (c >= 'A' && c <= 'Z')
             return CharClass::Upper;
-        }
-        out += c;
         if (c >= 'a' && c <= 'z')
             return CharClass::Lower;
-        return c >= '0' && c <= '9' ? CharClass::Digit : CharClass::Other;
+        return isAsciiDigit(c) ? CharClass::Digit : CharClass::Other;
     }
     if (code >= 0xC0 && code <= 0xFF && kLatin1[code - 0xC0][0] != '\0') {
         out += kLatin1[code - 0xC0];

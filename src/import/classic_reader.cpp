@@ -1,8 +1,8 @@
 #include "import/classic_reader.h"
 
-#include "import/decl_lexer.h"
 #include "store/declaration_words.h"
 #include "store/table_def.h"
+#include "store/text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,7 +24,7 @@ constexpr std::string_view kEndLine = "      END    ";
 // past column 300 finds nothing, and a cut never reaches past column 300.
 class ClassicReader::Columns {
 public:
-    explicit Columns(std::string_view line) : m_line(line), m_textLength(decl::withoutPadding(line).size()) {}
+    explicit Columns(std::string_view line) : m_line(line), m_textLength(clipped(line).size()) {}
 
     // Where `text` begins, among occurrences beginning at column `from` or later; 0 when none.
     // Most of a line is its blank padding, and texts that begin with blanks (" FILE(",
@@ -76,7 +76,7 @@ public:
 
     bool isBlank(int first, int last) const
     {
-        return cut(first, last).find_first_not_of(' ') == std::string_view::npos;
+        return clipped(cut(first, last)).empty();
     }
 
     char at(int column) const

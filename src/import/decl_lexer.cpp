@@ -1,9 +1,6 @@
 #include "import/decl_lexer.h"
 
-#include "store/ascii_case.h"
-
-#include <cstdint>
-#include <cstring>
+#include "store/text.h"
 
 namespace schemix::import::decl {
 
@@ -14,7 +11,7 @@ constexpr std::size_t npos = std::string_view::npos;
 // A word runs to a blank or to a byte that has a meaning of its own in the syntax.
 bool endsWord(char c)
 {
-    return isBlank(c) || c == '(' || c == ')' || c == ',' || c == '!' || c == '\'' || c == '|';
+    return isWhiteSpace(c) || c == '(' || c == ')' || c == ',' || c == '!' || c == '\'' || c == '|';
 }
 
 std::size_t wordEnd(std::string_view text, std::size_t from)
@@ -26,7 +23,7 @@ std::size_t wordEnd(std::string_view text, std::size_t from)
 
 std::size_t skipBlanks(std::string_view text, std::size_t from)
 {
-    while (from < text.size() && isBlank(text[from]))
+    while (from < text.size() && isWhiteSpace(text[from]))
         ++from;
     return from;
 }
@@ -75,42 +72,7 @@ std::size_t nextComma(std::string_view text, std::size_t from)
     return scanCode(text, from, [](char c, int depth) { return c == ',' && depth == 0; });
 }
 
-std::string_view trimmedRight(std::string_view text)
-{
-    std::size_t end = text.size();
-    while (end > 0 && isBlank(text[end - 1]))
-        --end;
-    return text.substr(0, end);
-}
-
 } // namespace
-
-std::string_view withoutPadding(std::string_view text)
-{
-    constexpr std::uint64_t kEightBlanks = 0x2020202020202020ull;
-    std::size_t end = text.size();
-    while (end >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + end - 8, 8);
-        if (word != kEightBlanks)
-            break;
-        end -= 8;
-    }
-    while (end > 0 && text[end - 1] == ' ')
-        --end;
-    return text.substr(0, end);
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    const std::size_t begin = skipBlanks(text, 0);
-    return trimmedRight(text.substr(begin));
-}
 
 bool isWord(std::string_view word, std::string_view upper)
 {
@@ -127,7 +89,7 @@ std::size_t closingParenthesis(std::string_view text, std::size_t open)
 
 std::string_view unquoted(std::string_view value, char *buffer, std::size_t capacity)
 {
-    value = trimmed(value);
+    value = trimmedWhiteSpace(value);
     if (value.empty() || value.front() != '\'')
         return value;
     std::size_t length = 0;
@@ -158,7 +120,7 @@ Line lexLine(std::string_view text)
             line.kind = LineKind::AttributeList;
             bool inQuote = false;
             const std::size_t end = codeEnd(text, start + 3, &inQuote);
-            line.attributes = trimmed(text.substr(start + 3, end - (start + 3)));
+            line.attributes = trimmedWhiteSpace(text.substr(start + 3, end - (start + 3)));
         } else {
             line.kind = LineKind::Comment;
         }
@@ -168,22 +130,22 @@ Line lexLine(std::string_view text)
         line.kind = LineKind::Section;
         const std::size_t close = text.find(']', start);
         const std::size_t end = close == npos ? text.size() : close;
-        line.section = trimmed(text.substr(start + 1, end - start - 1));
+        line.section = trimmedWhiteSpace(text.substr(start + 1, end - start - 1));
         return line;
     }
 
     line.kind = LineKind::Declaration;
     bool inQuote = false;
-    std::string_view code = trimmedRight(text.substr(0, codeEnd(text, start, &inQuote)));
+    std::string_view code = clippedWhiteSpace(text.substr(0, codeEnd(text, start, &inQuote)));
     if (!inQuote && !code.empty() && code.back() == '|') {
         line.continuation = code.size() - 1;
-        code = trimmedRight(code.substr(0, code.size() - 1));
+        code = clippedWhiteSpace(code.substr(0, code.size() - 1));
     }
 
     std::size_t at = start < code.size() ? start : code.size();  // "   |" leaves no code at all
     if (start == 0) {
         const std::size_t end = wordEnd(code, 0);
-        if (end > 0 && (end == code.size() || isBlank(code[end]))) {
+        if (end > 0 && (end == code.size() || isWhiteSpace(code[end]))) {
             line.label = code.substr(0, end);
             at = skipBlanks(code, end);
         }
@@ -202,19 +164,19 @@ Line lexLine(std::string_view text)
     }
     at = skipBlanks(code, at);
     if (at < code.size() && code[at] == ',')
-        line.attributes = trimmed(code.substr(at + 1));
+        line.attributes = trimmedWhiteSpace(code.substr(at + 1));
     return line;
 }
 
 bool AttributeCursor::next(Attribute &attribute)
 {
-    while (m_at < m_list.size() && (isBlank(m_list[m_at]) || m_list[m_at] == ','))
+    while (m_at < m_list.size() && (isWhiteSpace(m_list[m_at]) || m_list[m_at] == ','))
         ++m_at;
     if (m_at >= m_list.size())
         return false;
 
     std::size_t end = m_at;
-    while (end < m_list.size() && !isBlank(m_list[end]) && m_list[end] != '(' && m_list[end] != ',')
+    while (end < m_list.size() && !isWhiteSpace(m_list[end]) && m_list[end] != '(' && m_list[end] != ',')
         ++end;
     attribute = Attribute{};
     attribute.name = m_list.substr(m_at, end - m_at);
@@ -223,7 +185,7 @@ bool AttributeCursor::next(Attribute &attribute)
         const std::size_t close = closingParenthesis(m_list, at);
         const std::size_t argumentsEnd = close == npos ? m_list.size() : close;
         attribute.hasArguments = true;
-        attribute.arguments = trimmed(m_list.substr(at + 1, argumentsEnd - at - 1));
+        attribute.arguments = trimmedWhiteSpace(m_list.substr(at + 1, argumentsEnd - at - 1));
         at = close == npos ? m_list.size() : close + 1;
     }
     // Whatever stands between this item and the next comma is not part of any item.
@@ -236,7 +198,7 @@ bool ListCursor::next(std::string_view &item)
     if (m_done)
         return false;
     const std::size_t comma = nextComma(m_list, m_at);
-    item = trimmed(m_list.substr(m_at, comma - m_at));
+    item = trimmedWhiteSpace(m_list.substr(m_at, comma - m_at));
     if (comma >= m_list.size())
         m_done = true;
     else

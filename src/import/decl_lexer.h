@@ -78,12 +78,6 @@ private:
     bool m_done = false;
 };
 
-// The text without the blanks that pad it on the right; eight bytes at a time, because every line
-// record arrives padded to 300 bytes and most lines are short.
-std::string_view withoutPadding(std::string_view text);
-
-bool isBlank(char c);
-std::string_view trimmed(std::string_view text);
 // True when `word` is `upper` in any case; `upper` is written in upper case.
 bool isWord(std::string_view word, std::string_view upper);
 // The index of the ")" that closes the "(" at `open`, skipping quoted text and nested pairs; npos

@@ -3,6 +3,7 @@
 #include "import/decl_lexer.h"
 #include "store/declaration_words.h"
 #include "store/table_def.h"
+#include "store/text.h"
 
 namespace schemix::import {
 
@@ -60,9 +61,9 @@ void DeclarationReader::handleLine(std::string_view record)
 {
     if (m_counters.overflow())
         return;
-    std::string_view text = decl::withoutPadding(record);
+    std::string_view text = clipped(record);
     if (m_joining) {
-        const std::string_view more = decl::trimmed(text);
+        const std::string_view more = trimmedWhiteSpace(text);
         if (m_joined.size() < kMaxStatement && !more.empty()) {
             m_joined += ' ';
             m_joined.append(more.substr(0, kMaxStatement - m_joined.size()));
@@ -293,7 +294,7 @@ void DeclarationReader::handleRelationsDeclaration(const decl::Line &lexed, std:
     // A parent or child line written indented lexes as a bare word: its name is still the file's.
     decl::Line line = lexed;
     if (line.label.empty() && m_relationDepth > 0 && !isRelationKeyword(line.keyword)) {
-        const decl::Line unindented = decl::lexLine(decl::trimmed(text));
+        const decl::Line unindented = decl::lexLine(trimmedWhiteSpace(text));
         if (isWord(unindented.keyword, "FILE") || isWord(unindented.keyword, "RELATED_FILE"))
             line = unindented;
     }
@@ -317,7 +318,7 @@ void DeclarationReader::handleRelationsDeclaration(const decl::Line &lexed, std:
         // side: the first of ONE:MANY (and of a relation without a kind), the second of MANY:ONE.
         const bool parent = isWord(keyword, "FILE") != m_manyToOne;
         (parent ? m_relation.PARENTFILE : m_relation.CHILDFILE) = line.label;
-        (parent ? m_relation.PARENTKEY : m_relation.CHILDKEY) = decl::trimmed(line.parameters);
+        (parent ? m_relation.PARENTKEY : m_relation.CHILDKEY) = trimmedWhiteSpace(line.parameters);
     }
     // FIELD(...) pairs, NOLINK included, are not stored.
 }

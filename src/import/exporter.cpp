@@ -6,7 +6,6 @@
 #include "store/snapshot.h"
 #include "store/text_codec.h"
 
-#include <cctype>
 
 namespace schemix::import {
 

@@ -9,6 +9,7 @@
 #include "store/globals.h"
 #include "store/store_error.h"
 #include "store/text_codec.h"
+#include "store/text.h"
 
 #include <algorithm>
 #include <array>
@@ -105,7 +106,7 @@ bool ImportProcess::checkOneStore()
 bool ImportProcess::checkReadable()
 {
     const std::string &path = m_options.txdPath;
-    if (path.find_first_not_of(" \t") == std::string::npos) {
+    if (trimmed(path).empty()) {
         m_problem = "No TXD file was named: give the name of the file to import.";
         return false;
     }

@@ -1,8 +1,8 @@
 #include "import/layout_chooser.h"
 
 #include "import/line_stream.h"
-#include "store/ascii_case.h"
 #include "store/declaration_words.h"
+#include "store/text.h"
 
 #include <algorithm>
 
@@ -61,9 +61,7 @@ bool hasKnownType(std::string_view type)
 {
     type = trimmed(type);
     std::size_t end = 0;
-    while (end < type.size()
-           && ((type[end] >= 'A' && type[end] <= 'Z') || (type[end] >= 'a' && type[end] <= 'z')
-               || (type[end] >= '0' && type[end] <= '9')))
+    while (end < type.size() && isAsciiLetterOrDigit(type[end]))
         ++end;
     return typeKeywordOf(type.substr(0, end)) != TypeKeyword::Unknown;
 }

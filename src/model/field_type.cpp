@@ -1,18 +1,10 @@
 #include "model/field_type.h"
 
-#include <cctype>
+#include "store/text.h"
 
 namespace schemix::model {
 
 namespace {
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 // The text inside the parentheses that open at text[open], quotes and nested parentheses
 // respected; false when they never close.
@@ -119,10 +111,9 @@ FieldType parseFieldType(std::string_view text)
     FieldType type;
     text = trimmed(text);
     std::size_t end = 0;
-    while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+    while (end < text.size() && (isAsciiLetterOrDigit(text[end]) || text[end] == '_'))
         ++end;
-    for (std::size_t i = 0; i < end; ++i)
-        type.word += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+    type.word = upperedAscii(text.substr(0, end));
     type.keyword = typeKeywordOf(type.word);
 
     std::size_t rest = end;

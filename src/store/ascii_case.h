@@ -8,7 +8,12 @@
 
 namespace schemix {
 
+constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool isAsciiLetterOrDigit(char c) { return isAsciiLetter(c) || isAsciiDigit(c); }
+
 constexpr char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -26,6 +31,15 @@ inline std::string loweredAscii(std::string_view text)
     std::string out(text);
     for (char &c : out)
         c = lowerAscii(c);
+    return out;
+}
+
+// `text` with its ASCII small letters made capitals: a keyword as the syntax spells it.
+inline std::string upperedAscii(std::string_view text)
+{
+    std::string out(text);
+    for (char &c : out)
+        c = upperAscii(c);
     return out;
 }
 

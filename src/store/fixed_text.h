@@ -3,6 +3,8 @@
 // compared or shown.
 #pragma once
 
+#include "store/text.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -10,25 +12,6 @@
 #include <string_view>
 
 namespace schemix {
-
-// The text with its trailing blanks removed (leading blanks stay).
-inline std::string_view clipped(std::string_view text)
-{
-    std::size_t end = text.size();
-    while (end > 0 && text[end - 1] == ' ')
-        --end;
-    return text.substr(0, end);
-}
-
-// The text without its leading and trailing blanks and tabs: a name as the user or a relation
-// writes it.
-inline std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 template <std::size_t N>
 struct FixedText {

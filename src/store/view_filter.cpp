@@ -1,9 +1,9 @@
 #include "store/view_filter.h"
 
 #include "store/fixed_text.h"
+#include "store/text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -14,14 +14,6 @@
 namespace schemix::store {
 
 namespace {
-
-std::string upper(std::string_view text)
-{
-    std::string out(text);
-    for (char &c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 // What a registered name stands for: a field of a record buffer or a value read on demand.
 struct NameBinding {
@@ -39,7 +31,7 @@ std::map<std::string, NameBinding> &registeredNames()
 
 NameBinding &bindingFor(const std::string &name)
 {
-    NameBinding &binding = registeredNames()[upper(name)];
+    NameBinding &binding = registeredNames()[upperedAscii(name)];
     ++binding.registrations;
     return binding;
 }
@@ -59,7 +51,7 @@ public:
 
     Lexeme next()
     {
-        while (m_at < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_at])))
+        while (m_at < m_text.size() && isWhiteSpace(m_text[m_at]))
             ++m_at;
         if (m_at == m_text.size())
             return {Token::End, {}, Op::Eq};
@@ -72,21 +64,21 @@ public:
             return quotedText(c);
         if (c == '=' || c == '<' || c == '>')
             return comparison();
-        if (std::isdigit(static_cast<unsigned char>(c))
-            || (c == '-' && m_at + 1 < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_at + 1])))) {
+        if (isAsciiDigit(c)
+            || (c == '-' && m_at + 1 < m_text.size() && isAsciiDigit(m_text[m_at + 1]))) {
             const std::size_t start = m_at++;
-            while (m_at < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_at])))
+            while (m_at < m_text.size() && isAsciiDigit(m_text[m_at]))
                 ++m_at;
             return {Token::Number, std::string(m_text.substr(start, m_at - start)), Op::Eq};
         }
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+        if (isAsciiLetter(c) || c == '_') {
             const std::size_t start = m_at;
             while (m_at < m_text.size()
-                   && (std::isalnum(static_cast<unsigned char>(m_text[m_at])) || m_text[m_at] == '_'
+                   && (isAsciiLetterOrDigit(m_text[m_at]) || m_text[m_at] == '_'
                        || m_text[m_at] == ':'))
                 ++m_at;
             std::string word(m_text.substr(start, m_at - start));
-            const std::string keyword = upper(word);
+            const std::string keyword = upperedAscii(word);
             if (keyword == "AND")
                 return {Token::And, {}, Op::Eq};
             if (keyword == "OR")
@@ -343,7 +335,7 @@ private:
 
     bool resolve(const std::string &name, Operand &operand) const
     {
-        const std::string key = upper(name);
+        const std::string key = upperedAscii(name);
         const auto &names = registeredNames();
         if (auto found = names.find(key); found != names.end()) {
             if (found->second.table) {
@@ -358,7 +350,7 @@ private:
         }
         for (const Table *table : m_tables) {
             for (std::size_t i = 0; i < table->def().columns.size(); ++i) {
-                if (upper(table->def().columns[i].name) == key) {
+                if (upperedAscii(table->def().columns[i].name) == key) {
                     operand.kind = Operand::Kind::Field;
                     operand.table = table;
                     operand.column = static_cast<int>(i);
@@ -450,11 +442,11 @@ void registerFilterName(const std::string &name, const Table &table, std::string
 void unregisterFilterName(const std::string &name)
 {
     auto &names = registeredNames();
-    if (auto found = names.find(upper(name)); found != names.end() && --found->second.registrations <= 0)
+    if (auto found = names.find(upperedAscii(name)); found != names.end() && --found->second.registrations <= 0)
         names.erase(found);
 }
 
-bool isFilterNameRegistered(const std::string &name) { return registeredNames().count(upper(name)) != 0; }
+bool isFilterNameRegistered(const std::string &name) { return registeredNames().count(upperedAscii(name)) != 0; }
 
 FilterNameRegistration::FilterNameRegistration(std::string name, const Table &table, std::string_view column)
     : m_name(std::move(name))

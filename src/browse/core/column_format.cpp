@@ -1,6 +1,7 @@
 #include "browse/core/column_format.h"
 
-#include <cctype>
+#include "store/text.h"
+
 #include <numeric>
 
 namespace schemix::browse {
@@ -88,7 +89,7 @@ private:
                 return error("a pattern picture must end with p@");
             picture.kind = ColumnPicture::Kind::Pattern;
             picture.pattern = std::string(m_text.substr(m_at, end - m_at));
-            if (picture.pattern.find_first_not_of(' ') != std::string::npos)
+            if (!clipped(picture.pattern).empty())
                 return error("only a pattern of blanks (@p p@) is supported");
             m_at = end + 1;
         } else {
@@ -103,7 +104,7 @@ private:
     {
         const std::size_t start = m_at;
         long value = 0;
-        while (!atEnd() && std::isdigit(static_cast<unsigned char>(m_text[m_at]))) {
+        while (!atEnd() && isAsciiDigit(m_text[m_at])) {
             value = value * 10 + (m_text[m_at] - '0');
             if (value > 100000)
                 return std::nullopt;

@@ -1,6 +1,7 @@
 #include "browse/core/key_field_thumb.h"
 
 #include "store/globals.h"
+#include "store/text.h"
 
 #include <string>
 
@@ -27,7 +28,7 @@ long textToNumber(std::string_view text)
     if (at < text.size() && (text[at] == '-' || text[at] == '+'))
         negative = text[at++] == '-';
     long value = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && value < 100000000; ++at)
+    for (; at < text.size() && isAsciiDigit(text[at]) && value < 100000000; ++at)
         value = value * 10 + (text[at] - '0');
     return negative ? -value : value;
 }
