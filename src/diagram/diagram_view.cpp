@@ -49,6 +49,12 @@ void DiagramView::wheelEvent(QWheelEvent *event)
     event->accept();
 }
 
+void DiagramView::resizeEvent(QResizeEvent *event)
+{
+    QGraphicsView::resizeEvent(event);
+    emit resized();
+}
+
 void DiagramView::mousePressEvent(QMouseEvent *event)
 {
     m_pressedAt = event->position().toPoint();

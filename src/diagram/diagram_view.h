@@ -27,9 +27,11 @@ signals:
     void boxClicked(std::size_t node);
     void boxDoubleClicked(std::size_t node);
     void clickedBoxDoubleClicked();  // the box of the click reported last
+    void resized();
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;

@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QImage>
@@ -123,6 +124,7 @@ DiagramWindow::DiagramWindow(const window::ProcedureContext &context, QWidget *p
     });
     connect(m_depthChoice, &QSpinBox::valueChanged, this, [this] { rebuild(); });
     connect(m_wholeChoice, &QCheckBox::toggled, this, [this] { rebuild(); });
+    connect(m_view, &DiagramView::resized, this, &DiagramWindow::showCentre);
     connect(m_view, &DiagramView::boxClicked, this, [this](std::size_t node) {
         if (node < m_graph.nodes.size() && m_graph.nodes[node].file) {
             m_wholeChoice->setChecked(false);
@@ -260,6 +262,20 @@ void DiagramWindow::display(Drawing drawing, bool reading)
         m_view->fitAll();
     else
         m_view->centerOn(m_scene->sceneRect().center());
+    showCentre();  // a new depth can put it anywhere
+}
+
+// Scrolls the centre file's box into view when it is out of it; a box in view stays where it is.
+void DiagramWindow::showCentre()
+{
+    for (QGraphicsItem *item : m_scene->items()) {
+        const auto node = nodeOfItem(item);
+        if (node && *node < m_graph.nodes.size() && m_graph.nodes[*node].file &&
+            text(m_graph.nodes[*node].file->label) == m_centre) {
+            m_view->ensureVisible(item);
+            return;
+        }
+    }
 }
 
 bool DiagramWindow::saveImage(const QString &path)

@@ -65,6 +65,7 @@ private:
     void rebuild();
     void request(DiagramRequest wanted, bool reading);
     void display(Drawing drawing, bool reading);
+    void showCentre();
     void chooseImageFile();
     void printWithPreview();
     void openFilesAndFields(const model::File *file);  // positioned on `file`

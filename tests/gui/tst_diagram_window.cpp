@@ -12,6 +12,8 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTableView>
 #include <QPointer>
 #include <QSemaphore>
@@ -30,6 +32,7 @@ private slots:
     void opensCentresZoomsAndSaves();
     void opensOnTheFileABrowseHighlighted();
     void repaintsAndClosesWhileLayingOut();
+    void keepsTheCentreInView();
 };
 
 namespace {
@@ -50,6 +53,25 @@ QStringList labels(const DiagramWindow &window)
     for (const model::GraphNode &node : window.graph().nodes)
         shown << QString::fromStdString(node.label);
     return shown;
+}
+
+bool centreInView(const DiagramWindow &window)
+{
+    const QGraphicsItem *box = boxOf(window, window.centre());
+    return box && window.view()->viewport()->rect().contains(
+                      window.view()->mapFromScene(box->sceneBoundingRect().center()));
+}
+
+// Scrolls to whichever corner leaves the centre's box out of view.
+bool scrollAwayFromCentre(DiagramWindow &window)
+{
+    for (const bool toEnd : {true, false}) {
+        for (QScrollBar *bar : {window.view()->horizontalScrollBar(), window.view()->verticalScrollBar()})
+            bar->setValue(toEnd ? bar->maximum() : bar->minimum());
+        if (!centreInView(window))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -276,6 +298,38 @@ void tst_DiagramWindow::repaintsAndClosesWhileLayingOut()
     QTRY_COMPARE(window->centre(), QStringLiteral("Book"));
     QTRY_VERIFY(!window->drawing());
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+}
+
+// Zoomed in and scrolled away, the centre file comes back into view after a change of depth, a
+// resize and a maximise of the window.
+void tst_DiagramWindow::keepsTheCentreInView()
+{
+    ScratchDirectory scratch;
+    ScriptedPrompts prompts;
+    QVERIFY(importTxd(scratch, readFile(std::filesystem::path(SCHEMIX_SOURCE_DIR) / "samples" / "Test.TXD")));
+    BrowseHarness harness;
+    harness.frame->findChild<QAction *>(QStringLiteral("actionRelationsDiagram"))->trigger();
+    QTRY_VERIFY(!harness.frame->documents()->subWindowList().isEmpty());
+    auto *window = qobject_cast<DiagramWindow *>(harness.frame->documents()->subWindowList().last()->widget());
+    QVERIFY(window);
+    window->parentWidget()->resize(900, 560);
+    QTRY_COMPARE(window->centre(), QStringLiteral("Book"));
+    QTRY_VERIFY(!window->drawing());
+    window->view()->zoomBy(4 / window->view()->zoom());
+
+    QVERIFY(scrollAwayFromCentre(*window));
+    auto *depth = window->findChild<QSpinBox *>(QStringLiteral("depthChoice"));
+    QVERIFY(depth);
+    depth->setValue(3);
+    QTRY_VERIFY(centreInView(*window));
+
+    QVERIFY(scrollAwayFromCentre(*window));
+    window->parentWidget()->resize(700, 480);
+    QTRY_VERIFY(centreInView(*window));
+
+    QVERIFY(scrollAwayFromCentre(*window));
+    window->parentWidget()->showMaximized();
+    QTRY_VERIFY(centreInView(*window));
 }
 
 QTEST_MAIN(tst_DiagramWindow)

@@ -167,12 +167,15 @@ void tst_Navigate::severalParentsOfferAChooser()
     QMenu *chooser = window->relatedChooser();
     QVERIFY(chooser);
     QTRY_VERIFY(chooser->isVisible());
+    // A heading names the file whose parents these are; the parents follow, each with its key.
+    QVERIFY(chooser->actions().first()->isSeparator());
+    QCOMPARE(chooser->actions().first()->text(), QStringLiteral("Parent files of Items"));
     QStringList entries;
-    for (QAction *action : chooser->actions())
+    for (QAction *action : chooser->actions().mid(1))
         entries << action->text();
     QCOMPARE(entries, (QStringList{QStringLiteral("ORDERS\tKeyNumber"), QStringLiteral("Product\tPRO:KeySku")}));
     saveShot(chooser, QStringLiteral("navigate-chooser"));
-    chooser->actions().at(1)->trigger();
+    chooser->actions().at(2)->trigger();
     settle();
     QCOMPARE(highlightedText(files, 0), QStringLiteral("Product"));
     trigger(window, "backAction");

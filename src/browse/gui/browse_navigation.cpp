@@ -245,7 +245,8 @@ void BrowseWindow::goToRelated(int index, RelatedEnd end)
         chooseRelated(index, related, end);
 }
 
-// Several files: a menu of them at the highlighted row, each with the key that leads there.
+// Several files: a menu of them at the highlighted row under a heading naming the file they are
+// related to, each with the key that leads there.
 void BrowseWindow::chooseRelated(int index, const std::vector<RelatedFile> &files, RelatedEnd end)
 {
     delete m_chooser;
@@ -254,6 +255,9 @@ void BrowseWindow::chooseRelated(int index, const std::vector<RelatedFile> &file
                                                        : QStringLiteral("childFileChooser"));
     m_chooser->setAttribute(Qt::WA_DeleteOnClose);
     m_chooser->setToolTipsVisible(true);
+    const QString from = QString::fromStdString(visibleText(FIL.NAME.text()));
+    m_chooser->addSection(end == RelatedEnd::Parent ? tr("Parent files of %1").arg(from)
+                                                    : tr("Child files of %1").arg(from));
     for (const RelatedFile &file : files) {
         QString text = QString::fromStdString(visibleText(file.file));
         if (!file.key.empty())
