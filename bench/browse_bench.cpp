@@ -76,7 +76,6 @@ private:
     double m_thumb = 0;
 };
 
-
 using Clock = std::chrono::steady_clock;
 
 // The median of `repeats` timings of action(), in microseconds; prepare() runs untimed before each.
@@ -285,17 +284,21 @@ double timeParentMove(LinkedWindow &w, const std::string &name, int repeats)
         files.view().forgetCurrent();
         files.locateOnBuffer();
         target = 1;
-        while (target <= static_cast<int>(files.rows().size()) && clipped(files.rows()[target - 1].cells[2]) != name)
+        while (target <= static_cast<int>(files.rows().size())
+               && clipped(files.rows()[target - 1].cells[2]) != name)
             ++target;
         control.highlighted = target == 1 ? 2 : target - 1;
         control.postEvent(ListEvent::NewSelection);
         w.queue.run();
     };
-    return medianMicros(prepare, [&] {
-        control.highlighted = target;
-        control.postEvent(ListEvent::NewSelection);
-        w.queue.run();
-    }, repeats);
+    return medianMicros(
+        prepare,
+        [&] {
+            control.highlighted = target;
+            control.postEvent(ListEvent::NewSelection);
+            w.queue.run();
+        },
+        repeats);
 }
 
 void printRatio(const char *what, double baseline, double measured, const char *unit = "us")
@@ -304,7 +307,7 @@ void printRatio(const char *what, double baseline, double measured, const char *
                 measured / baseline);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -339,7 +342,8 @@ int main(int argc, char **argv)
     KeyFields().open(store::AccessMode::SharedReadWrite);
     std::printf("\nDictionary: %lld files, %lld fields, %lld keys, %lld key fields\n",
                 static_cast<long long>(Files().recordCount()), static_cast<long long>(Fields().recordCount()),
-                static_cast<long long>(Keys().recordCount()), static_cast<long long>(KeyFields().recordCount()));
+                static_cast<long long>(Keys().recordCount()),
+                static_cast<long long>(KeyFields().recordCount()));
     const FileNames files = fileNames();
     for (store::Table *table : {&Files(), &Fields(), &Keys(), &KeyFields()})
         table->close();

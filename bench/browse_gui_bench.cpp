@@ -90,7 +90,10 @@ const std::vector<Move> &moves()
 {
     static const std::vector<Move> list = {
         {"one row down at the page edge",
-         [](QtListControl &l) { key(l, Qt::Key_Home, Qt::ControlModifier); key(l, Qt::Key_End); },
+         [](QtListControl &l) {
+             key(l, Qt::Key_Home, Qt::ControlModifier);
+             key(l, Qt::Key_End);
+         },
          [](QtListControl &l, BrowseWindow &) { key(l, Qt::Key_Down); }},
         {"page down", [](QtListControl &l) { key(l, Qt::Key_Home, Qt::ControlModifier); },
          [](QtListControl &l, BrowseWindow &) { key(l, Qt::Key_PageDown); }},
@@ -135,13 +138,13 @@ void parentMoves(shell::AppFrame &frame, const char *action, const char *title)
                                  [&] { key(files, Qt::Key_Down); }, *window);
     std::printf("%-16s onto the first file %7.2f ms (p90 %6.2f)   onto the last %7.2f ms (p90 %6.2f)   "
                 "last/first %5.2f   one row down %6.2f ms   %s\n",
-                title, first.median, first.p90, last.median, last.p90, last.median / first.median,
-                down.median, std::max({first.median, last.median, down.median}) <= kFrameMs ? "within 16 ms" : "OVER 16 ms");
+                title, first.median, first.p90, last.median, last.p90, last.median / first.median, down.median,
+                std::max({first.median, last.median, down.median}) <= kFrameMs ? "within 16 ms" : "OVER 16 ms");
     frame.documents()->closeAllSubWindows();
     settle();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -160,12 +163,12 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("Fields browse, from the key event to the repainted list, median of %d (p90):\n", kRepeats);
-    std::printf("%-42s %10lld fields %10lld fields   ratio   16 ms\n", "", static_cast<long long>(smallRecords),
-                static_cast<long long>(largeRecords));
+    std::printf("%-42s %10lld fields %10lld fields   ratio   16 ms\n", "",
+                static_cast<long long>(smallRecords), static_cast<long long>(largeRecords));
     for (std::size_t i = 0; i < moves().size(); ++i)
-        std::printf("%-42s %7.2f ms (%5.2f) %7.2f ms (%5.2f)   %5.2f   %s\n", moves()[i].name, baseline[i].median,
-                    baseline[i].p90, figures[i].median, figures[i].p90, figures[i].median / baseline[i].median,
-                    figures[i].median <= kFrameMs ? "within" : "OVER");
+        std::printf("%-42s %7.2f ms (%5.2f) %7.2f ms (%5.2f)   %5.2f   %s\n", moves()[i].name,
+                    baseline[i].median, baseline[i].p90, figures[i].median, figures[i].p90,
+                    figures[i].median / baseline[i].median, figures[i].median <= kFrameMs ? "within" : "OVER");
 
     TemporaryDirectory directory("schemix-gui-bench");
     const Imported imported = importDictionary(large);

@@ -52,14 +52,13 @@ bool openStore(Store &store)
     std::string problem;
     store.snapshot = store::Snapshot::open(store.path, &problem);
     if (!store.snapshot) {
-        std::fprintf(stderr, "schemix-find-bench: cannot open %s: %s\n", store.path.c_str(),
-                     problem.c_str());
+        std::fprintf(stderr, "schemix-find-bench: cannot open %s: %s\n", store.path.c_str(), problem.c_str());
         return false;
     }
     store.index = find::FindIndex::load(*store.snapshot, &problem);
     if (!store.index || !store.index->wasStored()) {
-        std::fprintf(stderr, "schemix-find-bench: %s has no stored index: %s\n",
-                     store.path.c_str(), problem.c_str());
+        std::fprintf(stderr, "schemix-find-bench: %s has no stored index: %s\n", store.path.c_str(),
+                     problem.c_str());
         return false;
     }
     return true;
@@ -93,8 +92,7 @@ double keystrokeMilliseconds(const find::FindIndex &index, const std::vector<std
     for (int r = 0; r < kRepeats; ++r)
         for (const std::string &query : queries) {
             std::size_t count = 0;
-            times.push_back(millisecondsOf(
-                [&] { count = find::runQuery(index, {query, kPage}).size(); }));
+            times.push_back(millisecondsOf([&] { count = find::runQuery(index, {query, kPage}).size(); }));
             *results += count;
         }
     *results /= kRepeats;
@@ -109,7 +107,7 @@ std::vector<std::string> prefixes(std::size_t length)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -123,22 +121,22 @@ int main(int argc, char **argv)
         return 1;
 
     std::size_t words = 0;
-    for (auto kind : {find::FindKind::File, find::FindKind::Field, find::FindKind::Key, find::FindKind::Relation})
+    for (auto kind :
+         {find::FindKind::File, find::FindKind::Field, find::FindKind::Key, find::FindKind::Relation})
         words += large.index->wholeNames(kind).size() + large.index->laterWords(kind).size();
     std::printf("index: %zu entries, %zu texts, %zu name words (large); %zu entries (small)\n",
                 large.index->entries().size(), large.index->texts().size(), words,
                 small.index->entries().size());
     const double buildSmall = buildMilliseconds(small);
     const double buildLarge = buildMilliseconds(large);
-    std::printf("build and store in the import's transaction: small %.2f ms, large %.2f ms\n",
-                buildSmall, buildLarge);
+    std::printf("build and store in the import's transaction: small %.2f ms, large %.2f ms\n", buildSmall,
+                buildLarge);
     std::printf("load (first keystroke of a new window): small %.2f ms, large %.2f ms\n",
                 loadMilliseconds(small), loadMilliseconds(large));
 
-    std::printf("\nkeystroke to first page (%zu results), median of %d runs of %zu words:\n", kPage,
-                kRepeats, kWords.size());
-    std::printf("  %-26s %10s %10s %8s %14s\n", "query", "small ms", "large ms", "ratio",
-                "results s/l");
+    std::printf("\nkeystroke to first page (%zu results), median of %d runs of %zu words:\n", kPage, kRepeats,
+                kWords.size());
+    std::printf("  %-26s %10s %10s %8s %14s\n", "query", "small ms", "large ms", "ratio", "results s/l");
     auto report = [&](const std::string &name, const std::vector<std::string> &queries) {
         std::size_t smallResults = 0, largeResults = 0;
         const double s = keystrokeMilliseconds(*small.index, queries, &smallResults);

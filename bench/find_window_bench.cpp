@@ -99,7 +99,8 @@ bool run(shell::AppFrame &frame, const std::string &dictionary, Figures &figures
     const bench::Imported imported = bench::importDictionary(dictionary);
     fields = imported.completed ? imported.fields : -1;
     if (fields < 0) {
-        std::fprintf(stderr, "schemix-find-window-bench: the import of %s did not complete\n", dictionary.c_str());
+        std::fprintf(stderr, "schemix-find-window-bench: the import of %s did not complete\n",
+                     dictionary.c_str());
         return false;
     }
     if (!measureFind(frame, figures)) {
@@ -109,7 +110,7 @@ bool run(shell::AppFrame &frame, const std::string &dictionary, Figures &figures
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -22,7 +22,8 @@ public:
     explicit TemporaryDirectory(const std::string &prefix) : m_previous(std::filesystem::current_path())
     {
         m_path = std::filesystem::temp_directory_path()
-            / (prefix + "-" + std::to_string(QCoreApplication::applicationPid()) + "-" + std::to_string(++s_count));
+                 / (prefix + "-" + std::to_string(QCoreApplication::applicationPid()) + "-"
+                    + std::to_string(++s_count));
         std::filesystem::create_directories(m_path);
         std::filesystem::current_path(m_path);
     }
@@ -96,4 +97,4 @@ private:
     shell::AppFrame m_frame;
 };
 
-} // namespace schemix::bench
+}  // namespace schemix::bench

@@ -66,7 +66,9 @@ std::string commands()
 {
     std::string out;
     for (const CommandSpec &command : commandTable()) {
-        out += ".TP\n.B " + roff(collapsedBlanks(usageLine(command).substr(std::string_view("schemix-cli ").size()))) + "\n";
+        out += ".TP\n.B "
+               + roff(collapsedBlanks(usageLine(command).substr(std::string_view("schemix-cli ").size())))
+               + "\n";
         out += roff(paragraph(command.help)) + "\n";
         if (command.options.empty())
             continue;
@@ -120,8 +122,8 @@ int manualPage(const char *templatePath)
     std::stringstream read;
     read << in.rdbuf();
     std::string page = read.str();
-    if (!in || !replace(page, "@SYNOPSIS@", synopsis()) || !replace(page, "@COMMANDS@", commands()) ||
-        !replace(page, "@EXIT_STATUS@", exitStatuses())) {
+    if (!in || !replace(page, "@SYNOPSIS@", synopsis()) || !replace(page, "@COMMANDS@", commands())
+        || !replace(page, "@EXIT_STATUS@", exitStatuses())) {
         std::fprintf(stderr, "schemix-describe-cli: %s is no manual page template\n", templatePath);
         return 1;
     }
@@ -166,21 +168,22 @@ int bashCompletion()
                 everywhere.push_back(command.alias);
         }
     }
-    std::string out =
-        "# bash completion for schemix-cli                         -*- shell-script -*-\n"
-        "# Made at build time from the program's command table: every command, its options and\n"
-        "# the values they accept.\n"
-        "\n"
-        "_schemix_cli()\n"
-        "{\n"
-        "    local cur prev words cword split\n"
-        "    _init_completion -s || return\n"
-        "\n"
-        "    if ((cword == 1)); then\n"
-        "        COMPREPLY=($(compgen -W '" + words(commandWords) + "' -- \"$cur\"))\n"
-        "        return\n"
-        "    fi\n"
-        "    case ${words[1]} in\n";
+    std::string out = "# bash completion for schemix-cli                         -*- shell-script -*-\n"
+                      "# Made at build time from the program's command table: every command, its options and\n"
+                      "# the values they accept.\n"
+                      "\n"
+                      "_schemix_cli()\n"
+                      "{\n"
+                      "    local cur prev words cword split\n"
+                      "    _init_completion -s || return\n"
+                      "\n"
+                      "    if ((cword == 1)); then\n"
+                      "        COMPREPLY=($(compgen -W '"
+                      + words(commandWords)
+                      + "' -- \"$cur\"))\n"
+                        "        return\n"
+                        "    fi\n"
+                        "    case ${words[1]} in\n";
     for (const CommandSpec &command : commandTable()) {
         if (command.anywhere)
             continue;
@@ -190,8 +193,8 @@ int bashCompletion()
         for (const OptionSpec &option : command.options) {
             optionNames.push_back(option.name);
             if (option.takesValue)
-                valueCases += "        " + std::string(option.name) + ")\n            " + valueCompletion(option) +
-                              "\n            return\n            ;;\n";
+                valueCases += "        " + std::string(option.name) + ")\n            "
+                              + valueCompletion(option) + "\n            return\n            ;;\n";
         }
         for (const std::string_view word : everywhere)
             optionNames.push_back(word);
@@ -200,8 +203,8 @@ int bashCompletion()
         out += "        $split && return\n";
         const std::string offerOptions = "COMPREPLY=($(compgen -W '" + words(optionNames) + "' -- \"$cur\"))";
         if (namesTxdFiles(command.operands))
-            out += "        if [[ $cur == -* ]]; then\n            " + offerOptions +
-                   "\n        else\n            _filedir '@(TXD|txd)'\n        fi\n";
+            out += "        if [[ $cur == -* ]]; then\n            " + offerOptions
+                   + "\n        else\n            _filedir '@(TXD|txd)'\n        fi\n";
         else if (command.operands.empty())
             out += "        " + offerOptions + "\n";
         else
@@ -215,7 +218,7 @@ int bashCompletion()
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

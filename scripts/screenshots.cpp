@@ -181,7 +181,8 @@ void browseEach(shell::AppFrame &frame)
 {
     for (const Browse &browse : kBrowses) {
         if (!window::ProcedureRegistry::instance().contains(browse.procedure)) {
-            say(QStringLiteral("%1 is not registered: no picture").arg(QLatin1String(browse.procedure.data(), browse.procedure.size())));
+            say(QStringLiteral("%1 is not registered: no picture")
+                    .arg(QLatin1String(browse.procedure.data(), browse.procedure.size())));
             continue;
         }
         const qsizetype before = frame.documents()->subWindowList().size();
@@ -243,7 +244,8 @@ void relationsDiagram(shell::AppFrame &frame)
     trigger(frame, "actionRelationsDiagram");
     settle();
     const QList<QMdiSubWindow *> windows = frame.documents()->subWindowList(QMdiArea::CreationOrder);
-    auto *diagram = windows.isEmpty() ? nullptr : qobject_cast<diagram::DiagramWindow *>(windows.last()->widget());
+    auto *diagram = windows.isEmpty() ? nullptr
+                                      : qobject_cast<diagram::DiagramWindow *>(windows.last()->widget());
     if (!diagram || !diagram->centreOn(QStringLiteral("Member"))) {
         say(QStringLiteral("the Relations Diagram window did not open"));
         ++failures;
@@ -318,7 +320,7 @@ void documentationPage()
     save(&browser, QStringLiteral("documentation-page"));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -335,9 +337,9 @@ int main(int argc, char **argv)
     QDir scratch(QDir::tempPath() + QStringLiteral("/schemix-sample"));
     scratch.removeRecursively();
     QFile copy(scratch.filePath(QStringLiteral("Test.TXD")));
-    if (!QDir().mkpath(outputDirectory) || !QDir().mkpath(scratch.path()) || !QFile::copy(sample, copy.fileName())
-        || !copy.open(QIODevice::ReadWrite) || !copy.setFileTime(pinned, QFileDevice::FileModificationTime)
-        || !QDir::setCurrent(scratch.path())) {
+    if (!QDir().mkpath(outputDirectory) || !QDir().mkpath(scratch.path())
+        || !QFile::copy(sample, copy.fileName()) || !copy.open(QIODevice::ReadWrite)
+        || !copy.setFileTime(pinned, QFileDevice::FileModificationTime) || !QDir::setCurrent(scratch.path())) {
         say(QStringLiteral("cannot prepare %1 with %2").arg(scratch.path(), sample));
         return 1;
     }

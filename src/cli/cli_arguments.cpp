@@ -14,7 +14,10 @@ std::string choices(const std::vector<OptionValue> &values)
 {
     std::string text;
     for (std::size_t place = 0; place < values.size(); ++place)
-        text += (place == 0 ? "" : place + 1 == values.size() ? " or " : ", ") + std::string(values[place].word);
+        text += (place == 0                   ? ""
+                 : place + 1 == values.size() ? " or "
+                                              : ", ")
+                + std::string(values[place].word);
     return text;
 }
 
@@ -78,7 +81,8 @@ std::string storeValue(const OptionSpec &option, std::string_view text, Argument
     for (const OptionValue &value : option.values)
         if (option.valuesInAnyCase ? equalsIgnoringCase(text, value.word) : text == value.word)
             return option.store(arguments, text, value.value);
-    return "unknown " + std::string(option.noun) + " '" + std::string(text) + "' (" + choices(option.values) + ")";
+    return "unknown " + std::string(option.noun) + " '" + std::string(text) + "' (" + choices(option.values)
+           + ")";
 }
 
 std::string tooManyError(const CommandSpec &command, std::string_view extra)
@@ -88,7 +92,7 @@ std::string tooManyError(const CommandSpec &command, std::string_view extra)
     return text.replace(text.find("{}"), 2, extra);
 }
 
-} // namespace
+}  // namespace
 
 ParseResult parseArguments(const std::vector<std::string_view> &words)
 {
@@ -161,7 +165,8 @@ std::string usageText()
     text += "\n";
     for (const CommandSpec &command : commandTable()) {
         std::string_view help = command.help;
-        std::string lead = std::string(command.word) + std::string(8 - std::min<std::size_t>(command.word.size(), 7), ' ');
+        std::string lead = std::string(command.word)
+                           + std::string(8 - std::min<std::size_t>(command.word.size(), 7), ' ');
         while (!help.empty()) {
             const std::size_t end = help.find('\n');
             const std::string_view line = help.substr(0, end);
@@ -191,4 +196,4 @@ std::string_view exitStatusText()
            "       (cancelled before the first record was read, the store is unchanged)\n";
 }
 
-} // namespace schemix::cli
+}  // namespace schemix::cli

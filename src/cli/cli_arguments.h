@@ -24,33 +24,33 @@ enum class FindFormat { Text, Jsonl };
 
 struct Arguments {
     Command command = Command::Help;
-    std::string directory;                 // --dir; empty: the current directory
+    std::string directory;  // --dir; empty: the current directory
     // import
     std::string txdPath;
     import::Layout layout = import::Layout::Auto;
-    bool yes = false;                      // --yes: agree to rebuild a damaged key
+    bool yes = false;  // --yes: agree to rebuild a damaged key
     // export
     ExportFormat format = ExportFormat::Jsonl;
     std::optional<DictTable> table;  // --table; required for csv
     // ddl
     writers::SqlDialect dialect = writers::SqlDialect::Sqlite;  // --dialect, required
     // doc
-    writers::DocFormat docFormat = writers::DocFormat::Html;    // --format, required
-    std::string outDirectory;                                   // --out, required
+    writers::DocFormat docFormat = writers::DocFormat::Html;  // --format, required
+    std::string outDirectory;                                 // --out, required
     // diagram
-    DiagramFormat diagramFormat = DiagramFormat::Svg;           // --format, required
-    std::string fileLabel;                                      // --file; empty: every file
-    int depth = 1;                                              // --depth, with --file only
+    DiagramFormat diagramFormat = DiagramFormat::Svg;  // --format, required
+    std::string fileLabel;                             // --file; empty: every file
+    int depth = 1;                                     // --depth, with --file only
     // diff
     std::string oldTxd;
     std::string newTxd;
-    writers::DiffFormat diffFormat = writers::DiffFormat::Text; // --format
+    writers::DiffFormat diffFormat = writers::DiffFormat::Text;  // --format
     // find
-    std::string query;                                          // its words, joined by a blank
-    std::size_t limit = 50;                                     // --limit
-    FindFormat findFormat = FindFormat::Text;                   // --format
+    std::string query;                         // its words, joined by a blank
+    std::size_t limit = 50;                    // --limit
+    FindFormat findFormat = FindFormat::Text;  // --format
     // lint
-    writers::LintFormat lintFormat = writers::LintFormat::Text; // --format
+    writers::LintFormat lintFormat = writers::LintFormat::Text;  // --format
 };
 
 struct ParseResult {
@@ -67,4 +67,4 @@ ParseResult parseArguments(const std::vector<std::string_view> &words);
 std::string usageText();
 std::string_view exitStatusText();
 
-} // namespace schemix::cli
+}  // namespace schemix::cli

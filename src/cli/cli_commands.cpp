@@ -9,4 +9,4 @@ void reportProblem(std::string_view text)
     std::fprintf(stderr, "schemix-cli: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
-} // namespace schemix::cli
+}  // namespace schemix::cli

@@ -8,14 +8,14 @@ namespace schemix::cli {
 
 namespace ExitStatus {
 constexpr int Success = 0;
-constexpr int Failure = 1;     // the command ran and did not succeed; the reason is on stderr
+constexpr int Failure = 1;  // the command ran and did not succeed; the reason is on stderr
 constexpr int BadUsage = 2;
-constexpr int Halted = 3;      // a store warning ended the program (its exit message is on stderr)
-constexpr int StoppedAtLimit = 4;     // a table was full (32767 records): the records before were kept
-constexpr int CommittedWithError = 5; // the import was committed, but the store reported an error
-constexpr int OutcomeUnknown = 6;     // the commit reported an error; what the store holds is unknown
-constexpr int Cancelled = 130; // the import was interrupted (128 + SIGINT, as shells report it)
-} // namespace ExitStatus
+constexpr int Halted = 3;              // a store warning ended the program (its exit message is on stderr)
+constexpr int StoppedAtLimit = 4;      // a table was full (32767 records): the records before were kept
+constexpr int CommittedWithError = 5;  // the import was committed, but the store reported an error
+constexpr int OutcomeUnknown = 6;      // the commit reported an error; what the store holds is unknown
+constexpr int Cancelled = 130;         // the import was interrupted (128 + SIGINT, as shells report it)
+}  // namespace ExitStatus
 
 // Imports arguments.txdPath into the store of arguments.directory; see usageText().
 int runImport(const Arguments &arguments);
@@ -40,4 +40,4 @@ int runVersion(const Arguments &arguments);
 // Prints "schemix-cli: <text>" on standard error.
 void reportProblem(std::string_view text);
 
-} // namespace schemix::cli
+}  // namespace schemix::cli

@@ -27,4 +27,4 @@ bool enterDirectory(const std::string &directory, std::string *problem)
     return true;
 }
 
-} // namespace schemix::cli
+}  // namespace schemix::cli

@@ -9,4 +9,4 @@ namespace schemix::cli {
 // *problem, when it does not exist, is no directory, or cannot be entered.
 bool enterDirectory(const std::string &directory, std::string *problem);
 
-} // namespace schemix::cli
+}  // namespace schemix::cli

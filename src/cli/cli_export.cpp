@@ -39,4 +39,4 @@ int runExport(const Arguments &arguments)
     return ExitStatus::Success;
 }
 
-} // namespace schemix::cli
+}  // namespace schemix::cli

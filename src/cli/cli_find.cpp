@@ -28,9 +28,8 @@ std::string columnText(std::string_view text)
 
 void writeText(std::ostream &out, const find::FindResult &result)
 {
-    out << find::kindName(result.kind) << '\t' << columnText(result.file) << '\t'
-        << columnText(result.label) << '\t' << find::columnName(result.column) << '\t'
-        << columnText(result.text) << '\n';
+    out << find::kindName(result.kind) << '\t' << columnText(result.file) << '\t' << columnText(result.label)
+        << '\t' << find::columnName(result.column) << '\t' << columnText(result.text) << '\n';
 }
 
 void writeJson(std::ostream &out, const find::FindResult &result)
@@ -50,7 +49,7 @@ void writeJson(std::ostream &out, const find::FindResult &result)
     out << "}\n";
 }
 
-} // namespace
+}  // namespace
 
 int runFind(const Arguments &arguments)
 {
@@ -72,8 +71,7 @@ int runFind(const Arguments &arguments)
         reportProblem(problem);
         return kError;
     }
-    const std::vector<find::FindResult> results
-        = find::runQuery(*index, {arguments.query, arguments.limit});
+    const std::vector<find::FindResult> results = find::runQuery(*index, {arguments.query, arguments.limit});
 
     std::ios::sync_with_stdio(false);
     for (const find::FindResult &result : results) {
@@ -90,4 +88,4 @@ int runFind(const Arguments &arguments)
     return results.empty() ? 1 : ExitStatus::Success;
 }
 
-} // namespace schemix::cli
+}  // namespace schemix::cli

@@ -54,8 +54,7 @@ void printSummary(const import::ImportProcess &process)
 {
     std::printf("reader: %s\n", std::string(import::layoutName(process.layoutUsed())).c_str());
     for (DictTable table : TableOrder::ImportFill)
-        std::printf("%s: %d\n", std::string(tableName(table)).c_str(),
-                    static_cast<int>(process.count(table)));
+        std::printf("%s: %d\n", std::string(tableName(table)).c_str(), static_cast<int>(process.count(table)));
     std::fflush(stdout);
 }
 
@@ -70,7 +69,7 @@ std::string resolvedTxdPath(const std::string &path)
     return error ? path : absolute.string();
 }
 
-} // namespace
+}  // namespace
 
 int runImport(const Arguments &arguments)
 {
@@ -85,31 +84,27 @@ int runImport(const Arguments &arguments)
     import::ImportProcess process(import::ImportOptions{txdPath, arguments.layout});
     ProgressLine progress(stderr, isatty(STDERR_FILENO) == 1);
     bool firstDrawing = true;
-    const import::ImportEnd end = import::importToEnd(
-        process, {[&] { return interrupt.requested(); },
-                  [&] {
-                      progress.show(process.percentage(), process.percentageText(), firstDrawing);
-                      firstDrawing = false;
-                  }});
+    const import::ImportEnd end = import::importToEnd(process, {[&] { return interrupt.requested(); },
+                                                                [&] {
+                                                                    progress.show(process.percentage(),
+                                                                                  process.percentageText(),
+                                                                                  firstDrawing);
+                                                                    firstDrawing = false;
+                                                                }});
     switch (end) {
-    case import::ImportEnd::Refused:
-        reportProblem(process.problem());
-        return ExitStatus::Failure;
+    case import::ImportEnd::Refused: reportProblem(process.problem()); return ExitStatus::Failure;
     case import::ImportEnd::Abandoned:
         // Ctrl+C during the pass that chooses the reader, before a record was read: there is
         // nothing to keep, and cancelling now would commit the emptied tables.
         reportProblem("import cancelled before it read a record; the dictionary is unchanged");
         return ExitStatus::Cancelled;
-    default:
-        break;
+    default: break;
     }
     // How the import ended ("Process Completed" or "Import Failed") is shown only once the end
     // steps have run and the commit has succeeded or failed.
     progress.end(process.percentage(), process.percentageText());
     switch (end) {
-    case import::ImportEnd::Failed:
-        reportProblem(process.problem());
-        return ExitStatus::Failure;
+    case import::ImportEnd::Failed: reportProblem(process.problem()); return ExitStatus::Failure;
     case import::ImportEnd::OutcomeUnknown:
         reportProblem(process.problem());
         return ExitStatus::OutcomeUnknown;
@@ -123,8 +118,7 @@ int runImport(const Arguments &arguments)
         std::printf("%s\n", process.percentageText().c_str());
         printSummary(process);
         return ExitStatus::Success;
-    default:
-        break;
+    default: break;
     }
     printSummary(process);
     if (process.overflow()) {
@@ -143,4 +137,4 @@ int runImport(const Arguments &arguments)
     return ExitStatus::Failure;
 }
 
-} // namespace schemix::cli
+}  // namespace schemix::cli

@@ -7,7 +7,7 @@ namespace schemix::cli {
 namespace {
 constexpr int kBarWidth = 40;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(50);
-} // namespace
+}  // namespace
 
 ProgressLine::ProgressLine(std::FILE *out, bool enabled) : m_out(out), m_enabled(enabled) {}
 
@@ -45,4 +45,4 @@ void ProgressLine::end(double percent, std::string_view text)
     std::fflush(m_out);
 }
 
-} // namespace schemix::cli
+}  // namespace schemix::cli

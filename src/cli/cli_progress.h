@@ -31,4 +31,4 @@ private:
     Clock::time_point m_lastDrawn;
 };
 
-} // namespace schemix::cli
+}  // namespace schemix::cli

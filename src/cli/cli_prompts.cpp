@@ -13,10 +13,11 @@ bool asksYesOrNo(const runtime::MessageBox &box)
     return (box.buttons & runtime::Button::Yes) && (box.buttons & runtime::Button::No);
 }
 
-} // namespace
+}  // namespace
 
 CliPrompts::CliPrompts(bool answerYes, bool interactive, std::FILE *in, std::FILE *out)
-    : m_haltStatus(ExitStatus::Halted), m_answerYes(answerYes), m_interactive(interactive), m_in(in), m_out(out)
+    : m_haltStatus(ExitStatus::Halted), m_answerYes(answerYes), m_interactive(interactive), m_in(in),
+      m_out(out)
 {
 }
 
@@ -49,4 +50,4 @@ void CliPrompts::haltProgram(const std::string &exitMessage)
     std::_Exit(m_haltStatus);
 }
 
-} // namespace schemix::cli
+}  // namespace schemix::cli

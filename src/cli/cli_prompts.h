@@ -28,4 +28,4 @@ private:
     std::FILE *m_out;
 };
 
-} // namespace schemix::cli
+}  // namespace schemix::cli

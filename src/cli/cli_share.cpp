@@ -83,8 +83,7 @@ void removeStaleScratchFolders(const fs::path &temporary)
             continue;
         const std::string rest = name.substr(kScratchPrefix.size());
         const std::size_t dash = rest.find('-');
-        if (dash == 0 || dash == std::string::npos
-            || rest.find_first_not_of("0123456789") != dash)
+        if (dash == 0 || dash == std::string::npos || rest.find_first_not_of("0123456789") != dash)
             continue;  // not named after a process
         const long pid = std::strtol(rest.c_str(), nullptr, 10);
         struct stat info {};
@@ -112,8 +111,8 @@ public:
         if (error)
             return;
         removeStaleScratchFolders(temporary);
-        std::string pattern = (temporary / (std::string(kScratchPrefix) + std::to_string(::getpid())
-                                            + "-XXXXXX")).string();
+        std::string pattern =
+            (temporary / (std::string(kScratchPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (pattern.size() + 32 >= PATH_MAX || !mkdtemp(pattern.data()))
             return;
         m_path = pattern;
@@ -193,8 +192,7 @@ std::optional<model::Dictionary> importedDictionary(const std::string &txd, cons
 {
     import::ImportProcess process(import::ImportOptions{txd, import::Layout::Auto});
     switch (import::importToEnd(process)) {
-    case import::ImportEnd::Completed:
-        break;
+    case import::ImportEnd::Completed: break;
     case import::ImportEnd::Refused:
     case import::ImportEnd::Failed:
     case import::ImportEnd::OutcomeUnknown:
@@ -202,8 +200,9 @@ std::optional<model::Dictionary> importedDictionary(const std::string &txd, cons
         reportProblem(comparisonProblem(process.problem()));
         return std::nullopt;
     default:
-        reportProblem(comparisonProblem(process.overflow() ? process.overflowMessage()
-                                                           : "reading stopped before the end of " + shownName + "."));
+        reportProblem(comparisonProblem(process.overflow()
+                                            ? process.overflowMessage()
+                                            : "reading stopped before the end of " + shownName + "."));
         return std::nullopt;
     }
     return storedDictionary({});
@@ -216,7 +215,7 @@ std::string absolutePath(const std::string &path)
     return error ? path : absolute.string();
 }
 
-} // namespace
+}  // namespace
 
 int runDdl(const Arguments &arguments)
 {
@@ -250,7 +249,8 @@ int runDoc(const Arguments &arguments)
     std::error_code error;
     fs::create_directories(out, error);
     if (error || !fs::is_directory(out, error)) {
-        reportProblem("cannot make the folder " + arguments.outDirectory + (error ? ": " + error.message() : ""));
+        reportProblem("cannot make the folder " + arguments.outDirectory
+                      + (error ? ": " + error.message() : ""));
         return ExitStatus::Failure;
     }
     int written = 0;
@@ -293,12 +293,8 @@ int runDiagram(const Arguments &arguments)
         graph = relations.neighbourhood(*file, arguments.depth);
     }
     switch (arguments.diagramFormat) {
-    case DiagramFormat::Dot:
-        writers::writeDot(std::cout, graph);
-        break;
-    case DiagramFormat::Mermaid:
-        writers::writeMermaid(std::cout, graph);
-        break;
+    case DiagramFormat::Dot: writers::writeDot(std::cout, graph); break;
+    case DiagramFormat::Mermaid: writers::writeMermaid(std::cout, graph); break;
     case DiagramFormat::Svg: {
         std::string problem;
         const auto svg = writers::diagramSvg(graph, {}, &problem);
@@ -339,4 +335,4 @@ int runDiff(const Arguments &arguments)
     return changes.empty() ? 0 : 1;
 }
 
-} // namespace schemix::cli
+}  // namespace schemix::cli

@@ -116,17 +116,19 @@ std::vector<CommandSpec> buildTable()
                               "plainly is of a later layout",
                       .values = layoutValues(),
                       .noun = "layout",
-                      .store = [](Arguments &arguments, std::string_view, int value) {
-                          arguments.layout = static_cast<import::Layout>(value);
-                          return std::string();
-                      }},
+                      .store =
+                          [](Arguments &arguments, std::string_view, int value) {
+                              arguments.layout = static_cast<import::Layout>(value);
+                              return std::string();
+                          }},
                      {.name = "--yes",
                       .help = "agree to rebuild the keys of a damaged table",
                       .takesValue = false,
-                      .store = [](Arguments &arguments, std::string_view, int) {
-                          arguments.yes = true;
-                          return std::string();
-                      }}},
+                      .store =
+                          [](Arguments &arguments, std::string_view, int) {
+                              arguments.yes = true;
+                              return std::string();
+                          }}},
          .finish = finishImport,
          .run = runImport,
          .haltStatus = ExitStatus::Halted,
@@ -151,20 +153,22 @@ std::vector<CommandSpec> buildTable()
                       .help = "JSON Lines of every table (default), or CSV of one",
                       .values = {{"jsonl", int(ExportFormat::Jsonl)}, {"csv", int(ExportFormat::Csv)}},
                       .noun = "format",
-                      .store = [](Arguments &arguments, std::string_view, int value) {
-                          arguments.format = static_cast<ExportFormat>(value);
-                          return std::string();
-                      }},
+                      .store =
+                          [](Arguments &arguments, std::string_view, int value) {
+                              arguments.format = static_cast<ExportFormat>(value);
+                              return std::string();
+                          }},
                      {.name = "--table",
                       .valueName = "NAME",
                       .help = "the table of --format csv, its name in any case",
                       .values = tableValues(),
                       .valuesInAnyCase = true,
                       .noun = "table",
-                      .store = [](Arguments &arguments, std::string_view, int value) {
-                          arguments.table = static_cast<DictTable>(value);
-                          return std::string();
-                      }}},
+                      .store =
+                          [](Arguments &arguments, std::string_view, int value) {
+                              arguments.table = static_cast<DictTable>(value);
+                              return std::string();
+                          }}},
          .finish = finishExport,
          .run = runExport,
          .haltStatus = ExitStatus::Halted,
@@ -181,10 +185,11 @@ std::vector<CommandSpec> buildTable()
                                  {"postgresql", int(writers::SqlDialect::PostgreSql)}},
                       .noun = "dialect",
                       .missing = "ddl needs --dialect sqlite or --dialect postgresql",
-                      .store = [](Arguments &arguments, std::string_view, int value) {
-                          arguments.dialect = static_cast<writers::SqlDialect>(value);
-                          return std::string();
-                      }},
+                      .store =
+                          [](Arguments &arguments, std::string_view, int value) {
+                              arguments.dialect = static_cast<writers::SqlDialect>(value);
+                              return std::string();
+                          }},
                      directoryOption()},
          .run = runDdl,
          .haltStatus = ExitStatus::Halted,
@@ -198,18 +203,20 @@ std::vector<CommandSpec> buildTable()
                                  {"html", int(writers::DocFormat::Html)}},
                       .noun = "format",
                       .missing = "doc needs --format markdown or html",
-                      .store = [](Arguments &arguments, std::string_view, int value) {
-                          arguments.docFormat = static_cast<writers::DocFormat>(value);
-                          return std::string();
-                      }},
+                      .store =
+                          [](Arguments &arguments, std::string_view, int value) {
+                              arguments.docFormat = static_cast<writers::DocFormat>(value);
+                              return std::string();
+                          }},
                      {.name = "--out",
                       .valueName = "OUTDIR",
                       .help = "the folder the pages go to, made when it is missing",
                       .missing = "doc needs --out DIR, the folder the pages go to",
-                      .store = [](Arguments &arguments, std::string_view text, int) {
-                          arguments.outDirectory = std::string(text);
-                          return std::string();
-                      }},
+                      .store =
+                          [](Arguments &arguments, std::string_view text, int) {
+                              arguments.outDirectory = std::string(text);
+                              return std::string();
+                          }},
                      directoryOption()},
          .run = runDoc,
          .haltStatus = ExitStatus::Halted,
@@ -224,27 +231,30 @@ std::vector<CommandSpec> buildTable()
                                  {"svg", int(DiagramFormat::Svg)}},
                       .noun = "format",
                       .missing = "diagram needs --format dot, mermaid or svg",
-                      .store = [](Arguments &arguments, std::string_view, int value) {
-                          arguments.diagramFormat = static_cast<DiagramFormat>(value);
-                          return std::string();
-                      }},
+                      .store =
+                          [](Arguments &arguments, std::string_view, int value) {
+                              arguments.diagramFormat = static_cast<DiagramFormat>(value);
+                              return std::string();
+                          }},
                      {.name = "--file",
                       .valueName = "LABEL",
                       .help = "the file in the middle of the diagram (default: every file)",
-                      .store = [](Arguments &arguments, std::string_view text, int) {
-                          arguments.fileLabel = std::string(text);
-                          return std::string();
-                      }},
+                      .store =
+                          [](Arguments &arguments, std::string_view text, int) {
+                              arguments.fileLabel = std::string(text);
+                              return std::string();
+                          }},
                      {.name = "--depth",
                       .valueName = "N",
                       .help = "with --file: the files within N relations of it, 0 to 9 (default 1)",
-                      .store = [](Arguments &arguments, std::string_view text, int) {
-                          const long depth = numberFromText(text, 0, 9);
-                          if (depth < 0)
-                              return "--depth takes a number from 0 to 9, not '" + std::string(text) + "'";
-                          arguments.depth = static_cast<int>(depth);
-                          return std::string();
-                      }},
+                      .store =
+                          [](Arguments &arguments, std::string_view text, int) {
+                              const long depth = numberFromText(text, 0, 9);
+                              if (depth < 0)
+                                  return "--depth takes a number from 0 to 9, not '" + std::string(text) + "'";
+                              arguments.depth = static_cast<int>(depth);
+                              return std::string();
+                          }},
                      directoryOption()},
          .finish = finishDiagram,
          .run = runDiagram,
@@ -264,10 +274,11 @@ std::vector<CommandSpec> buildTable()
                                  {"markdown", int(writers::DiffFormat::Markdown)},
                                  {"json", int(writers::DiffFormat::Json)}},
                       .noun = "format",
-                      .store = [](Arguments &arguments, std::string_view, int value) {
-                          arguments.diffFormat = static_cast<writers::DiffFormat>(value);
-                          return std::string();
-                      }}},
+                      .store =
+                          [](Arguments &arguments, std::string_view, int value) {
+                              arguments.diffFormat = static_cast<writers::DiffFormat>(value);
+                              return std::string();
+                          }}},
          .finish = finishDiff,
          .run = runDiff,
          .haltStatus = ExitStatus::BadUsage,  // its one status for every error
@@ -283,22 +294,24 @@ std::vector<CommandSpec> buildTable()
                      {.name = "--limit",
                       .valueName = "N",
                       .help = "the number of results printed at most (default 50)",
-                      .store = [](Arguments &arguments, std::string_view text, int) {
-                          const long limit = numberFromText(text, 1, kMaxLimit);
-                          if (limit < 0)
-                              return "--limit needs a number from 1 to " + std::to_string(kMaxLimit)
-                                     + ", not '" + std::string(text) + "'";
-                          arguments.limit = static_cast<std::size_t>(limit);
-                          return std::string();
-                      }},
+                      .store =
+                          [](Arguments &arguments, std::string_view text, int) {
+                              const long limit = numberFromText(text, 1, kMaxLimit);
+                              if (limit < 0)
+                                  return "--limit needs a number from 1 to " + std::to_string(kMaxLimit)
+                                         + ", not '" + std::string(text) + "'";
+                              arguments.limit = static_cast<std::size_t>(limit);
+                              return std::string();
+                          }},
                      {.name = "--format",
                       .help = "tab-separated text (default) or JSON Lines",
                       .values = {{"text", int(FindFormat::Text)}, {"jsonl", int(FindFormat::Jsonl)}},
                       .noun = "format",
-                      .store = [](Arguments &arguments, std::string_view, int value) {
-                          arguments.findFormat = static_cast<FindFormat>(value);
-                          return std::string();
-                      }}},
+                      .store =
+                          [](Arguments &arguments, std::string_view, int value) {
+                              arguments.findFormat = static_cast<FindFormat>(value);
+                              return std::string();
+                          }}},
          .finish = finishFind,
          .run = runFind,
          .haltStatus = ExitStatus::BadUsage,  // its one status for every error
@@ -313,12 +326,14 @@ std::vector<CommandSpec> buildTable()
          .options = {directoryOption(),
                      {.name = "--format",
                       .help = "tab-separated text (default) or JSON Lines",
-                      .values = {{"text", int(writers::LintFormat::Text)}, {"jsonl", int(writers::LintFormat::Jsonl)}},
+                      .values = {{"text", int(writers::LintFormat::Text)},
+                                 {"jsonl", int(writers::LintFormat::Jsonl)}},
                       .noun = "format",
-                      .store = [](Arguments &arguments, std::string_view, int value) {
-                          arguments.lintFormat = static_cast<writers::LintFormat>(value);
-                          return std::string();
-                      }}},
+                      .store =
+                          [](Arguments &arguments, std::string_view, int value) {
+                              arguments.lintFormat = static_cast<writers::LintFormat>(value);
+                              return std::string();
+                          }}},
          .run = runLint,
          .haltStatus = ExitStatus::BadUsage,  // its one status for every error
          .help = "checks the dictionary in the store of DIR and prints what is wrong or\n"
@@ -343,7 +358,7 @@ std::vector<CommandSpec> buildTable()
     };
 }
 
-} // namespace
+}  // namespace
 
 const std::vector<CommandSpec> &commandTable()
 {
@@ -383,4 +398,4 @@ std::string usageLine(const CommandSpec &command)
     return line;
 }
 
-} // namespace schemix::cli
+}  // namespace schemix::cli

@@ -22,14 +22,14 @@ struct OptionValue {
 };
 
 struct OptionSpec {
-    std::string_view name{};       // "--format"
-    std::string_view valueName{};  // the usage's placeholder ("DIR"); empty: the values ("jsonl|csv")
-    std::string_view help{};       // one line: what the option does
-    bool takesValue = true;      // false for a flag such as --yes
+    std::string_view name{};            // "--format"
+    std::string_view valueName{};       // the usage's placeholder ("DIR"); empty: the values ("jsonl|csv")
+    std::string_view help{};            // one line: what the option does
+    bool takesValue = true;             // false for a flag such as --yes
     std::vector<OptionValue> values{};  // the words it accepts; empty: any text `store` accepts
     bool valuesInAnyCase = false;
-    std::string_view noun{};       // names a refused word: "unknown <noun> 'x' (jsonl or csv)"
-    std::string_view missing{};    // not empty: the option is required, and this is the error without it
+    std::string_view noun{};     // names a refused word: "unknown <noun> 'x' (jsonl or csv)"
+    std::string_view missing{};  // not empty: the option is required, and this is the error without it
     // Puts the value into the arguments: `text` as given and `value` of the word it matched (0
     // when the option has no list of values). Returns the error for a text it refuses, or "".
     std::string (*store)(Arguments &arguments, std::string_view text, int value) = nullptr;
@@ -44,11 +44,11 @@ struct GivenWords {
 struct CommandSpec {
     static constexpr std::size_t kAnyNumber = std::numeric_limits<std::size_t>::max();
 
-    std::string_view word{};       // "import"; "--help" for one that stands anywhere among the options
-    std::string_view alias{};      // another word for it ("-h"), or empty
+    std::string_view word{};   // "import"; "--help" for one that stands anywhere among the options
+    std::string_view alias{};  // another word for it ("-h"), or empty
     Command command = Command::Help;
-    bool anywhere = false;       // the word wins wherever it stands before "--" (help)
-    std::string_view operands{};   // the usage's plain words: "FILE.TXD", "OLD.TXD NEW.TXD"; empty: none
+    bool anywhere = false;        // the word wins wherever it stands before "--" (help)
+    std::string_view operands{};  // the usage's plain words: "FILE.TXD", "OLD.TXD NEW.TXD"; empty: none
     std::size_t maxOperands = 0;
     // The error for a plain word too many, "{}" standing for it; empty: "unexpected argument
     // '{}' for <word>".
@@ -58,8 +58,8 @@ struct CommandSpec {
     // Runs after the options were stored and the required ones found. May be empty.
     std::string (*finish)(Arguments &arguments, const GivenWords &given) = nullptr;
     int (*run)(const Arguments &arguments) = nullptr;
-    int haltStatus = 0;              // the exit status when a store warning ends the program
-    std::string_view help{};       // its paragraph of --help, lines of at most 80 characters
+    int haltStatus = 0;       // the exit status when a store warning ends the program
+    std::string_view help{};  // its paragraph of --help, lines of at most 80 characters
 };
 
 // Every command, in the order --help lists them.
@@ -74,4 +74,4 @@ std::string valueText(const OptionSpec &option);
 // One usage line of `command` without "usage: ": "schemix-cli diff OLD.TXD NEW.TXD [--format ...]".
 std::string usageLine(const CommandSpec &command);
 
-} // namespace schemix::cli
+}  // namespace schemix::cli

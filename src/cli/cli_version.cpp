@@ -11,10 +11,10 @@ namespace schemix::cli {
 
 int runVersion(const Arguments &)
 {
-    const std::string text = "schemix-cli " SCHEMIX_VERSION " (built " SCHEMIX_BUILD_DATE ")\n" +
-                             store::storeLibraryVersion() + "\n" + writers::graphvizVersion() + "\n";
+    const std::string text = "schemix-cli " SCHEMIX_VERSION " (built " SCHEMIX_BUILD_DATE ")\n"
+                             + store::storeLibraryVersion() + "\n" + writers::graphvizVersion() + "\n";
     std::fputs(text.c_str(), stdout);
     return ExitStatus::Success;
 }
 
-} // namespace schemix::cli
+}  // namespace schemix::cli

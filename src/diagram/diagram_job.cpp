@@ -25,15 +25,15 @@ QThreadPool &diagramWorker()
     return pool;
 }
 
-} // namespace
+}  // namespace
 
 Drawing draw(const DiagramRequest &request)
 {
     Drawing drawing;
     drawing.loaded = request.loaded;
     if (!drawing.loaded) {
-        std::optional<model::Dictionary> read =
-            model::readDictionary(request.storePath, &drawing.problem, store::Snapshot::Use::Worker);
+        std::optional<model::Dictionary> read = model::readDictionary(request.storePath, &drawing.problem,
+                                                                      store::Snapshot::Use::Worker);
         if (!read || read->files.empty())
             return drawing;
         drawing.loaded = std::make_shared<const LoadedDictionary>(std::move(*read));
@@ -60,10 +60,7 @@ Drawing draw(const DiagramRequest &request)
     return drawing;
 }
 
-void runOnDiagramWorker(std::function<void()> job)
-{
-    diagramWorker().start(std::move(job));
-}
+void runOnDiagramWorker(std::function<void()> job) { diagramWorker().start(std::move(job)); }
 
 void setBeforeLayoutForTesting(std::function<void()> hook)
 {
@@ -71,4 +68,4 @@ void setBeforeLayoutForTesting(std::function<void()> hook)
     beforeLayout = std::move(hook);
 }
 
-} // namespace schemix::diagram
+}  // namespace schemix::diagram

@@ -29,9 +29,9 @@ struct LoadedDictionary {
 struct DiagramRequest {
     std::shared_ptr<const LoadedDictionary> loaded;  // nullptr: read the store at `storePath` first
     std::string storePath;
-    std::string centre;       // the file wanted at the centre; else `highlighted`, else the most connected
+    std::string centre;  // the file wanted at the centre; else `highlighted`, else the most connected
     std::string highlighted;
-    bool whole = false;       // the whole dictionary, when it has at most `readableFiles` files
+    bool whole = false;  // the whole dictionary, when it has at most `readableFiles` files
     int depth = 1;
     std::size_t readableFiles = 0;
 };
@@ -53,4 +53,4 @@ void runOnDiagramWorker(std::function<void()> job);
 // Called on the worker just before each layout; tests slow the layout down with it.
 void setBeforeLayoutForTesting(std::function<void()> hook);
 
-} // namespace schemix::diagram
+}  // namespace schemix::diagram

@@ -63,7 +63,8 @@ public:
                           text(m_box.title));
         painter->setFont(diagramFont(10));
         for (std::size_t i = 0; i < m_box.lines.size(); ++i) {
-            const QRectF line(m_rect.left() + (m_missing ? 0 : 10), textTop + kLineHeight * static_cast<double>(i + 1),
+            const QRectF line(m_rect.left() + (m_missing ? 0 : 10),
+                              textTop + kLineHeight * static_cast<double>(i + 1),
                               m_rect.width() - (m_missing ? 0 : 10), kLineHeight);
             painter->drawText(line, (m_missing ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter,
                               text(m_box.lines[i]));
@@ -107,7 +108,7 @@ void addEdge(QGraphicsScene &scene, const model::GraphEdge &edge, const writers:
     item->setPos(place.labelCentre.x - bounds.width() / 2, place.labelCentre.y - bounds.height() / 2);
 }
 
-} // namespace
+}  // namespace
 
 QRectF fillScene(QGraphicsScene &scene, const model::RelationGraph &graph, const writers::DiagramLayout &layout)
 {
@@ -131,4 +132,4 @@ std::optional<std::size_t> nodeOfItem(const QGraphicsItem *item)
     return std::nullopt;
 }
 
-} // namespace schemix::diagram
+}  // namespace schemix::diagram

@@ -14,9 +14,10 @@
 namespace schemix::diagram {
 
 // Fills `scene` (emptied first) with the diagram; returns the scene rectangle it covers.
-QRectF fillScene(QGraphicsScene &scene, const model::RelationGraph &graph, const writers::DiagramLayout &layout);
+QRectF fillScene(QGraphicsScene &scene, const model::RelationGraph &graph,
+                 const writers::DiagramLayout &layout);
 
 // The graph node a box item shows; nullopt for anything else (arrows, labels, empty space).
 std::optional<std::size_t> nodeOfItem(const QGraphicsItem *item);
 
-} // namespace schemix::diagram
+}  // namespace schemix::diagram

@@ -96,4 +96,4 @@ void DiagramView::mouseDoubleClickEvent(QMouseEvent *event)
     }
 }
 
-} // namespace schemix::diagram
+}  // namespace schemix::diagram

@@ -40,8 +40,8 @@ private:
     QPoint m_pressedAt;
     QTimer m_pendingClick;  // single shot: reports m_clickedNode
     std::size_t m_clickedNode = 0;
-    bool m_clickReported = false;     // the last click went out as boxClicked
-    bool m_endsDoubleClick = false;   // the next release is the double-click's own
+    bool m_clickReported = false;    // the last click went out as boxClicked
+    bool m_endsDoubleClick = false;  // the next release is the double-click's own
 };
 
-} // namespace schemix::diagram
+}  // namespace schemix::diagram

@@ -43,7 +43,7 @@ QPushButton *button(const char *objectName, const QString &caption, QWidget *par
     return pushButton;
 }
 
-} // namespace
+}  // namespace
 
 struct DiagramWindow::Mailbox {
     std::mutex mutex;
@@ -133,7 +133,8 @@ DiagramWindow::DiagramWindow(const window::ProcedureContext &context, QWidget *p
         }
     });
     connect(m_view, &DiagramView::clickedBoxDoubleClicked, this, [this] {
-        if (const model::File *file = m_loaded ? m_loaded->relations.fileNamed(m_clickedFile.toStdString()) : nullptr)
+        if (const model::File *file = m_loaded ? m_loaded->relations.fileNamed(m_clickedFile.toStdString())
+                                               : nullptr)
             openFilesAndFields(file);
     });
     connect(m_view, &DiagramView::boxDoubleClicked, this, [this](std::size_t node) {
@@ -148,10 +149,7 @@ DiagramWindow::~DiagramWindow()
     m_mailbox->window = nullptr;
 }
 
-void DiagramWindow::windowOpened()
-{
-    loadDictionary();
-}
+void DiagramWindow::windowOpened() { loadDictionary(); }
 
 void DiagramWindow::windowGainedFocus()
 {
@@ -181,10 +179,7 @@ bool DiagramWindow::centreOn(const QString &label)
     return true;
 }
 
-QString DiagramWindow::centre() const
-{
-    return m_graph.centred ? m_shownCentre : QString();
-}
+QString DiagramWindow::centre() const { return m_graph.centred ? m_shownCentre : QString(); }
 
 void DiagramWindow::rebuild()
 {
@@ -211,12 +206,15 @@ void DiagramWindow::request(DiagramRequest wanted, bool reading)
         if (!window)
             return;
         // Posted to the window's thread; a window destroyed before it runs drops it unseen.
-        QMetaObject::invokeMethod(window, [window, drawing, serial, reading] {
-            if (--window->m_pendingJobs == 0)
-                window->unsetCursor();
-            if (serial == window->m_lastRequest)
-                window->display(std::move(*drawing), reading);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            window,
+            [window, drawing, serial, reading] {
+                if (--window->m_pendingJobs == 0)
+                    window->unsetCursor();
+                if (serial == window->m_lastRequest)
+                    window->display(std::move(*drawing), reading);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -270,8 +268,8 @@ void DiagramWindow::showCentre()
 {
     for (QGraphicsItem *item : m_scene->items()) {
         const auto node = nodeOfItem(item);
-        if (node && *node < m_graph.nodes.size() && m_graph.nodes[*node].file &&
-            text(m_graph.nodes[*node].file->label) == m_centre) {
+        if (node && *node < m_graph.nodes.size() && m_graph.nodes[*node].file
+            && text(m_graph.nodes[*node].file->label) == m_centre) {
             m_view->ensureVisible(item);
             return;
         }
@@ -312,8 +310,8 @@ void DiagramWindow::printTo(QPrinter *printer)
 void DiagramWindow::chooseImageFile()
 {
     QString filter;
-    QString path = QFileDialog::getSaveFileName(this, tr("Save Image"), m_centre.isEmpty() ? QStringLiteral("diagram")
-                                                                                            : m_centre,
+    QString path = QFileDialog::getSaveFileName(this, tr("Save Image"),
+                                                m_centre.isEmpty() ? QStringLiteral("diagram") : m_centre,
                                                 tr("PNG image (*.png);;SVG image (*.svg)"), &filter);
     if (path.isEmpty())
         return;
@@ -360,4 +358,4 @@ void RELATIONSDIAGRAM(const window::ProcedureContext &context)
     window::ProcedureWindow::open(new DiagramWindow(context), context);
 }
 
-} // namespace schemix::diagram
+}  // namespace schemix::diagram

@@ -75,7 +75,7 @@ private:
     std::uint64_t m_lastRequest = 0;  // drawings of earlier requests are dropped
     int m_pendingJobs = 0;
     std::shared_ptr<const LoadedDictionary> m_loaded;
-    std::string m_storeStamp;  // of the store the dictionary was read from
+    std::string m_storeStamp;      // of the store the dictionary was read from
     model::RelationGraph m_graph;  // its files point into m_loaded's dictionary
     std::optional<writers::DiagramLayout> m_layout;
     QString m_centre;       // the file asked for last
@@ -95,4 +95,4 @@ private:
 
 void RELATIONSDIAGRAM(const window::ProcedureContext &context);
 
-} // namespace schemix::diagram
+}  // namespace schemix::diagram

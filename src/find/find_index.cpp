@@ -25,7 +25,7 @@ bool failed(const std::string &what, std::string *problem)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 std::string_view kindName(FindKind kind)
 {
@@ -131,8 +131,8 @@ void IndexBuilder::addText(FindColumn column, std::string_view stored, bool keep
     if (stored.empty() && !keepEmpty)
         return;
     const bool isName = column == FindColumn::FileName || column == FindColumn::FieldName
-        || column == FindColumn::KeyName || column == FindColumn::RelationParentFile
-        || column == FindColumn::RelationChildFile;
+                        || column == FindColumn::KeyName || column == FindColumn::RelationParentFile
+                        || column == FindColumn::RelationChildFile;
     IndexEntry &entry = m_index.m_entries.back();
     IndexText text{};
     text.entry = static_cast<std::uint32_t>(m_index.m_entries.size() - 1);
@@ -171,38 +171,44 @@ std::int32_t IndexBuilder::ownerOf(std::int64_t fileId) const
 
 bool IndexBuilder::readFiles(store::Snapshot &snapshot, std::string *problem)
 {
-    return snapshot.forEach<FilesRecord>([&](const FilesRecord &r) {
-        const std::int64_t id = r.SYSID;
-        const auto self = static_cast<std::int32_t>(m_index.m_entries.size());
-        beginEntry(FindKind::File, id, id, self);
-        addName(FindColumn::FileName, r.NAME.view());
-        if (m_full) {
-            m_index.m_names.addFile(r.SYSID, static_cast<DictionaryNames::Handle>(self), r.NAME.text(), r.PRE.text());
-            addText(FindColumn::FilePrefix, r.PRE.view(), true);
-            addText(FindColumn::FileDriver, r.DRIVER.view(), true);
-            addText(FindColumn::FilePath, r.FULLPATH.view(), true);
-        }
-        if (id >= 0 && id < static_cast<std::int64_t>(m_fileEntry.size()))
-            m_fileEntry[static_cast<std::size_t>(id)] = self;
-    }, problem);
+    return snapshot.forEach<FilesRecord>(
+        [&](const FilesRecord &r) {
+            const std::int64_t id = r.SYSID;
+            const auto self = static_cast<std::int32_t>(m_index.m_entries.size());
+            beginEntry(FindKind::File, id, id, self);
+            addName(FindColumn::FileName, r.NAME.view());
+            if (m_full) {
+                m_index.m_names.addFile(r.SYSID, static_cast<DictionaryNames::Handle>(self), r.NAME.text(),
+                                        r.PRE.text());
+                addText(FindColumn::FilePrefix, r.PRE.view(), true);
+                addText(FindColumn::FileDriver, r.DRIVER.view(), true);
+                addText(FindColumn::FilePath, r.FULLPATH.view(), true);
+            }
+            if (id >= 0 && id < static_cast<std::int64_t>(m_fileEntry.size()))
+                m_fileEntry[static_cast<std::size_t>(id)] = self;
+        },
+        problem);
 }
 
 bool IndexBuilder::readFields(store::Snapshot &snapshot, std::string *problem)
 {
-    return snapshot.forEach<FieldsRecord>([&](const FieldsRecord &r) {
-        const std::int64_t fileId = r.FILEID;
-        if (m_full)
-            m_index.m_names.addField(r.FILEID, static_cast<DictionaryNames::Handle>(m_index.m_entries.size()),
-                                     r.FIELDNAME.text());
-        beginEntry(FindKind::Field, r.SYSID, fileId, ownerOf(fileId));
-        addName(FindColumn::FieldName, r.FIELDNAME.view());
-        if (m_full) {
-            addText(FindColumn::FieldType, r.TYPE.view());
-            addText(FindColumn::FieldPicture, r.SCREENPICTURE.view());
-            addText(FindColumn::FieldMessage, r.MESSAGE.view());
-            addText(FindColumn::FieldHelp, r.HELP.view());
-        }
-    }, problem);
+    return snapshot.forEach<FieldsRecord>(
+        [&](const FieldsRecord &r) {
+            const std::int64_t fileId = r.FILEID;
+            if (m_full)
+                m_index.m_names.addField(r.FILEID,
+                                         static_cast<DictionaryNames::Handle>(m_index.m_entries.size()),
+                                         r.FIELDNAME.text());
+            beginEntry(FindKind::Field, r.SYSID, fileId, ownerOf(fileId));
+            addName(FindColumn::FieldName, r.FIELDNAME.view());
+            if (m_full) {
+                addText(FindColumn::FieldType, r.TYPE.view());
+                addText(FindColumn::FieldPicture, r.SCREENPICTURE.view());
+                addText(FindColumn::FieldMessage, r.MESSAGE.view());
+                addText(FindColumn::FieldHelp, r.HELP.view());
+            }
+        },
+        problem);
 }
 
 // The components are read first, in key order, and dealt out to the keys as these are read.
@@ -215,47 +221,55 @@ bool IndexBuilder::readKeys(store::Snapshot &snapshot, std::string *problem)
     std::vector<Component> components;
     if (m_full) {
         const KeyDef &byKey = *tables::keyFields().key("KFI:KEYFOREIGNKEY");
-        if (!snapshot.forEach<KeyFieldsRecord>(byKey, [&](const KeyFieldsRecord &r) {
-                components.push_back(Component{r.KEYID, r.FIELDNAME});
-            }, problem))
+        if (!snapshot.forEach<KeyFieldsRecord>(
+                byKey,
+                [&](const KeyFieldsRecord &r) {
+                    components.push_back(Component{r.KEYID, r.FIELDNAME});
+                },
+                problem))
             return false;
     }
     std::size_t next = 0;
-    return snapshot.forEach<KeysRecord>([&](const KeysRecord &r) {
-        const std::int64_t id = r.SYSID;
-        const std::int64_t fileId = r.FILEID;
-        if (m_full)
-            m_index.m_names.addKey(r.FILEID, r.SYSID, static_cast<DictionaryNames::Handle>(m_index.m_entries.size()),
-                                   r.KEYNAME.text());
-        beginEntry(FindKind::Key, id, fileId, ownerOf(fileId));
-        addName(FindColumn::KeyName, r.KEYNAME.view());
-        while (next < components.size() && components[next].keyId < id)
-            ++next;
-        for (; next < components.size() && components[next].keyId == id; ++next) {
-            addText(FindColumn::KeyComponent, components[next].name.view());
+    return snapshot.forEach<KeysRecord>(
+        [&](const KeysRecord &r) {
+            const std::int64_t id = r.SYSID;
+            const std::int64_t fileId = r.FILEID;
             if (m_full)
-                m_index.m_names.addComponent(r.SYSID, components[next].name.text());
-        }
-    }, problem);
+                m_index.m_names.addKey(r.FILEID, r.SYSID,
+                                       static_cast<DictionaryNames::Handle>(m_index.m_entries.size()),
+                                       r.KEYNAME.text());
+            beginEntry(FindKind::Key, id, fileId, ownerOf(fileId));
+            addName(FindColumn::KeyName, r.KEYNAME.view());
+            while (next < components.size() && components[next].keyId < id)
+                ++next;
+            for (; next < components.size() && components[next].keyId == id; ++next) {
+                addText(FindColumn::KeyComponent, components[next].name.view());
+                if (m_full)
+                    m_index.m_names.addComponent(r.SYSID, components[next].name.text());
+            }
+        },
+        problem);
 }
 
 bool IndexBuilder::readRelations(store::Snapshot &snapshot, std::string *problem)
 {
-    return snapshot.forEach<RelationsRecord>([&](const RelationsRecord &r) {
-        beginEntry(FindKind::Relation, r.SYSID, 0, -1);
-        addName(FindColumn::RelationParentFile, r.PARENTFILE.view());
-        addName(FindColumn::RelationChildFile, r.CHILDFILE.view());
-        if (m_full) {
-            addText(FindColumn::RelationParentKey, r.PARENTKEY.view());
-            addText(FindColumn::RelationChildKey, r.CHILDKEY.view());
-        }
-    }, problem);
+    return snapshot.forEach<RelationsRecord>(
+        [&](const RelationsRecord &r) {
+            beginEntry(FindKind::Relation, r.SYSID, 0, -1);
+            addName(FindColumn::RelationParentFile, r.PARENTFILE.view());
+            addName(FindColumn::RelationChildFile, r.CHILDFILE.view());
+            if (m_full) {
+                addText(FindColumn::RelationParentKey, r.PARENTKEY.view());
+                addText(FindColumn::RelationChildKey, r.CHILDKEY.view());
+            }
+        },
+        problem);
 }
 
 bool IndexBuilder::read(store::Snapshot &snapshot, std::string *problem)
 {
     return readFiles(snapshot, problem) && readFields(snapshot, problem) && readKeys(snapshot, problem)
-        && readRelations(snapshot, problem);
+           && readRelations(snapshot, problem);
 }
 
 // Names repeat a great deal (every file has its Id and most a Number), so each distinct suffix
@@ -334,7 +348,8 @@ std::string packWords(const WordLists &whole, const WordLists &later)
             appendBytes(out, &count, sizeof count);
             for (const WordRef &word : words) {
                 const std::uint32_t packed = word.entry << (kOffsetBits + 1)
-                    | static_cast<std::uint32_t>(word.name) << kOffsetBits | word.offset;
+                                             | static_cast<std::uint32_t>(word.name) << kOffsetBits
+                                             | word.offset;
                 appendBytes(out, &packed, sizeof packed);
             }
         }
@@ -346,8 +361,7 @@ std::string packWords(const WordLists &whole, const WordLists &later)
 bool unpackWords(std::string_view bytes, const FindIndex &index, WordLists &whole, WordLists &later)
 {
     std::uint32_t byteOrder = 0;
-    if (bytes.size() < sizeof kMagic + sizeof byteOrder
-        || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+    if (bytes.size() < sizeof kMagic + sizeof byteOrder || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
         return false;
     std::memcpy(&byteOrder, bytes.data() + sizeof kMagic, sizeof byteOrder);
     if (byteOrder != kByteOrder)
@@ -373,8 +387,7 @@ bool unpackWords(std::string_view bytes, const FindIndex &index, WordLists &whol
                 word.entry = packed >> (kOffsetBits + 1);
                 word.name = static_cast<std::uint16_t>((packed >> kOffsetBits) & 1u);
                 word.offset = static_cast<std::uint16_t>(packed & ((1u << kOffsetBits) - 1));
-                if (word.entry >= entries.size()
-                    || static_cast<std::size_t>(entries[word.entry].kind) != kind
+                if (word.entry >= entries.size() || static_cast<std::size_t>(entries[word.entry].kind) != kind
                     || word.name >= entries[word.entry].nameCount
                     || word.offset > index.name(word).foldedLength || wholeNames != (word.offset == 0))
                     return false;
@@ -384,7 +397,7 @@ bool unpackWords(std::string_view bytes, const FindIndex &index, WordLists &whol
     return at == bytes.size();
 }
 
-} // namespace
+}  // namespace
 
 std::optional<FindIndex> FindIndex::load(store::Snapshot &snapshot, std::string *problem)
 {
@@ -433,9 +446,9 @@ bool writeFindIndex(store::StoreTransaction &transaction, std::string *problem)
         return false;
     if (transaction.replaceStoredIndex(*stored) != store::ErrorCode::NoError)
         return failed(store::lastError().driverText.empty() ? store::lastError().text
-                                                           : store::lastError().driverText,
+                                                            : store::lastError().driverText,
                       problem);
     return true;
 }
 
-} // namespace schemix::find
+}  // namespace schemix::find

@@ -32,7 +32,7 @@
 
 namespace schemix::store {
 class StoreTransaction;
-} // namespace schemix::store
+}  // namespace schemix::store
 
 namespace schemix::find {
 
@@ -40,10 +40,21 @@ enum class FindKind : std::uint8_t { File, Field, Key, Relation };
 std::string_view kindName(FindKind kind);  // "File", "Field", "Key", "Relation"
 
 enum class FindColumn : std::uint8_t {
-    FileName, FilePrefix, FileDriver, FilePath,
-    FieldName, FieldType, FieldPicture, FieldMessage, FieldHelp,
-    KeyName, KeyComponent,
-    RelationParentFile, RelationChildFile, RelationParentKey, RelationChildKey,
+    FileName,
+    FilePrefix,
+    FileDriver,
+    FilePath,
+    FieldName,
+    FieldType,
+    FieldPicture,
+    FieldMessage,
+    FieldHelp,
+    KeyName,
+    KeyComponent,
+    RelationParentFile,
+    RelationChildFile,
+    RelationParentKey,
+    RelationChildKey,
 };
 std::string_view columnName(FindColumn column);  // the dictionary's field name: "FIE:TYPE"
 
@@ -56,9 +67,9 @@ struct IndexText {
 
 struct IndexEntry {
     FindKind kind;
-    std::int32_t id;          // the record's SYSID
-    std::int32_t fileId;      // the owning file's SYSID (a file: its own; a relation: 0)
-    std::int32_t owner;       // the owning file's entry; a file: itself; none: -1
+    std::int32_t id;      // the record's SYSID
+    std::int32_t fileId;  // the owning file's SYSID (a file: its own; a relation: 0)
+    std::int32_t owner;   // the owning file's entry; a file: itself; none: -1
     std::uint32_t firstText;
     std::uint32_t nameCount;  // texts [firstText, firstText + nameCount) are names
     std::uint32_t textCount;
@@ -67,7 +78,7 @@ struct IndexEntry {
 // Where a word of a name starts: the suffix of that name's folded text from `offset` on.
 struct WordRef {
     std::uint32_t entry;
-    std::uint16_t name;    // which name of the entry: 0, or 1 for a relation's child file
+    std::uint16_t name;  // which name of the entry: 0, or 1 for a relation's child file
     std::uint16_t offset;
 };
 
@@ -128,4 +139,4 @@ bool writeFindIndex(store::StoreTransaction &transaction, std::string *problem);
 // What that step stores: the sorted word lists of the names the snapshot holds.
 std::optional<StoredIndex> wordListsToStore(store::Snapshot &snapshot, std::string *problem);
 
-} // namespace schemix::find
+}  // namespace schemix::find

@@ -13,11 +13,11 @@ namespace {
 
 // One word of the query, folded.
 struct Term {
-    std::string text;       // what the names must match: the label part of a prefix:label word
+    std::string text;  // what the names must match: the label part of a prefix:label word
     bool hasPrefix = false;
-    std::string prefix;     // the part before the colon
+    std::string prefix;                      // the part before the colon
     std::vector<std::uint32_t> prefixFiles;  // the file entries it names, sorted
-    std::string whole;      // the whole word, for the other texts
+    std::string whole;                       // the whole word, for the other texts
 };
 
 std::vector<Term> parseTerms(std::string_view query)
@@ -62,16 +62,12 @@ bool namedWithPrefix(std::string_view name, std::string_view prefix)
     return equalsIgnoringCase(name.substr(0, prefix.size()), prefix);
 }
 
-bool holds(std::string_view text, std::string_view part)
-{
-    return text.find(part) != std::string_view::npos;
-}
+bool holds(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 class QueryRun {
 public:
     QueryRun(const FindIndex &index, std::vector<Term> terms, std::size_t limit)
-        : m_index(index), m_terms(std::move(terms)), m_limit(limit),
-          m_takenEntries()
+        : m_index(index), m_terms(std::move(terms)), m_limit(limit), m_takenEntries()
     {
         for (Term &term : m_terms)
             if (term.hasPrefix) {
@@ -94,16 +90,13 @@ private:
     {
         return m_index.entries()[m_index.texts()[text].entry];
     }
-    std::string_view foldedText(std::uint32_t text) const
-    {
-        return m_index.folded(m_index.texts()[text]);
-    }
+    std::string_view foldedText(std::uint32_t text) const { return m_index.folded(m_index.texts()[text]); }
     bool prefixFits(const Term &term, const IndexEntry &entry) const;
     bool holdsAnywhere(const IndexEntry &entry, const Term &term) const;
     // Takes the entry of `text` when it is not taken yet and every further word occurs in it.
     void offer(std::uint32_t text, std::size_t at, std::size_t length, FindRank rank);
-    FindResult resultOf(const IndexEntry &entry, const IndexText &matched, std::size_t at,
-                        std::size_t length, FindRank rank) const;
+    FindResult resultOf(const IndexEntry &entry, const IndexText &matched, std::size_t at, std::size_t length,
+                        FindRank rank) const;
     using Iterator = std::vector<WordRef>::const_iterator;
     using Run = std::pair<Iterator, Iterator>;
     Run startingWith(const std::vector<WordRef> &words) const;
@@ -150,8 +143,8 @@ void QueryRun::take(std::uint32_t entry)
 bool QueryRun::prefixFits(const Term &term, const IndexEntry &entry) const
 {
     return (entry.kind == FindKind::Field || entry.kind == FindKind::Key) && entry.owner >= 0
-        && std::binary_search(term.prefixFiles.begin(), term.prefixFiles.end(),
-                              static_cast<std::uint32_t>(entry.owner));
+           && std::binary_search(term.prefixFiles.begin(), term.prefixFiles.end(),
+                                 static_cast<std::uint32_t>(entry.owner));
 }
 
 bool QueryRun::holdsAnywhere(const IndexEntry &entry, const Term &term) const
@@ -166,8 +159,7 @@ bool QueryRun::holdsAnywhere(const IndexEntry &entry, const Term &term) const
     if (term.hasPrefix || entry.owner < 0 || entry.kind == FindKind::File)
         return false;
     const IndexEntry &owner = m_index.entries()[entry.owner];
-    return holds(foldedText(owner.firstText), term.whole)
-        || holds(foldedText(owner.firstText + 1), term.whole);
+    return holds(foldedText(owner.firstText), term.whole) || holds(foldedText(owner.firstText + 1), term.whole);
 }
 
 void QueryRun::offer(std::uint32_t text, std::size_t at, std::size_t length, FindRank rank)
@@ -204,8 +196,9 @@ FindResult QueryRun::resultOf(const IndexEntry &entry, const IndexText &matched,
         result.file = name;
     // The owner's whole prefix, as its key components write it.
     const std::string prefix = entry.kind != FindKind::File && entry.owner >= 0
-        ? displayText(m_index.names().wholePrefix(static_cast<DictionaryNames::Handle>(entry.owner)))
-        : std::string();
+                                   ? displayText(m_index.names().wholePrefix(
+                                       static_cast<DictionaryNames::Handle>(entry.owner)))
+                                   : std::string();
     if (entry.kind == FindKind::Relation) {
         const std::string_view child = entry.nameCount > 1 ? m_index.display(texts[entry.firstText + 1])
                                                            : std::string_view();
@@ -219,8 +212,9 @@ FindResult QueryRun::resultOf(const IndexEntry &entry, const IndexText &matched,
     }
     const std::string_view shown = m_index.display(matched);
     result.text = shown;
-    if (matched.displayLength == matched.foldedLength
-        && std::all_of(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (matched.displayLength == matched.foldedLength && std::all_of(shown.begin(), shown.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x80;
+        })) {
         result.matchStart = at;
         result.matchLength = length;
         return result;
@@ -331,7 +325,7 @@ std::vector<FindResult> QueryRun::run()
     return results;
 }
 
-} // namespace
+}  // namespace
 
 std::string_view rankName(FindRank rank)
 {
@@ -351,4 +345,4 @@ std::vector<FindResult> runQuery(const FindIndex &index, const FindQuery &query)
     return run.run();
 }
 
-} // namespace schemix::find
+}  // namespace schemix::find

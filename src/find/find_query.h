@@ -39,24 +39,24 @@ std::string_view rankName(FindRank rank);  // "exact name", "name prefix", ...
 
 struct FindResult {
     FindKind kind;
-    std::int32_t id;          // the record's SYSID in its table
-    std::int32_t fileId;      // FIL:SYSID of the owning file; a file's own; 0 for a relation
-    std::string file;         // the owning file's name; a file's own; a relation's parent file
-    std::string label;        // "Customer", "CUR1:Number", "CUS:KeyId", "Customer -> Order" (a
-                              // name that starts with its file's prefix and a colon as it is)
-    FindColumn column;        // where the first word matched
-    std::string text;         // that column's text as shown (UTF-8)
-    std::size_t matchStart;   // the matched part of `text`, in bytes
+    std::int32_t id;         // the record's SYSID in its table
+    std::int32_t fileId;     // FIL:SYSID of the owning file; a file's own; 0 for a relation
+    std::string file;        // the owning file's name; a file's own; a relation's parent file
+    std::string label;       // "Customer", "CUR1:Number", "CUS:KeyId", "Customer -> Order" (a
+                             // name that starts with its file's prefix and a colon as it is)
+    FindColumn column;       // where the first word matched
+    std::string text;        // that column's text as shown (UTF-8)
+    std::size_t matchStart;  // the matched part of `text`, in bytes
     std::size_t matchLength;
     FindRank rank;
 };
 
 struct FindQuery {
-    std::string text;         // as typed, UTF-8 (other bytes are read as Windows-1252)
-    std::size_t limit = 50;   // at most this many results
+    std::string text;        // as typed, UTF-8 (other bytes are read as Windows-1252)
+    std::size_t limit = 50;  // at most this many results
 };
 
 // An empty query, or one of blanks only, has no results.
 std::vector<FindResult> runQuery(const FindIndex &index, const FindQuery &query);
 
-} // namespace schemix::find
+}  // namespace schemix::find

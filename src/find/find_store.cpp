@@ -15,4 +15,4 @@ std::optional<FindIndex> loadStoreIndex(std::string *problem)
     return index;
 }
 
-} // namespace schemix::find
+}  // namespace schemix::find

@@ -14,4 +14,4 @@ namespace schemix::find {
 // fault) when there is no store or a table fails its checks.
 std::optional<FindIndex> loadStoreIndex(std::string *problem);
 
-} // namespace schemix::find
+}  // namespace schemix::find

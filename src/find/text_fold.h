@@ -15,10 +15,10 @@
 namespace schemix::find {
 
 struct FoldedText {
-    std::string display;                 // the decoded text, UTF-8
-    std::string folded;                  // the folded text, UTF-8
-    std::vector<std::uint32_t> origin;   // for each folded byte, its character's offset in display;
-                                         // one more entry at the end: display.size()
+    std::string display;                    // the decoded text, UTF-8
+    std::string folded;                     // the folded text, UTF-8
+    std::vector<std::uint32_t> origin;      // for each folded byte, its character's offset in display;
+                                            // one more entry at the end: display.size()
     std::vector<std::uint32_t> wordStarts;  // offsets in folded where a word starts, 0 first
 };
 
@@ -36,4 +36,4 @@ void appendFolded(std::string_view storedBytes, std::string &display, std::strin
 // The folded form alone, for queries and for texts that need no highlighting.
 std::string folded(std::string_view bytes);
 
-} // namespace schemix::find
+}  // namespace schemix::find

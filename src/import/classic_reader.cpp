@@ -18,7 +18,7 @@ constexpr std::string_view kRecordLine = "Record                   RECORD";
 constexpr std::string_view kRelationsHeader = "[RELATIONS]";
 constexpr std::string_view kEndLine = "      END    ";
 
-} // namespace
+}  // namespace
 
 // Column arithmetic over one 300-byte line. Column c is byte c - 1. A search that would begin
 // past column 300 finds nothing, and a cut never reaches past column 300.
@@ -37,8 +37,7 @@ public:
             from = 1;
         if (from > kLineWidth)
             return 0;
-        const std::size_t reach =
-            std::min(m_line.size(), m_textLength + (text.size() - clipped(text).size()));
+        const std::size_t reach = std::min(m_line.size(), m_textLength + (text.size() - clipped(text).size()));
         const std::size_t at = m_line.substr(0, reach).find(text, static_cast<std::size_t>(from - 1));
         return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
     }
@@ -62,8 +61,7 @@ public:
             last = kLineWidth;
         if (last < first)
             return m_line.substr(0, 0);
-        return m_line.substr(static_cast<std::size_t>(first - 1),
-                             static_cast<std::size_t>(last - first + 1));
+        return m_line.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
     }
 
     // Columns first up to `back` columns before the ")" found from column closeFrom. A value whose
@@ -74,15 +72,11 @@ public:
         return close == 0 ? m_line.substr(0, 0) : cut(first, close - back);
     }
 
-    bool isBlank(int first, int last) const
-    {
-        return clipped(cut(first, last)).empty();
-    }
+    bool isBlank(int first, int last) const { return clipped(cut(first, last)).empty(); }
 
     char at(int column) const
     {
-        return column >= 1 && column <= kLineWidth ? m_line[static_cast<std::size_t>(column - 1)]
-                                                   : ' ';
+        return column >= 1 && column <= kLineWidth ? m_line[static_cast<std::size_t>(column - 1)] : ' ';
     }
 
 private:
@@ -144,8 +138,7 @@ void ClassicReader::handleFileLine(const Columns &line, int fileAt)
     std::string_view wholePrefix;
     if (const int prefix = line.find(",PRE(", 10); prefix != 0)
         file.PRE = wholePrefix = line.cutBeforeParenthesis(prefix + 5, prefix + 5, 1);
-    storeFlagLetters(file, kFileFlagWords,
-                     [&line](std::string_view word) { return line.holdsFlag(word, 1); });
+    storeFlagLetters(file, kFileFlagWords, [&line](std::string_view word) { return line.holdsFlag(word, 1); });
     m_sink.addFileWithPrefix(file, wholePrefix);
     m_currentFile = file.SYSID;  // also when the add failed: the fields still point to it
 }
@@ -212,8 +205,7 @@ void ClassicReader::handleKeyLine(const Columns &line)
     const int open = line.find("(", at);
     if (!addComponents(line.cutBeforeParenthesis(open + 1, open + 1, 1)))
         return;
-    storeFlagLetters(m_key, kKeyFlagWords,
-                     [&line](std::string_view word) { return line.holdsFlag(word, 10); });
+    storeFlagLetters(m_key, kKeyFlagWords, [&line](std::string_view word) { return line.holdsFlag(word, 10); });
     m_keyPending = true;
 }
 
@@ -298,4 +290,4 @@ void ClassicReader::handleRelationLine(const Columns &line)
     }
 }
 
-} // namespace schemix::import
+}  // namespace schemix::import

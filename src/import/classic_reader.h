@@ -58,4 +58,4 @@ private:
     RelationsRecord m_relation;
 };
 
-} // namespace schemix::import
+}  // namespace schemix::import

@@ -72,7 +72,7 @@ std::size_t nextComma(std::string_view text, std::size_t from)
     return scanCode(text, from, [](char c, int depth) { return c == ',' && depth == 0; });
 }
 
-} // namespace
+}  // namespace
 
 bool isWord(std::string_view word, std::string_view upper)
 {
@@ -82,8 +82,7 @@ bool isWord(std::string_view word, std::string_view upper)
 std::size_t closingParenthesis(std::string_view text, std::size_t open)
 {
     // The ")" that leaves no parenthesis open; one without a "(" before it closes too.
-    const std::size_t close
-        = scanCode(text, open, [](char c, int depth) { return c == ')' && depth <= 1; });
+    const std::size_t close = scanCode(text, open, [](char c, int depth) { return c == ')' && depth <= 1; });
     return close < text.size() ? close : npos;
 }
 
@@ -206,4 +205,4 @@ bool ListCursor::next(std::string_view &item)
     return true;
 }
 
-} // namespace schemix::import::decl
+}  // namespace schemix::import::decl

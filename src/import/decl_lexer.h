@@ -36,7 +36,7 @@ struct Line {
     std::string_view keyword = "";     // the word after the label: "FILE", "STRING", "END"
     std::string_view type = "";        // the keyword with its parentheses: "DECIMAL(11,2)"
     std::string_view parameters = "";  // inside those parentheses, as written
-    bool hasParameters = false;   // the keyword is directly followed by "("
+    bool hasParameters = false;        // the keyword is directly followed by "("
     // Declaration: what follows the comma after the keyword (or its parentheses).
     // AttributeList: what follows "!!>". Both end where the comment begins.
     std::string_view attributes = "";
@@ -87,4 +87,4 @@ std::size_t closingParenthesis(std::string_view text, std::size_t open);
 // `buffer` (cut at `capacity` bytes); `value` itself, trimmed, when it does not start with a quote.
 std::string_view unquoted(std::string_view value, char *buffer, std::size_t capacity);
 
-} // namespace schemix::import::decl
+}  // namespace schemix::import::decl

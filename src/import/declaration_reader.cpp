@@ -47,7 +47,7 @@ void storeRuleLetter(FixedText<1> &field, std::string_view arguments)
     field = decl::unquoted(arguments, buffer, sizeof buffer).substr(0, 1);
 }
 
-} // namespace
+}  // namespace
 
 DeclarationReader::DeclarationReader(RecordSink &sink) : m_sink(sink)
 {
@@ -85,11 +85,8 @@ void DeclarationReader::handleLine(std::string_view record)
 
     switch (line.kind) {
     case decl::LineKind::Empty:
-    case decl::LineKind::Comment:
-        return;  // a "!!>" list may still follow for the declaration before
-    case decl::LineKind::AttributeList:
-        applyAttributeList(line);
-        return;
+    case decl::LineKind::Comment: return;  // a "!!>" list may still follow for the declaration before
+    case decl::LineKind::AttributeList: applyAttributeList(line); return;
     case decl::LineKind::Section:
         flushPending();
         enterSection(line.section);
@@ -185,9 +182,8 @@ void DeclarationReader::openFile(const decl::Line &line)
         else if (isWord(name, "PRE"))
             file.PRE = wholePrefix = decl::unquoted(attribute.arguments, buffer, sizeof buffer);
     }
-    storeFlagLetters(file, kFileFlagWords, [&line](std::string_view word) {
-        return holdsAttribute(line.attributes, word);
-    });
+    storeFlagLetters(file, kFileFlagWords,
+                     [&line](std::string_view word) { return holdsAttribute(line.attributes, word); });
     m_sink.addFileWithPrefix(file, wholePrefix);
     m_currentFile = file.SYSID;
     m_inFile = true;
@@ -227,9 +223,8 @@ void DeclarationReader::declareKey(const decl::Line &line)
     }
     if (!addComponents(line.parameters))
         return;
-    storeFlagLetters(m_key, kKeyFlagWords, [&line](std::string_view word) {
-        return holdsAttribute(line.attributes, word);
-    });
+    storeFlagLetters(m_key, kKeyFlagWords,
+                     [&line](std::string_view word) { return holdsAttribute(line.attributes, word); });
     m_pending = Pending::Key;
 }
 
@@ -261,9 +256,8 @@ void DeclarationReader::applyAttributeList(const decl::Line &line)
     if (m_pending == Pending::None)
         return;  // the list of a file, a record or a dynamic index: nothing of it is stored
     if (m_pending == Pending::Key) {
-        storeFlagLetters(m_key, kKeyAttributeFlagWords, [&line](std::string_view word) {
-            return holdsAttribute(line.attributes, word);
-        });
+        storeFlagLetters(m_key, kKeyAttributeFlagWords,
+                         [&line](std::string_view word) { return holdsAttribute(line.attributes, word); });
         return;
     }
     char buffer[kValueBuffer];
@@ -347,4 +341,4 @@ void DeclarationReader::completeRelation()
     m_sink.addRelation(m_relation);
 }
 
-} // namespace schemix::import
+}  // namespace schemix::import

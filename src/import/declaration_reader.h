@@ -67,7 +67,6 @@ private:
     void openRelation(const decl::Line &line);
     void completeRelation();
 
-
     RecordSink &m_sink;
     SerialCounters m_counters;
     std::string m_joined;  // a declaration continued onto the next line, without its "|"
@@ -86,4 +85,4 @@ private:
     bool m_manyToOne = false;  // its FILE line names the child, its RELATED_FILE line the parent
 };
 
-} // namespace schemix::import
+}  // namespace schemix::import

@@ -6,7 +6,6 @@
 #include "store/snapshot.h"
 #include "store/text_codec.h"
 
-
 namespace schemix::import {
 
 namespace {
@@ -48,7 +47,7 @@ bool streamOk(std::ostream &out, std::string *problem)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void appendJsonRecord(std::string &line, const TableDef &table, const void *record)
 {
@@ -84,12 +83,15 @@ bool exportJsonl(std::ostream &out, store::Snapshot &snapshot, std::string *prob
     for (DictTable table : TableOrder::Export) {
         const TableDef &def = tableDef(table);
         std::string line;
-        const bool read = snapshot.forEachRecord(table, [&](const void *record) {
-            line.clear();
-            appendJsonRecord(line, def, record);
-            line += '\n';
-            out.write(line.data(), static_cast<std::streamsize>(line.size()));
-        }, problem);
+        const bool read = snapshot.forEachRecord(
+            table,
+            [&](const void *record) {
+                line.clear();
+                appendJsonRecord(line, def, record);
+                line += '\n';
+                out.write(line.data(), static_cast<std::streamsize>(line.size()));
+            },
+            problem);
         if (!read)
             return false;
     }
@@ -99,8 +101,8 @@ bool exportJsonl(std::ostream &out, store::Snapshot &snapshot, std::string *prob
 
 bool exportCsv(std::ostream &out, DictTable table, std::string *problem)
 {
-    const std::unique_ptr<store::Snapshot> snapshot
-        = store::Snapshot::openCurrent(problem, std::span<const DictTable>(&table, 1));
+    const std::unique_ptr<store::Snapshot> snapshot =
+        store::Snapshot::openCurrent(problem, std::span<const DictTable>(&table, 1));
     return snapshot && exportCsv(out, *snapshot, table, problem);
 }
 
@@ -115,22 +117,25 @@ bool exportCsv(std::ostream &out, store::Snapshot &snapshot, DictTable table, st
     }
     line += "\r\n";
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    const bool read = snapshot.forEachRecord(table, [&](const void *record) {
-        line.clear();
-        for (std::size_t i = 0; i < def.columns.size(); ++i) {
-            const ColumnDef &column = def.columns[i];
-            if (i > 0)
-                line += ',';
-            if (column.kind == ColumnKind::Text)
-                appendCsvValue(line, csvText(column, record));
-            else
-                line += std::to_string(intValue(column, record));
-        }
-        line += "\r\n";
-        out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    }, problem);
+    const bool read = snapshot.forEachRecord(
+        table,
+        [&](const void *record) {
+            line.clear();
+            for (std::size_t i = 0; i < def.columns.size(); ++i) {
+                const ColumnDef &column = def.columns[i];
+                if (i > 0)
+                    line += ',';
+                if (column.kind == ColumnKind::Text)
+                    appendCsvValue(line, csvText(column, record));
+                else
+                    line += std::to_string(intValue(column, record));
+            }
+            line += "\r\n";
+            out.write(line.data(), static_cast<std::streamsize>(line.size()));
+        },
+        problem);
     out.flush();
     return read && snapshot.stillWhole(problem) && streamOk(out, problem);
 }
 
-} // namespace schemix::import
+}  // namespace schemix::import

@@ -15,7 +15,7 @@
 
 namespace schemix::store {
 class Snapshot;
-} // namespace schemix::store
+}  // namespace schemix::store
 
 namespace schemix::import {
 
@@ -38,4 +38,4 @@ bool exportCsv(std::ostream &out, store::Snapshot &snapshot, DictTable table, st
 void writeJsonRecord(std::ostream &out, const TableDef &table, const void *record);
 void appendJsonRecord(std::string &line, const TableDef &table, const void *record);
 
-} // namespace schemix::import
+}  // namespace schemix::import

@@ -28,7 +28,6 @@ namespace {
 std::atomic<bool> g_importRunning{false};
 ImportProcess *g_running = nullptr;  // the one started and not finished, if any
 
-
 std::unique_ptr<TxdReader> makeReader(Layout layout, RecordSink &sink)
 {
     if (layout == Layout::Declarations)
@@ -38,11 +37,10 @@ std::unique_ptr<TxdReader> makeReader(Layout layout, RecordSink &sink)
 
 std::string cannotImport(const std::string &path, std::string_view reason)
 {
-    return "The TXD file \"" + displayText(path) + "\" cannot be imported: " + std::string(reason)
-           + ".";
+    return "The TXD file \"" + displayText(path) + "\" cannot be imported: " + std::string(reason) + ".";
 }
 
-} // namespace
+}  // namespace
 
 ImportProcess::ImportProcess(ImportOptions options) : m_options(std::move(options))
 {
@@ -60,15 +58,9 @@ bool ImportProcess::isWaitingForFinish() const
     return m_state == State::Reading || m_state == State::Stopped || m_state == State::Failed;
 }
 
-bool ImportProcess::isFinished() const
-{
-    return m_state != State::NotStarted && !isWaitingForFinish();
-}
+bool ImportProcess::isFinished() const { return m_state != State::NotStarted && !isWaitingForFinish(); }
 
-bool ImportProcess::isAnyRunning()
-{
-    return g_importRunning.load();
-}
+bool ImportProcess::isAnyRunning() { return g_importRunning.load(); }
 
 // An import writes the store: a store or a directory this user may not write is refused here,
 // before the TXD file is read or a table is opened.
@@ -77,8 +69,9 @@ bool ImportProcess::checkWritable()
     if (store::checkStoreWritable() == store::ErrorCode::NoError)
         return true;
     const store::StoreError &error = store::lastError();
-    m_problem = "The dictionary store cannot be written: " + displayText(error.driverText.empty() ? error.text : error.driverText)
-        + ". Nothing was imported; the dictionary is unchanged.";
+    m_problem = "The dictionary store cannot be written: "
+                + displayText(error.driverText.empty() ? error.text : error.driverText)
+                + ". Nothing was imported; the dictionary is unchanged.";
     return false;
 }
 
@@ -132,8 +125,8 @@ bool ImportProcess::checkReadable()
     }
     if (store::isStoreFile(path)) {
         // Reading it would drop the locks the store holds, and import the store into itself.
-        m_problem = cannotImport(path, "it is the dictionary store " + store::storeFileName()
-                                           + ", not a TXD file");
+        m_problem = cannotImport(path,
+                                 "it is the dictionary store " + store::storeFileName() + ", not a TXD file");
         return false;
     }
     m_txd = std::make_unique<store::LineFile>([path] { return path; }, &m_line);
@@ -227,11 +220,11 @@ bool ImportProcess::start()
         return abandonStart();
     for (DictTable table : TableOrder::ImportFill)
         if (!stepSucceeded("emptying the " + std::string(tableName(table)) + " table",
-                       countedTable(table).table.empty()))
+                           countedTable(table).table.empty()))
             return abandonStart();
     for (DictTable table : TableOrder::ImportFill)
         if (!stepSucceeded("writing the " + std::string(tableName(table)) + " table",
-                       countedTable(table).table.stream()))
+                           countedTable(table).table.stream()))
             return abandonStart();
 
     m_sink = std::make_unique<StoreSink>();
@@ -394,12 +387,11 @@ void ImportProcess::failChanged()
     m_state = State::Failed;
     m_result = ResponseCode::Cancelled;
     const bool rewritten = m_txd && m_txd->changedWhileRead() == store::LineFile::Change::Rewritten
-        && m_bytesRead >= m_totalBytes;
+                           && m_bytesRead >= m_totalBytes;
     m_problem = "The TXD file \"" + displayText(m_options.txdPath)
                 + (rewritten ? "\" was changed while it was read"
-                             : "\" shrank while it was read (" + std::to_string(m_bytesRead)
-                                   + " of its " + std::to_string(m_totalBytes)
-                                   + " bytes were there)")
+                             : "\" shrank while it was read (" + std::to_string(m_bytesRead) + " of its "
+                                   + std::to_string(m_totalBytes) + " bytes were there)")
                 + ". Nothing was imported; the dictionary is unchanged.";
 }
 
@@ -417,11 +409,11 @@ bool ImportProcess::runEndSteps()
     }
     for (DictTable table : TableOrder::ImportFill)
         if (!stepSucceeded("writing the " + std::string(tableName(table)) + " table",
-                     countedTable(table).table.flush()))
+                           countedTable(table).table.flush()))
             return false;
     for (DictTable table : TableOrder::ImportFill)
         if (!stepSucceeded("rebuilding the keys of the " + std::string(tableName(table)) + " table",
-                     countedTable(table).table.build()))
+                           countedTable(table).table.build()))
             return false;
     // Find's index of the new records commits with them or not at all.
     std::string problem;
@@ -462,12 +454,12 @@ void ImportProcess::tellCommitOutcome()
         m_state = State::CommittedWithError;
         m_result = m_reachedEnd ? ResponseCode::Completed : ResponseCode::Cancelled;
         m_problem = "The import was committed, but the store reported an error while finishing "
-                    "it: " + displayText(reason) + ".";
+                    "it: "
+                    + displayText(reason) + ".";
         return;
     case store::StoreTransaction::Outcome::Unknown:
         m_state = State::OutcomeUnknown;
-        m_problem = "The store reported an error while committing the import: "
-                    + displayText(reason)
+        m_problem = "The store reported an error while committing the import: " + displayText(reason)
                     + ". Whether it holds the new dictionary or the one from before could not be "
                       "read back: import the file again.";
         return;
@@ -498,7 +490,7 @@ void ImportProcess::fail(const std::string &what, const store::StoreError &error
     if (reason.empty())
         reason = store::errorText(error.code);
     m_problem = "The import failed while " + what + ": " + displayText(reason)
-        + ". Nothing was imported; the dictionary is unchanged.";
+                + ". Nothing was imported; the dictionary is unchanged.";
 }
 
 void ImportProcess::abandon()
@@ -551,8 +543,7 @@ std::string ImportProcess::percentageText() const
     if (!m_anyLineRead)
         return "0.0% Completed";
     char text[32];
-    std::snprintf(text, sizeof text, "%3d.%d%% Completed", m_percentTenths / 10,
-                  m_percentTenths % 10);
+    std::snprintf(text, sizeof text, "%3d.%d%% Completed", m_percentTenths / 10, m_percentTenths % 10);
     return text;
 }
 
@@ -571,9 +562,6 @@ std::string ImportProcess::overflowMessage() const
              "The records read before that point were kept.";
 }
 
-std::int32_t ImportProcess::count(DictTable table) const
-{
-    return m_sink ? m_sink->added(table) : 0;
-}
+std::int32_t ImportProcess::count(DictTable table) const { return m_sink ? m_sink->added(table) : 0; }
 
-} // namespace schemix::import
+}  // namespace schemix::import

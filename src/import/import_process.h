@@ -108,10 +108,7 @@ public:
     // store holds the dictionary from before the import.
     bool hasFailed() const { return m_state == State::Failed || m_state == State::RolledBack; }
     // finish() committed: the tables hold what was read (all of it when isCompleted()).
-    bool isCommitted() const
-    {
-        return m_state == State::Committed || m_state == State::CommittedWithError;
-    }
+    bool isCommitted() const { return m_state == State::Committed || m_state == State::CommittedWithError; }
     // The commit reported an error, and the store file was read back afterwards: it holds the
     // import whole (isCommitted(), and problem() says the store reported an error while
     // finishing it), or what it holds could not be told (problem() says so). Neither is
@@ -126,13 +123,13 @@ public:
     double percentage() const { return m_percentTenths / 10.0; }
     std::string percentageText() const;
 
-    int result() const { return m_result; }  // 1 completed, 2 cancelled, empty file or overflow
+    int result() const { return m_result; }     // 1 completed, 2 cancelled, empty file or overflow
     std::optional<DictTable> overflow() const;  // the table whose serial number passed 32767
     std::string overflowMessage() const;        // a sentence for the user; empty without overflow
 
     std::int64_t totalBytes() const { return m_totalBytes; }
     std::int64_t bytesRead() const { return m_bytesRead; }
-    std::int32_t count(DictTable table) const;  // records added to that table so far
+    std::int32_t count(DictTable table) const;          // records added to that table so far
     Layout layoutUsed() const { return m_layoutUsed; }  // Classic or Declarations once started
 
     // True while some ImportProcess of this program is started and not finished.
@@ -187,11 +184,11 @@ private:
     int m_percentTenths = 0;
     int m_result = 2;
     State m_state = State::NotStarted;
-    bool m_reachedEnd = false;   // the end of the file was read; stays so through finish()
-    bool m_anyLineRead = false;  // the first line was read, so the reader has a line to handle
+    bool m_reachedEnd = false;    // the end of the file was read; stays so through finish()
+    bool m_anyLineRead = false;   // the first line was read, so the reader has a line to handle
     std::string m_commitFailure;  // the commit's failure as "unchanged", until it is read back
     store::StoreError m_commitReason;
     bool m_storeWasThere = true;  // the store file existed when start() opened the tables
 };
 
-} // namespace schemix::import
+}  // namespace schemix::import

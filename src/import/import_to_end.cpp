@@ -41,4 +41,4 @@ ImportEnd importToEnd(ImportProcess &process, const ImportDriving &driving)
     return cancelled ? ImportEnd::Cancelled : ImportEnd::Stopped;
 }
 
-} // namespace schemix::import
+}  // namespace schemix::import

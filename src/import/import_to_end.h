@@ -34,4 +34,4 @@ struct ImportDriving {
 // the rest: problem(), count(), isCommitted(), ...
 ImportEnd importToEnd(ImportProcess &process, const ImportDriving &driving = {});
 
-} // namespace schemix::import
+}  // namespace schemix::import

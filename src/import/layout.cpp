@@ -12,4 +12,4 @@ std::string_view layoutName(Layout layout)
     return "?";
 }
 
-} // namespace schemix::import
+}  // namespace schemix::import

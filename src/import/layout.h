@@ -10,4 +10,4 @@ namespace schemix::import {
 enum class Layout { Auto, Classic, Declarations };
 std::string_view layoutName(Layout layout);  // "auto", "classic", "declarations"
 
-} // namespace schemix::import
+}  // namespace schemix::import

@@ -66,7 +66,7 @@ bool hasKnownType(std::string_view type)
     return typeKeywordOf(type.substr(0, end)) != TypeKeyword::Unknown;
 }
 
-} // namespace
+}  // namespace
 
 void ReadingSense::addFile(const FilesRecord &record)
 {
@@ -82,10 +82,7 @@ void ReadingSense::addField(const FieldsRecord &record)
     m_fields.push_back(fieldOfFile(record.FILEID, record.FIELDNAME.text()));
 }
 
-void ReadingSense::addKey(const KeysRecord &)
-{
-    m_records = true;
-}
+void ReadingSense::addKey(const KeysRecord &) { m_records = true; }
 
 void ReadingSense::addKeyField(const KeyFieldsRecord &record)
 {
@@ -148,7 +145,7 @@ Layout chooseFromLines(LineStream &lines)
     return chooser.layout();
 }
 
-} // namespace
+}  // namespace
 
 Layout chooseLayoutOfText(std::string_view bytes) noexcept
 {
@@ -170,4 +167,4 @@ Layout chooseLayout(const std::string &path) noexcept
     }
 }
 
-} // namespace schemix::import
+}  // namespace schemix::import

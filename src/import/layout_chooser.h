@@ -93,4 +93,4 @@ Layout chooseLayout(const std::string &path) noexcept;
 // reads them.
 Layout chooseLayoutOfText(std::string_view bytes) noexcept;
 
-} // namespace schemix::import
+}  // namespace schemix::import

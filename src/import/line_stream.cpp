@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kBufferSize = 4 * LineStream::kWholeLineLimit;
 static_assert(kBufferSize > LineStream::kWholeLineLimit);
 
-} // namespace
+}  // namespace
 
 LineStream::LineStream(const std::string &path)
 {
@@ -124,4 +124,4 @@ bool LineStream::next(std::string_view &line)
     }
 }
 
-} // namespace schemix::import
+}  // namespace schemix::import

@@ -53,4 +53,4 @@ private:
     bool m_outOfMemory = false;
 };
 
-} // namespace schemix::import
+}  // namespace schemix::import

@@ -19,7 +19,10 @@ public:
     virtual void addFile(const FilesRecord &record) = 0;
     // A file together with its prefix as the file line writes it (FIL:PRE keeps three
     // characters of it); a sink that has no use for the whole prefix adds the file alone.
-    virtual void addFileWithPrefix(const FilesRecord &record, std::string_view /*wholePrefix*/) { addFile(record); }
+    virtual void addFileWithPrefix(const FilesRecord &record, std::string_view /*wholePrefix*/)
+    {
+        addFile(record);
+    }
     virtual void addField(const FieldsRecord &record) = 0;
     virtual void addKey(const KeysRecord &record) = 0;
     virtual void addKeyField(const KeyFieldsRecord &record) = 0;
@@ -55,4 +58,4 @@ private:
     std::optional<DictTable> m_overflow;
 };
 
-} // namespace schemix::import
+}  // namespace schemix::import

@@ -25,4 +25,4 @@ void StoreSink::addKey(const KeysRecord &record) { add(DictTable::Keys, &record)
 void StoreSink::addKeyField(const KeyFieldsRecord &record) { add(DictTable::KeyFields, &record); }
 void StoreSink::addRelation(const RelationsRecord &record) { add(DictTable::Relations, &record); }
 
-} // namespace schemix::import
+}  // namespace schemix::import

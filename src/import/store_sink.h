@@ -33,4 +33,4 @@ private:
     std::vector<KeptPrefix> m_prefixes;
 };
 
-} // namespace schemix::import
+}  // namespace schemix::import

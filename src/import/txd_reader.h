@@ -24,4 +24,4 @@ public:
     virtual const SerialCounters &counters() const = 0;
 };
 
-} // namespace schemix::import
+}  // namespace schemix::import

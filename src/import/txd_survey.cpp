@@ -29,8 +29,7 @@ public:
 class Surveyor {
 public:
     explicit Surveyor(Layout requested)
-        : m_choosing(requested == Layout::Auto),
-          m_askClassic(requested == Layout::Classic),
+        : m_choosing(requested == Layout::Auto), m_askClassic(requested == Layout::Classic),
           m_askDeclarations(requested == Layout::Declarations)
     {
         m_survey.layout = requested == Layout::Auto ? Layout::Classic : requested;
@@ -98,7 +97,7 @@ TxdSurvey survey(const Source &source, Layout requested) noexcept
     return failed;
 }
 
-} // namespace
+}  // namespace
 
 TxdSurvey surveyTxdFile(const std::string &path, Layout requested) noexcept
 {
@@ -110,4 +109,4 @@ TxdSurvey surveyTxdText(std::string_view bytes, Layout requested) noexcept
     return survey(bytes, requested);
 }
 
-} // namespace schemix::import
+}  // namespace schemix::import

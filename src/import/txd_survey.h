@@ -35,4 +35,4 @@ struct TxdSurvey {
 TxdSurvey surveyTxdFile(const std::string &path, Layout requested = Layout::Auto) noexcept;
 TxdSurvey surveyTxdText(std::string_view bytes, Layout requested = Layout::Auto) noexcept;
 
-} // namespace schemix::import
+}  // namespace schemix::import

@@ -60,7 +60,8 @@ void Dictionary::resolveNames(const std::vector<KeptPrefix> &kept)
         for (std::size_t i = 0; i < file.fields.size(); ++i)
             resolved->addField(file.id, static_cast<DictionaryNames::Handle>(i), file.fields[i].label);
         for (std::size_t i = 0; i < file.keys.size(); ++i)
-            resolved->addKey(file.id, file.keys[i].id, static_cast<DictionaryNames::Handle>(i), file.keys[i].label);
+            resolved->addKey(file.id, file.keys[i].id, static_cast<DictionaryNames::Handle>(i),
+                             file.keys[i].label);
     }
     for (const File &file : files)
         for (const Key &key : file.keys)
@@ -93,4 +94,4 @@ std::vector<const File *> Dictionary::filesWithPrefix(std::string_view prefix) c
     return named;
 }
 
-} // namespace schemix::model
+}  // namespace schemix::model

@@ -22,16 +22,16 @@
 namespace schemix::model {
 
 struct Field {
-    int id = 0;            // FIE:SYSID
-    std::string label;     // as written: "CustNumber", or with the prefix: "CUS:CustNumber"
-    std::string type;      // the declared type as text: "STRING(30)", "DECIMAL(11,2)"
+    int id = 0;         // FIE:SYSID
+    std::string label;  // as written: "CustNumber", or with the prefix: "CUS:CustNumber"
+    std::string type;   // the declared type as text: "STRING(30)", "DECIMAL(11,2)"
     std::string picture;
     std::string message;
     std::string help;
 };
 
 struct Key {
-    int id = 0;                           // KEY:SYSID
+    int id = 0;  // KEY:SYSID
     std::string label;
     std::string kind;                     // "KEY", "INDEX" or "DYNAMIC INDEX"
     std::vector<std::string> components;  // KFI:FIELDNAME in KFI:ORDER: "CUS:City", "-ORD:Date"
@@ -43,9 +43,9 @@ struct Key {
 };
 
 struct File {
-    int id = 0;            // FIL:SYSID
+    int id = 0;  // FIL:SYSID
     std::string label;
-    std::string prefix;    // whole, as the file line writes it ("CUR1"), once names are resolved
+    std::string prefix;  // whole, as the file line writes it ("CUR1"), once names are resolved
     std::string driver;
     std::string fullPath;  // quotes and all, as written
     bool create = false;
@@ -70,12 +70,12 @@ struct File {
 };
 
 struct Relation {
-    int id = 0;               // REL:SYSID
-    std::string parentFile;   // as stored; leading blanks may stand in front of the name
+    int id = 0;              // REL:SYSID
+    std::string parentFile;  // as stored; leading blanks may stand in front of the name
     std::string childFile;
     std::string parentKey;
     std::string childKey;
-    char updateRule = ' ';    // the first letter of the rule word, ' ' when none
+    char updateRule = ' ';  // the first letter of the rule word, ' ' when none
     char deleteRule = ' ';
 };
 
@@ -110,4 +110,4 @@ std::string_view componentLabel(std::string_view component);
 // True for a key component written "-Label": a descending component.
 bool isDescending(std::string_view component);
 
-} // namespace schemix::model
+}  // namespace schemix::model

@@ -11,7 +11,7 @@ constexpr std::string_view kRuleWords[] = {"RESTRICT", "CASCADE", "CLEAR", "NONE
 
 std::string shown(std::string_view text) { return std::string(trimmedLabel(text)); }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string_view> ruleWordsOf(char letter)
 {
@@ -68,15 +68,12 @@ Severity severityOf(Check check, bool blocks)
     if (blocks)
         return Severity::Error;
     switch (check) {
-    case Check::FileLabelTwice:
-        return Severity::Error;
+    case Check::FileLabelTwice: return Severity::Error;
     case Check::TypesDiffer:
     case Check::NoFields:
     case Check::NoPrimaryKey:
-    case Check::PrefixShared:
-        return Severity::Warning;
-    default:
-        return Severity::Note;
+    case Check::PrefixShared: return Severity::Warning;
+    default: return Severity::Note;
     }
 }
 
@@ -129,8 +126,8 @@ void DictionaryChecks::checkFile(const File &file)
         if (sameLabel(other.label, file.label))
             finding(Check::FileLabelTwice, "the label is also the label of an earlier file");
         else if (!trimmedLabel(file.prefix).empty() && sameLabel(other.prefix, file.prefix))
-            finding(Check::PrefixShared, "the prefix " + shown(file.prefix) + " is also the prefix of "
-                                             + shown(other.label));
+            finding(Check::PrefixShared,
+                    "the prefix " + shown(file.prefix) + " is also the prefix of " + shown(other.label));
         else
             continue;
         break;
@@ -219,8 +216,9 @@ void DictionaryChecks::checkKey(const File &file, const Key &key)
                         + ", not carried over");
         else if (!holdsWholeNumbers(type->keyword) || !type->dimensions.empty())
             finding(Check::AutonumberNotWhole, false,
-                    "autonumbered, but " + shown(fields.back()->label) + " holds no single whole number,"
-                    " not carried over");
+                    "autonumbered, but " + shown(fields.back()->label)
+                        + " holds no single whole number,"
+                          " not carried over");
     }
     m_components[&key] = std::move(fields);
 }
@@ -252,15 +250,16 @@ void DictionaryChecks::checkRelation(const Relation &relation)
     auto blocked = [&]() -> bool {
         if (!parent || !child) {
             finding(Check::RelationFileMissing, true,
-                    "the file " + shown(parent ? relation.childFile : relation.parentFile) + " is not in the dictionary");
+                    "the file " + shown(parent ? relation.childFile : relation.parentFile)
+                        + " is not in the dictionary");
             return true;
         }
         const Key *parentKeyOf = parentKey(relation);
         const Key *childKeyOf = childKey(relation);
         if (!parentKeyOf || !childKeyOf) {
             finding(Check::RelationKeyMissing, true,
-                    "the key " + shown(parentKeyOf ? relation.childKey : relation.parentKey) + " is not a key of "
-                        + shown(parentKeyOf ? child->label : parent->label));
+                    "the key " + shown(parentKeyOf ? relation.childKey : relation.parentKey)
+                        + " is not a key of " + shown(parentKeyOf ? child->label : parent->label));
             return true;
         }
         if (!parentKeyOf->unique) {
@@ -297,7 +296,8 @@ void DictionaryChecks::checkRelation(const Relation &relation)
             if (!sameLabel(childType, parentType))
                 finding(Check::TypesDiffer, false,
                         "the fields " + shown(childFields[i]->label) + " (" + childType + ") and "
-                            + shown(parentFields[i]->label) + " (" + parentType + ") are declared with different types");
+                            + shown(parentFields[i]->label) + " (" + parentType
+                            + ") are declared with different types");
         }
         return false;
     };
@@ -329,7 +329,10 @@ const Finding *DictionaryChecks::firstBlocking(const T *subject) const
 std::vector<const Finding *> DictionaryChecks::about(const File &file) const { return findingsOf(&file); }
 std::vector<const Finding *> DictionaryChecks::about(const Field &field) const { return findingsOf(&field); }
 std::vector<const Finding *> DictionaryChecks::about(const Key &key) const { return findingsOf(&key); }
-std::vector<const Finding *> DictionaryChecks::about(const Relation &relation) const { return findingsOf(&relation); }
+std::vector<const Finding *> DictionaryChecks::about(const Relation &relation) const
+{
+    return findingsOf(&relation);
+}
 const Finding *DictionaryChecks::blocking(const Field &field) const { return firstBlocking(&field); }
 const Finding *DictionaryChecks::blocking(const Key &key) const { return firstBlocking(&key); }
 const Finding *DictionaryChecks::blocking(const Relation &relation) const { return firstBlocking(&relation); }
@@ -369,4 +372,4 @@ const Key *DictionaryChecks::childKey(const Relation &relation) const
     return file ? file->keyNamed(relation.childKey) : nullptr;
 }
 
-} // namespace schemix::model
+}  // namespace schemix::model

@@ -24,32 +24,32 @@ namespace schemix::model {
 
 enum class Check {
     // fields
-    UnknownType,           // blocks: a type word this program does not know
-    UnresolvedLike,        // blocks: LIKE names no field of the dictionary that has a type
-    TypeCutShort,          // the store cut the declared type short: its arguments are not known
+    UnknownType,     // blocks: a type word this program does not know
+    UnresolvedLike,  // blocks: LIKE names no field of the dictionary that has a type
+    TypeCutShort,    // the store cut the declared type short: its arguments are not known
     // keys
-    DynamicIndex,          // blocks: built at run time
-    NoComponents,          // blocks
-    ComponentNotAField,    // blocks
-    ComponentWithoutValue, // blocks: names a group, or a field that blocks
-    ComponentTwice,        // blocks
-    AutonumberOverSeveral, // numbered within the other components
-    AutonumberNotWhole,    // the component holds no whole number (or is dimensioned)
+    DynamicIndex,           // blocks: built at run time
+    NoComponents,           // blocks
+    ComponentNotAField,     // blocks
+    ComponentWithoutValue,  // blocks: names a group, or a field that blocks
+    ComponentTwice,         // blocks
+    AutonumberOverSeveral,  // numbered within the other components
+    AutonumberNotWhole,     // the component holds no whole number (or is dimensioned)
     // relations
-    RelationFileMissing,   // blocks
-    RelationKeyMissing,    // blocks
-    ParentKeyDuplicates,   // blocks
-    ParentKeyUnusable,     // blocks: the parent key blocks
-    ChildKeyUnusable,      // blocks: the child key blocks
-    ChildKeyShorter,       // blocks
-    KindsDiffer,           // blocks: joined fields hold different kinds of value
-    RuleNotOne,            // the rule letter names several rule words, or none
-    TypesDiffer,           // joined fields hold the same kind of value, declared with other types
+    RelationFileMissing,  // blocks
+    RelationKeyMissing,   // blocks
+    ParentKeyDuplicates,  // blocks
+    ParentKeyUnusable,    // blocks: the parent key blocks
+    ChildKeyUnusable,     // blocks: the child key blocks
+    ChildKeyShorter,      // blocks
+    KindsDiffer,          // blocks: joined fields hold different kinds of value
+    RuleNotOne,           // the rule letter names several rule words, or none
+    TypesDiffer,          // joined fields hold the same kind of value, declared with other types
     // files
-    NoFields,              // a file without fields
-    NoPrimaryKey,          // a file with fields and without a primary key
-    PrefixShared,          // another file has the same prefix: PRE:Label names are ambiguous
-    FileLabelTwice,        // another file has the same label: relations cannot tell them apart
+    NoFields,        // a file without fields
+    NoPrimaryKey,    // a file with fields and without a primary key
+    PrefixShared,    // another file has the same prefix: PRE:Label names are ambiguous
+    FileLabelTwice,  // another file has the same label: relations cannot tell them apart
 };
 
 enum class Severity { Error, Warning, Note };
@@ -121,4 +121,4 @@ private:
     std::map<const Key *, std::vector<const Field *>> m_components;
 };
 
-} // namespace schemix::model
+}  // namespace schemix::model

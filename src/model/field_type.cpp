@@ -63,7 +63,7 @@ int wholeNumber(std::string_view text)
     return value;
 }
 
-} // namespace
+}  // namespace
 
 int FieldType::number(std::size_t argument) const
 {
@@ -73,24 +73,32 @@ int FieldType::number(std::size_t argument) const
 ValueKind valueKindOf(TypeKeyword keyword)
 {
     switch (keyword) {
-    case TypeKeyword::Byte: case TypeKeyword::Short: case TypeKeyword::UShort: case TypeKeyword::Long:
-    case TypeKeyword::ULong: case TypeKeyword::Signed: case TypeKeyword::Unsigned: case TypeKeyword::SReal:
-    case TypeKeyword::Real: case TypeKeyword::BFloat4: case TypeKeyword::BFloat8: case TypeKeyword::Decimal:
-    case TypeKeyword::PDecimal:
-        return ValueKind::Number;
-    case TypeKeyword::String: case TypeKeyword::CString: case TypeKeyword::PString: case TypeKeyword::AString:
-    case TypeKeyword::BString: case TypeKeyword::Memo:
-        return ValueKind::Text;
-    case TypeKeyword::Date:
-        return ValueKind::Date;
-    case TypeKeyword::Time:
-        return ValueKind::Time;
-    case TypeKeyword::Blob:
-        return ValueKind::Binary;
-    case TypeKeyword::Any:
-        return ValueKind::Any;
-    case TypeKeyword::Group: case TypeKeyword::Like: case TypeKeyword::Unknown:
-        break;
+    case TypeKeyword::Byte:
+    case TypeKeyword::Short:
+    case TypeKeyword::UShort:
+    case TypeKeyword::Long:
+    case TypeKeyword::ULong:
+    case TypeKeyword::Signed:
+    case TypeKeyword::Unsigned:
+    case TypeKeyword::SReal:
+    case TypeKeyword::Real:
+    case TypeKeyword::BFloat4:
+    case TypeKeyword::BFloat8:
+    case TypeKeyword::Decimal:
+    case TypeKeyword::PDecimal: return ValueKind::Number;
+    case TypeKeyword::String:
+    case TypeKeyword::CString:
+    case TypeKeyword::PString:
+    case TypeKeyword::AString:
+    case TypeKeyword::BString:
+    case TypeKeyword::Memo: return ValueKind::Text;
+    case TypeKeyword::Date: return ValueKind::Date;
+    case TypeKeyword::Time: return ValueKind::Time;
+    case TypeKeyword::Blob: return ValueKind::Binary;
+    case TypeKeyword::Any: return ValueKind::Any;
+    case TypeKeyword::Group:
+    case TypeKeyword::Like:
+    case TypeKeyword::Unknown: break;
     }
     return ValueKind::None;
 }
@@ -98,11 +106,14 @@ ValueKind valueKindOf(TypeKeyword keyword)
 bool holdsWholeNumbers(TypeKeyword keyword)
 {
     switch (keyword) {
-    case TypeKeyword::Byte: case TypeKeyword::Short: case TypeKeyword::UShort: case TypeKeyword::Long:
-    case TypeKeyword::ULong: case TypeKeyword::Signed: case TypeKeyword::Unsigned:
-        return true;
-    default:
-        return false;
+    case TypeKeyword::Byte:
+    case TypeKeyword::Short:
+    case TypeKeyword::UShort:
+    case TypeKeyword::Long:
+    case TypeKeyword::ULong:
+    case TypeKeyword::Signed:
+    case TypeKeyword::Unsigned: return true;
+    default: return false;
     }
 }
 
@@ -147,4 +158,4 @@ FieldType parseFieldType(std::string_view text)
     return type;
 }
 
-} // namespace schemix::model
+}  // namespace schemix::model

@@ -37,4 +37,4 @@ ValueKind valueKindOf(TypeKeyword keyword);
 // BYTE to UNSIGNED: the types that hold whole numbers only.
 bool holdsWholeNumbers(TypeKeyword keyword);
 
-} // namespace schemix::model
+}  // namespace schemix::model

@@ -15,7 +15,7 @@ bool hasBothEnds(const Relation &relation)
     return !trimmedLabel(relation.parentFile).empty() && !trimmedLabel(relation.childFile).empty();
 }
 
-} // namespace
+}  // namespace
 
 RelationMap::RelationMap(const Dictionary &dictionary) : m_dictionary(dictionary)
 {
@@ -28,10 +28,7 @@ RelationMap::RelationMap(const Dictionary &dictionary) : m_dictionary(dictionary
     }
 }
 
-const File *RelationMap::fileNamed(std::string_view label) const
-{
-    return m_dictionary.fileNamed(label);
-}
+const File *RelationMap::fileNamed(std::string_view label) const { return m_dictionary.fileNamed(label); }
 
 const RelationMap::Ends *RelationMap::endsOf(std::string_view label) const
 {
@@ -144,4 +141,4 @@ const File *RelationMap::mostConnected() const
     return best;
 }
 
-} // namespace schemix::model
+}  // namespace schemix::model

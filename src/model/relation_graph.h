@@ -62,4 +62,4 @@ private:
     std::map<std::string, Ends> m_ends;  // by lower-cased label
 };
 
-} // namespace schemix::model
+}  // namespace schemix::model

@@ -26,7 +26,7 @@ bool flag(const FixedText<N> &text)
 
 char ruleLetter(const FixedText<1> &text) { return text.bytes[0]; }
 
-} // namespace
+}  // namespace
 
 std::optional<Dictionary> readDictionary(const std::string &storePath, std::string *problem,
                                          store::Snapshot::Use use)
@@ -44,57 +44,63 @@ std::optional<Dictionary> readDictionary(store::Snapshot &snapshot, std::string 
         problem = &ignored;
     Dictionary dictionary;
     std::map<int, std::size_t> fileAt;  // FIL:SYSID -> index in dictionary.files
-    const bool filesRead = snapshot.forEach<FilesRecord>([&](const FilesRecord &r) {
-        File file;
-        file.id = r.SYSID;
-        file.label = shown(r.NAME);
-        file.prefix = shown(r.PRE);
-        file.driver = shown(r.DRIVER);
-        file.fullPath = shown(r.FULLPATH);
-        file.create = flag(r.CREATE);
-        file.reclaim = flag(r.RECLAIM);
-        file.threaded = flag(r.THREADED);
-        file.bindable = flag(r.BINDABLE);
-        file.oem = flag(r.OEM);
-        fileAt[file.id] = dictionary.files.size();
-        dictionary.files.push_back(std::move(file));
-    }, problem);
+    const bool filesRead = snapshot.forEach<FilesRecord>(
+        [&](const FilesRecord &r) {
+            File file;
+            file.id = r.SYSID;
+            file.label = shown(r.NAME);
+            file.prefix = shown(r.PRE);
+            file.driver = shown(r.DRIVER);
+            file.fullPath = shown(r.FULLPATH);
+            file.create = flag(r.CREATE);
+            file.reclaim = flag(r.RECLAIM);
+            file.threaded = flag(r.THREADED);
+            file.bindable = flag(r.BINDABLE);
+            file.oem = flag(r.OEM);
+            fileAt[file.id] = dictionary.files.size();
+            dictionary.files.push_back(std::move(file));
+        },
+        problem);
     if (!filesRead)
         return std::nullopt;
 
-    const bool fieldsRead = snapshot.forEach<FieldsRecord>([&](const FieldsRecord &r) {
-        const auto at = fileAt.find(r.FILEID);
-        if (at == fileAt.end()) {
-            ++dictionary.strayRecords;
-            return;
-        }
-        dictionary.files[at->second].fields.push_back(Field{r.SYSID, shown(r.FIELDNAME), shown(r.TYPE),
-                                                            shown(r.SCREENPICTURE), shown(r.MESSAGE),
-                                                            shown(r.HELP)});
-    }, problem);
+    const bool fieldsRead = snapshot.forEach<FieldsRecord>(
+        [&](const FieldsRecord &r) {
+            const auto at = fileAt.find(r.FILEID);
+            if (at == fileAt.end()) {
+                ++dictionary.strayRecords;
+                return;
+            }
+            dictionary.files[at->second].fields.push_back(Field{r.SYSID, shown(r.FIELDNAME), shown(r.TYPE),
+                                                                shown(r.SCREENPICTURE), shown(r.MESSAGE),
+                                                                shown(r.HELP)});
+        },
+        problem);
     if (!fieldsRead)
         return std::nullopt;
 
     std::map<int, std::pair<std::size_t, std::size_t>> keyAt;  // KEY:SYSID -> (file, key)
-    const bool keysRead = snapshot.forEach<KeysRecord>([&](const KeysRecord &r) {
-        const auto at = fileAt.find(r.FILEID);
-        if (at == fileAt.end()) {
-            ++dictionary.strayRecords;
-            return;
-        }
-        Key key;
-        key.id = r.SYSID;
-        key.label = shown(r.KEYNAME);
-        key.kind = shown(r.TYPE);
-        key.autonumber = flag(r.AUTONUMBER);
-        key.unique = flag(r.UNIQUE);
-        key.caseSensitive = flag(r.CASESENSITIVE);
-        key.excludeNulls = flag(r.EXCLUDENULLS);
-        key.primary = flag(r.PRIMARY);
-        auto &keys = dictionary.files[at->second].keys;
-        keyAt[key.id] = {at->second, keys.size()};
-        keys.push_back(std::move(key));
-    }, problem);
+    const bool keysRead = snapshot.forEach<KeysRecord>(
+        [&](const KeysRecord &r) {
+            const auto at = fileAt.find(r.FILEID);
+            if (at == fileAt.end()) {
+                ++dictionary.strayRecords;
+                return;
+            }
+            Key key;
+            key.id = r.SYSID;
+            key.label = shown(r.KEYNAME);
+            key.kind = shown(r.TYPE);
+            key.autonumber = flag(r.AUTONUMBER);
+            key.unique = flag(r.UNIQUE);
+            key.caseSensitive = flag(r.CASESENSITIVE);
+            key.excludeNulls = flag(r.EXCLUDENULLS);
+            key.primary = flag(r.PRIMARY);
+            auto &keys = dictionary.files[at->second].keys;
+            keyAt[key.id] = {at->second, keys.size()};
+            keys.push_back(std::move(key));
+        },
+        problem);
     if (!keysRead)
         return std::nullopt;
 
@@ -102,12 +108,13 @@ std::optional<Dictionary> readDictionary(store::Snapshot &snapshot, std::string 
     std::map<std::tuple<int, int, int>, std::string> components;  // (KEYID, ORDER, SYSID) -> name
     const bool componentsRead = snapshot.forEach<KeyFieldsRecord>(
         [&](const KeyFieldsRecord &r) {
-        if (keyAt.find(r.KEYID) == keyAt.end()) {
-            ++dictionary.strayRecords;
-            return;
-        }
-        components.emplace(std::tuple<int, int, int>{r.KEYID, r.ORDER, r.SYSID}, shown(r.FIELDNAME));
-    }, problem);
+            if (keyAt.find(r.KEYID) == keyAt.end()) {
+                ++dictionary.strayRecords;
+                return;
+            }
+            components.emplace(std::tuple<int, int, int>{r.KEYID, r.ORDER, r.SYSID}, shown(r.FIELDNAME));
+        },
+        problem);
     if (!componentsRead)
         return std::nullopt;
     for (const auto &[place, name] : components) {
@@ -117,10 +124,11 @@ std::optional<Dictionary> readDictionary(store::Snapshot &snapshot, std::string 
 
     const bool relationsRead = snapshot.forEach<RelationsRecord>(
         [&](const RelationsRecord &r) {
-        dictionary.relations.push_back(Relation{r.SYSID, shown(r.PARENTFILE), shown(r.CHILDFILE),
-                                                shown(r.PARENTKEY), shown(r.CHILDKEY),
-                                                ruleLetter(r.UPDATE), ruleLetter(r.DELETE)});
-    }, problem);
+            dictionary.relations.push_back(Relation{r.SYSID, shown(r.PARENTFILE), shown(r.CHILDFILE),
+                                                    shown(r.PARENTKEY), shown(r.CHILDKEY),
+                                                    ruleLetter(r.UPDATE), ruleLetter(r.DELETE)});
+        },
+        problem);
     if (!relationsRead)
         return std::nullopt;
     std::optional<std::vector<KeptPrefix>> kept = snapshot.keptPrefixes(problem);
@@ -132,4 +140,4 @@ std::optional<Dictionary> readDictionary(store::Snapshot &snapshot, std::string 
     return dictionary;
 }
 
-} // namespace schemix::model
+}  // namespace schemix::model

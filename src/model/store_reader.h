@@ -21,4 +21,4 @@ std::optional<Dictionary> readDictionary(const std::string &storePath, std::stri
 // The dictionary a snapshot holds (it must have checked the five tables).
 std::optional<Dictionary> readDictionary(store::Snapshot &snapshot, std::string *problem);
 
-} // namespace schemix::model
+}  // namespace schemix::model

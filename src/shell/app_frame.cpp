@@ -39,7 +39,7 @@ namespace {
 // The frame is declared without a timer; the clock then ticks once a second.
 constexpr int kClockIntervalMs = 1000;
 
-} // namespace
+}  // namespace
 
 AppFrame::AppFrame(QWidget *parent)
     : QMainWindow(parent), m_dayNames(kDayNameTable), m_actions(new FrameActions(this)),
@@ -81,8 +81,9 @@ void AppFrame::buildMenus()
     edit->addActions({m_actions->cut, m_actions->copy, m_actions->paste});
     edit->addSeparator();
     edit->addAction(m_actions->find);
-    connect(m_actions->find, &QAction::triggered, this,
-            [this] { perform({window::ProcedureName::FindWindow, window::RunMode::Document}); });
+    connect(m_actions->find, &QAction::triggered, this, [this] {
+        perform({window::ProcedureName::FindWindow, window::RunMode::Document});
+    });
 
     m_windowMenu = bar->addMenu(tr("&Window"));
     m_windowMenu->setObjectName(QStringLiteral("menuWindow"));
@@ -206,7 +207,7 @@ QString droppedTxdFile(const QMimeData *data)
     return isTxdFileName(path) ? path : QString();
 }
 
-} // namespace
+}  // namespace
 
 void AppFrame::dragEnterEvent(QDragEnterEvent *event)
 {
@@ -248,8 +249,7 @@ bool AppFrame::event(QEvent *event)
         m_refreshPending = true;
         refreshStep();
         break;
-    default:
-        break;
+    default: break;
     }
     return QMainWindow::event(event);
 }
@@ -350,4 +350,4 @@ void AppFrame::arrangeIcons()
     }
 }
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

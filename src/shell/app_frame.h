@@ -87,4 +87,4 @@ private:
     int m_directCalls = 0;
 };
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

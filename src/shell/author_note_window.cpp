@@ -15,14 +15,11 @@ struct NoteLine {
 };
 
 constexpr NoteLine kLines[] = {
-    {"buildNote", 47, 4},
-    {"requestLine", 3, 16},
-    {"contactLine", 51, 32},
-    {"addressLine1", 41, 48},
-    {"addressLine2", 25, 57},
+    {"buildNote", 47, 4},     {"requestLine", 3, 16},   {"contactLine", 51, 32},
+    {"addressLine1", 41, 48}, {"addressLine2", 25, 57},
 };
 
-} // namespace
+}  // namespace
 
 AuthorNoteWindow::AuthorNoteWindow(QWidget *parent) : ProcedureWindow(146, 98, parent)
 {
@@ -75,4 +72,4 @@ void AUTHORNOTE(const window::ProcedureContext &context)
     window::ProcedureWindow::runModal(new AuthorNoteWindow, context.frame);
 }
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

@@ -32,4 +32,4 @@ private:
 // The procedure, called directly: returns when Ok has closed the note.
 void AUTHORNOTE(const window::ProcedureContext &context);
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

@@ -21,7 +21,7 @@ std::string_view cutAtCharacter(std::string_view bytes, std::size_t limit)
     return bytes.substr(0, end);
 }
 
-} // namespace
+}  // namespace
 
 ChangeDirectoryWindow::ChangeDirectoryWindow(QWidget *dialogParent)
     : ProcedureWindow(0, 0), m_dialogParent(dialogParent)
@@ -57,10 +57,11 @@ void ChangeDirectoryWindow::chooseDirectory()
 {
     QString dialogFile = m_fileName.isBlank() ? QString() : QString::fromUtf8(m_fileName.str());
     // Confirming a file makes its directory the current one; cancelling leaves everything.
-    if (runtime::chooseOpenFile(m_dialogParent, tr("Change Directory"),
-                                QStringLiteral("TXD Files|*.TXD"), dialogFile)) {
+    if (runtime::chooseOpenFile(m_dialogParent, tr("Change Directory"), QStringLiteral("TXD Files|*.TXD"),
+                                dialogFile)) {
         const QByteArray chosen = dialogFile.toUtf8();
-        m_fileName = cutAtCharacter(std::string_view(chosen.constData(), static_cast<std::size_t>(chosen.size())),
+        m_fileName = cutAtCharacter(std::string_view(chosen.constData(),
+                                                     static_cast<std::size_t>(chosen.size())),
                                     kNameLength);
         update();
     }
@@ -72,4 +73,4 @@ void CHANGEDIRECTORY(const window::ProcedureContext &context)
     window::ProcedureWindow::runModal(new ChangeDirectoryWindow(context.frame), context.frame);
 }
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

@@ -43,4 +43,4 @@ private:
 // The procedure, always called directly: returns when the dialog has closed, RESPONSECODE 2.
 void CHANGEDIRECTORY(const window::ProcedureContext &context);
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

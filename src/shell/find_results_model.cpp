@@ -43,7 +43,7 @@ QString whereFound(find::FindColumn column)
     return QObject::tr("child key");
 }
 
-} // namespace
+}  // namespace
 
 void FindResultsModel::setResults(std::vector<find::FindResult> results)
 {
@@ -63,7 +63,8 @@ QModelIndex FindResultsModel::index(int row, int column, const QModelIndex &pare
     if (row < 0 || column < 0 || column >= ColumnCount || parent.column() > 0)
         return {};
     if (!parent.isValid())
-        return static_cast<std::size_t>(row) < m_groups.size() ? createIndex(row, column, quintptr(0)) : QModelIndex();
+        return static_cast<std::size_t>(row) < m_groups.size() ? createIndex(row, column, quintptr(0))
+                                                               : QModelIndex();
     const Group *group = groupOf(parent);
     if (!group || parent.internalId() != 0 || static_cast<std::size_t>(row) >= group->count)
         return {};
@@ -87,14 +88,12 @@ int FindResultsModel::rowCount(const QModelIndex &parent) const
     return group ? static_cast<int>(group->count) : 0;
 }
 
-int FindResultsModel::columnCount(const QModelIndex &) const
-{
-    return ColumnCount;
-}
+int FindResultsModel::columnCount(const QModelIndex &) const { return ColumnCount; }
 
 const FindResultsModel::Group *FindResultsModel::groupOf(const QModelIndex &index) const
 {
-    const std::size_t number = index.internalId() == 0 ? static_cast<std::size_t>(index.row()) : index.internalId() - 1;
+    const std::size_t number = index.internalId() == 0 ? static_cast<std::size_t>(index.row())
+                                                       : index.internalId() - 1;
     return number < m_groups.size() ? &m_groups[number] : nullptr;
 }
 
@@ -169,4 +168,4 @@ Qt::ItemFlags FindResultsModel::flags(const QModelIndex &index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

@@ -50,4 +50,4 @@ private:
     std::vector<Group> m_groups;
 };
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

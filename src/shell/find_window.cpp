@@ -60,9 +60,11 @@ public:
                          + text.mid(from, length).toHtmlEscaped() + QStringLiteral("</b>")
                          + text.mid(from + length).toHtmlEscaped());
         QAbstractTextDocumentLayout::PaintContext context;
-        context.palette.setColor(QPalette::Text, item.palette.color(
-            item.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-        const QRect area = item.widget->style()->subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget);
+        context.palette.setColor(QPalette::Text, item.palette.color(item.state & QStyle::State_Selected
+                                                                        ? QPalette::HighlightedText
+                                                                        : QPalette::Text));
+        const QRect area = item.widget->style()->subElementRect(QStyle::SE_ItemViewItemText, &item,
+                                                                item.widget);
         painter->save();
         painter->translate(area.left(), area.top() + (area.height() - document.size().height()) / 2);
         painter->setClipRect(area.translated(-area.topLeft()));
@@ -71,17 +73,19 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 FindWindow::FindWindow(const window::ProcedureContext &context, QWidget *parent)
     : ProcedureWindow(280, 160, parent), m_context(context)
 {
     setObjectName(QStringLiteral("FINDWINDOW$WINDOW"));
-    m_watch = std::make_unique<store::GenerationWatch>([this](const std::string &path, store::StoreGeneration now) {
-        if (now.streaming || path != store::currentStorePath())
-            return;
-        QMetaObject::invokeMethod(this, [this] { loadIndex(); }, Qt::QueuedConnection);
-    });
+    m_watch = std::make_unique<store::GenerationWatch>(
+        [this](const std::string &path, store::StoreGeneration now) {
+            if (now.streaming || path != store::currentStorePath())
+                return;
+            QMetaObject::invokeMethod(
+                this, [this] { loadIndex(); }, Qt::QueuedConnection);
+        });
     setWindowTitle(tr("Find"));
     setWindowIcon(pictureIcon("FILES07"));
     setResizable();
@@ -171,10 +175,7 @@ void FindWindow::loadIndex()
     search();
 }
 
-const std::vector<find::FindResult> &FindWindow::results() const
-{
-    return m_model->results();
-}
+const std::vector<find::FindResult> &FindWindow::results() const { return m_model->results(); }
 
 void FindWindow::search()
 {
@@ -189,7 +190,7 @@ void FindWindow::search()
     if (!found.empty())
         m_list->setCurrentIndex(m_model->index(0, 0, m_model->index(0, 0)));
     if (m_index && !m_query->text().trimmed().isEmpty())
-        m_status->setText(found.empty() ? tr("Nothing found")
+        m_status->setText(found.empty()                   ? tr("Nothing found")
                           : found.size() >= kShownResults ? tr("The first %1 found").arg(found.size())
                                                           : tr("%1 found").arg(found.size()));
     else if (m_index)
@@ -199,8 +200,8 @@ void FindWindow::search()
 const find::FindResult *FindWindow::currentResult() const
 {
     const QModelIndex current = m_list->currentIndex();
-    const QVariant result = current.sibling(current.row(), FindResultsModel::NameColumn)
-                                .data(FindResultsModel::ResultRole);
+    const QVariant result =
+        current.sibling(current.row(), FindResultsModel::NameColumn).data(FindResultsModel::ResultRole);
     if (result.isValid())
         return &results().at(static_cast<std::size_t>(result.toInt()));
     return results().empty() ? nullptr : &results().front();
@@ -249,4 +250,4 @@ void openFoundRecord(const find::FindResult &found, const window::ProcedureConte
     }
 }
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

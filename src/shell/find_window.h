@@ -71,4 +71,4 @@ void openFoundRecord(const find::FindResult &found, const window::ProcedureConte
 // The procedure: opens the Find window, or brings the one already open forward.
 void FINDWINDOW(const window::ProcedureContext &context);
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

@@ -44,7 +44,7 @@ struct ToolButtonDef {
     int left;
     const char *picture;
     const char *tip;
-    const char *help;  // nullptr: no help message
+    const char *help;            // nullptr: no help message
     std::string_view procedure;  // empty: close the frame
     RunMode mode;
 };
@@ -52,20 +52,19 @@ struct ToolButtonDef {
 const ToolButtonDef toolButtons[] = {
     {"toolFiles", 4, "FILES07", "Files", "Files", ProcedureName::FilesBrowse, RunMode::Document},
     {"toolKeys", 24, "SECUR06", "Keys", nullptr, ProcedureName::KeysBrowse, RunMode::Document},
-    {"toolFilesAndKeys", 44, "SECUR08", "Files, Keys, & Key Fields", nullptr,
-     ProcedureName::FilesAndKeys, RunMode::Document},
+    {"toolFilesAndKeys", 44, "SECUR08", "Files, Keys, & Key Fields", nullptr, ProcedureName::FilesAndKeys,
+     RunMode::Document},
     {"toolFields", 64, "TELELINE", "Fields", nullptr, ProcedureName::FieldsBrowse, RunMode::Document},
     {"toolFilesAndFields", 84, "FILES09", "Files & Fields", nullptr, ProcedureName::FilesAndFields,
      RunMode::Document},
-    {"toolRelationships", 104, "MISC28", "Parent-Child Relationships", nullptr,
-     ProcedureName::Relationships, RunMode::Document},
-    {"toolImport", 192, "FOLDER04", "Import TXD", "Import TXD", ProcedureName::ImportTxd,
+    {"toolRelationships", 104, "MISC28", "Parent-Child Relationships", nullptr, ProcedureName::Relationships,
      RunMode::Document},
+    {"toolImport", 192, "FOLDER04", "Import TXD", "Import TXD", ProcedureName::ImportTxd, RunMode::Document},
     {"toolAuthorNote", 280, "MAIL06", "Authornote", nullptr, ProcedureName::AuthorNote, RunMode::Direct},
     {"toolExit", 300, "TRFFC10C", "Exit", nullptr, {}, RunMode::Direct},
 };
 
-} // namespace
+}  // namespace
 
 FrameActions::FrameActions(QWidget *frame) : QObject(frame), m_frame(frame)
 {
@@ -74,7 +73,9 @@ FrameActions::FrameActions(QWidget *frame) : QObject(frame), m_frame(frame)
     cut = make("actionCut", tr("Cu&t"), tr("Remove item to Windows Clipboard"));
     // Ctrl+C is the lists' own key (an item view takes it before any shortcut): the entry only
     // shows it, so that two shortcuts never meet on one key.
-    copy = make("actionCopy", tr("&Copy") + QLatin1Char('\t') + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText),
+    copy = make("actionCopy",
+                tr("&Copy") + QLatin1Char('\t')
+                    + QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText),
                 tr("Copy item to Windows Clipboard"));
     paste = make("actionPaste", tr("&Paste"), tr("Paste contents of Windows Clipboard"));
     find = make("actionFind", tr("&Find..."), tr("Find anything in the dictionary"));
@@ -94,8 +95,8 @@ FrameActions::FrameActions(QWidget *frame) : QObject(frame), m_frame(frame)
 
     for (const ToolButtonDef &button : toolButtons) {
         const QString tip = QString::fromLatin1(button.tip);
-        QAction *action =
-            make(button.objectName, tip, button.help ? QString::fromLatin1(button.help) : QString());
+        QAction *action = make(button.objectName, tip,
+                               button.help ? QString::fromLatin1(button.help) : QString());
         action->setToolTip(tip);
         action->setIcon(pictureIcon(button.picture));
         toolbar.push_back({action, button.left, {button.procedure, button.mode}});
@@ -125,14 +126,13 @@ void FrameActions::fillWindowList(QMenu *windowMenu, QAction *listStart, QMdiAre
         entry->setObjectName(QStringLiteral("actionWindow%1").arg(i + 1));
         entry->setCheckable(true);
         entry->setChecked(window == documents->activeSubWindow());
-        connect(entry, &QAction::triggered, documents,
-                [documents, window = QPointer<QMdiSubWindow>(window)] {
-                    if (window)
-                        documents->setActiveSubWindow(window);
-                });
+        connect(entry, &QAction::triggered, documents, [documents, window = QPointer<QMdiSubWindow>(window)] {
+            if (window)
+                documents->setActiveSubWindow(window);
+        });
         windowMenu->addAction(entry);
         m_windowList << entry;
     }
 }
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

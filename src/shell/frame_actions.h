@@ -47,7 +47,7 @@ public:
     QAction *cut = nullptr;
     QAction *copy = nullptr;
     QAction *paste = nullptr;
-    QAction *find = nullptr;        // Edit > Find..., Ctrl+F: the Find window
+    QAction *find = nullptr;  // Edit > Find..., Ctrl+F: the Find window
     QAction *tile = nullptr;
     QAction *cascade = nullptr;
     QAction *arrangeIcons = nullptr;
@@ -70,4 +70,4 @@ private:
     QList<QAction *> m_windowList;
 };
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

@@ -18,8 +18,8 @@ QString frameDateText(std::string_view dayNameTable, QDate date)
 {
     const int number = runtime::dateNumber(date);
     const std::string_view name = dayName(dayNameTable, runtime::dayOfWeek(number));
-    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) +
-           QStringLiteral(", ") + QString::fromStdString(runtime::formatDateD4(number));
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) + QStringLiteral(", ")
+           + QString::fromStdString(runtime::formatDateD4(number));
 }
 
 QString frameTimeText(QTime time)
@@ -27,4 +27,4 @@ QString frameTimeText(QTime time)
     return QString::fromStdString(runtime::formatTimeT3(time.hour(), time.minute()));
 }
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

@@ -9,8 +9,7 @@
 namespace schemix::shell {
 
 // The seven day names, each left-aligned in a slot of nine characters, Sunday first.
-inline constexpr std::string_view kDayNameTable =
-    "Sunday   Monday   Tuesday  WednesdayThursday Friday   Saturday ";
+inline constexpr std::string_view kDayNameTable = "Sunday   Monday   Tuesday  WednesdayThursday Friday   Saturday ";
 static_assert(kDayNameTable.size() == 63);
 
 // The name of day `dayOfWeek` (0 Sunday to 6 Saturday): its slot of `table`, characters
@@ -22,4 +21,4 @@ QString frameDateText(std::string_view dayNameTable, QDate date);
 // Zone 4: the time in picture "T3", e.g. "5:30PM".
 QString frameTimeText(QTime time);
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

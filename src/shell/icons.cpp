@@ -35,7 +35,7 @@ constexpr std::array<std::pair<std::string_view, const char *>, 11> pictures{{
     {"TRFFC10C", "exit"},
 }};
 
-} // namespace
+}  // namespace
 
 QIcon pictureIcon(std::string_view picture)
 {
@@ -46,4 +46,4 @@ QIcon pictureIcon(std::string_view picture)
     return {};
 }
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

@@ -11,4 +11,4 @@ namespace schemix::shell {
 // The icon of a declared picture name; a null icon for a name the program does not know.
 QIcon pictureIcon(std::string_view picture);
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

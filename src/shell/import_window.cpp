@@ -29,8 +29,8 @@ QByteArray cutAtCharacter(QByteArray bytes, qsizetype limit)
     return bytes.left(end);
 }
 
-QPushButton *iconButton(QWidget *parent, const char *objectName, const QString &text,
-                        const char *picture, const QRect &place)
+QPushButton *iconButton(QWidget *parent, const char *objectName, const QString &text, const char *picture,
+                        const QRect &place)
 {
     auto *button = new runtime::PictureButton(pictureIcon(picture), text, parent);
     button->setObjectName(QLatin1String(objectName));
@@ -40,7 +40,7 @@ QPushButton *iconButton(QWidget *parent, const char *objectName, const QString &
     return button;
 }
 
-} // namespace
+}  // namespace
 
 ImportWindow::ImportWindow(QWidget *parent) : ProcedureWindow(174, 68, parent)
 {
@@ -148,4 +148,4 @@ bool isTxdFileName(const QString &path)
     return path.endsWith(QLatin1String(".TXD")) || path.endsWith(QLatin1String(".txd"));
 }
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

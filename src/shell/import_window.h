@@ -61,4 +61,4 @@ void importTxdFile(const QString &path, const window::ProcedureContext &context)
 // Whether a file handed to the program is one to import: its name ends in ".TXD" or ".txd".
 bool isTxdFileName(const QString &path);
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

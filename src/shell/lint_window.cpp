@@ -22,9 +22,12 @@ constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kIdRole = Qt::UserRole + 2;
 constexpr int kFileIdRole = Qt::UserRole + 3;
 
-QString fromUtf8(const std::string &text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString fromUtf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
-} // namespace
+}  // namespace
 
 LintWindow::LintWindow(const window::ProcedureContext &context, QWidget *parent)
     : ProcedureWindow(320, 160, parent), m_context(context)
@@ -78,7 +81,8 @@ void LintWindow::loadFindings()
     std::string problem;
     const auto dictionary = model::readDictionary(store::storeFileName(), &problem);
     if (!dictionary || dictionary->files.empty()) {
-        m_status->setText(dictionary ? tr("No dictionary has been imported in this directory.") : fromUtf8(problem));
+        m_status->setText(dictionary ? tr("No dictionary has been imported in this directory.")
+                                     : fromUtf8(problem));
         return;
     }
     const model::DictionaryChecks checks(*dictionary);
@@ -91,7 +95,10 @@ void LintWindow::loadFindings()
                                     : line.keyId    ? find::FindKind::Key
                                     : line.fieldId  ? find::FindKind::Field
                                                     : find::FindKind::File;
-        const int id = line.relationId ? line.relationId : line.keyId ? line.keyId : line.fieldId ? line.fieldId : line.fileId;
+        const int id = line.relationId ? line.relationId
+                       : line.keyId    ? line.keyId
+                       : line.fieldId  ? line.fieldId
+                                       : line.fileId;
         row.front()->setData(static_cast<int>(kind), kKindRole);
         row.front()->setData(id, kIdRole);
         row.front()->setData(line.fileId, kFileIdRole);
@@ -120,4 +127,4 @@ void LintWindow::openCurrent()
     openFoundRecord(found, m_context);
 }
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

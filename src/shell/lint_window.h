@@ -39,4 +39,4 @@ private:
 
 void LINTWINDOW(const window::ProcedureContext &context);
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

@@ -25,7 +25,7 @@ std::vector<std::string_view> wordsOf(const QStringList &arguments, std::vector<
     return words;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -15,8 +15,8 @@ void MAIN(const QString &startPath)
 {
     const bool startsInDirectory = !startPath.isEmpty() && QFileInfo(startPath).isDir();
     if (startsInDirectory && !QDir::setCurrent(startPath))
-        std::fprintf(stderr, "schemix: cannot enter the directory %s; staying in %s\n",
-                     qPrintable(startPath), qPrintable(QDir::currentPath()));
+        std::fprintf(stderr, "schemix: cannot enter the directory %s; staying in %s\n", qPrintable(startPath),
+                     qPrintable(QDir::currentPath()));
     const window::ProcedureScope procedure;
     AppFrame frame;
     QEventLoop loop;
@@ -28,4 +28,4 @@ void MAIN(const QString &startPath)
     // The frame and the document windows inside it end here, then the return step.
 }
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

@@ -12,4 +12,4 @@ namespace schemix::shell {
 // (AppFrame::openTxdFile).
 void MAIN(const QString &startPath = {});
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

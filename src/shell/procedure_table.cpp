@@ -25,7 +25,7 @@ window::Procedure browse(browse::BrowseLayout (*declare)())
     };
 }
 
-} // namespace
+}  // namespace
 
 void registerProcedures()
 {
@@ -44,4 +44,4 @@ void registerProcedures()
     registry.add(window::ProcedureName::RelationsDiagram, &diagram::RELATIONSDIAGRAM);
 }
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

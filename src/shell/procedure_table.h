@@ -7,4 +7,4 @@ namespace schemix::shell {
 // Registers every procedure of the program. Called once at start-up, before the frame opens.
 void registerProcedures();
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

@@ -19,7 +19,7 @@ void tell(const std::string &caption, const std::string &text)
     runtime::prompts().message(box);
 }
 
-} // namespace
+}  // namespace
 
 bool PROCESSTXD(const FixedText<64> &name)
 {
@@ -45,4 +45,4 @@ bool PROCESSTXD(const FixedText<64> &name)
     return true;
 }
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

@@ -12,4 +12,4 @@ namespace schemix::shell {
 // progress window opened, TXDFILENAME unchanged.
 bool PROCESSTXD(const FixedText<64> &name);
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

@@ -33,4 +33,4 @@ ProgramRun::~ProgramRun()
     runtime::setPrompts(nullptr);
 }
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

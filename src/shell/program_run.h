@@ -24,4 +24,4 @@ private:
     runtime::QtPrompts m_qtPrompts;
 };
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

@@ -43,7 +43,7 @@ QLabel *centredText(QWidget *parent, const char *objectName, const QRect &place)
     return label;
 }
 
-} // namespace
+}  // namespace
 
 ProgressWindow::ProgressWindow(std::unique_ptr<import::ImportProcess> process)
     : QDialog(nullptr), m_process(std::move(process))
@@ -90,7 +90,8 @@ void ProgressWindow::showEvent(QShowEvent *event)
     if (m_opened)
         return;
     m_opened = true;
-    QMetaObject::invokeMethod(this, [this] { windowOpened(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { windowOpened(); }, Qt::QueuedConnection);
 }
 
 // The first line is read as soon as the window is open; the ticks handle it and the rest.
@@ -190,10 +191,7 @@ void ProgressWindow::cancel()
 
 void ProgressWindow::reject() { cancel(); }
 
-void ProgressWindow::closeSoon()
-{
-    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-}
+void ProgressWindow::closeSoon() { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }
 
 void ProgressWindow::closeEvent(QCloseEvent *event)
 {
@@ -210,4 +208,4 @@ void ProgressWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

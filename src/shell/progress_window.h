@@ -68,4 +68,4 @@ private:
     bool m_ended = false;
 };
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

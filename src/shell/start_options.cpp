@@ -55,8 +55,9 @@ std::string startUsageText()
 std::string startVersionText()
 {
     return "schemix " SCHEMIX_VERSION " (built " SCHEMIX_BUILD_DATE ")\n"
-           "Qt " + std::string(qVersion()) + "\n" +
-           store::storeLibraryVersion() + "\n" + writers::graphvizVersion() + "\n";
+           "Qt "
+           + std::string(qVersion()) + "\n" + store::storeLibraryVersion() + "\n" + writers::graphvizVersion()
+           + "\n";
 }
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

@@ -26,4 +26,4 @@ std::string startUsageText();  // the text of --help; its first line is the usag
 // it runs with (Qt, SQLite, Graphviz).
 std::string startVersionText();
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

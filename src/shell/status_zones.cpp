@@ -46,7 +46,7 @@ private:
     StatusZones &m_zones;
 };
 
-} // namespace
+}  // namespace
 
 StatusZones::StatusZones(QStatusBar *bar)
 {
@@ -106,7 +106,9 @@ void StatusZones::fitText(int zone)
     if (room > 0 && metrics.horizontalAdvance(whole) > room) {
         // Zone 2 holds a path: its file's name is what tells one file from another, so the
         // folders before it give up their middle.
-        const qsizetype slash = zone == 2 ? std::max(whole.lastIndexOf(QLatin1Char('/')), whole.lastIndexOf(QLatin1Char('\\'))) : -1;
+        const qsizetype slash = zone == 2 ? std::max(whole.lastIndexOf(QLatin1Char('/')),
+                                                     whole.lastIndexOf(QLatin1Char('\\')))
+                                          : -1;
         const QString name = slash >= 0 ? whole.mid(slash) : QString();
         const int nameWidth = metrics.horizontalAdvance(name);
         if (!name.isEmpty() && nameWidth < room)
@@ -119,4 +121,4 @@ void StatusZones::fitText(int zone)
     target->setToolTip(shown == whole ? QString() : whole);
 }
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

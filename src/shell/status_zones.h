@@ -23,9 +23,9 @@ public:
     explicit StatusZones(QStatusBar *bar);
 
     void setText(int zone, const QString &text);  // zone 1 to 4
-    QString text(int zone) const;                  // the whole text, as set
-    QLabel *label(int zone) const;                 // shows it, shortened to fit
-    void fitTexts();                               // after the zones changed their widths
+    QString text(int zone) const;                 // the whole text, as set
+    QLabel *label(int zone) const;                // shows it, shortened to fit
+    void fitTexts();                              // after the zones changed their widths
 
 private:
     void fitText(int zone);
@@ -33,4 +33,4 @@ private:
     std::array<QString, kZoneCount> m_texts{};
 };
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

@@ -35,4 +35,4 @@ QSize ToolbarStrip::sizeHint() const { return {m_rightmost + runtime::DialogUnit
 
 QSize ToolbarStrip::minimumSizeHint() const { return {0, height()}; }
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

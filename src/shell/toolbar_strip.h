@@ -26,4 +26,4 @@ private:
     int m_rightmost = 0;  // pixels
 };
 
-} // namespace schemix::shell
+}  // namespace schemix::shell

@@ -43,4 +43,4 @@ inline std::string upperedAscii(std::string_view text)
     return out;
 }
 
-} // namespace schemix
+}  // namespace schemix

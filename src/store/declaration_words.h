@@ -17,17 +17,39 @@ namespace schemix {
 
 // Every data type keyword of the declaration syntax; Unknown is any other word.
 enum class TypeKeyword {
-    Byte, Short, UShort, Long, ULong, Signed, Unsigned, SReal, Real, BFloat4, BFloat8, Decimal,
-    PDecimal, String, CString, PString, AString, BString, Date, Time, Memo, Blob, Group, Like, Any,
+    Byte,
+    Short,
+    UShort,
+    Long,
+    ULong,
+    Signed,
+    Unsigned,
+    SReal,
+    Real,
+    BFloat4,
+    BFloat8,
+    Decimal,
+    PDecimal,
+    String,
+    CString,
+    PString,
+    AString,
+    BString,
+    Date,
+    Time,
+    Memo,
+    Blob,
+    Group,
+    Like,
+    Any,
     Unknown,
 };
 
 // The keywords as written, in upper case and in the order of TypeKeyword.
-inline constexpr std::array<std::string_view, static_cast<std::size_t>(TypeKeyword::Unknown)>
-    kTypeWords = {"BYTE",    "SHORT",    "USHORT",  "LONG",    "ULONG",   "SIGNED",  "UNSIGNED",
-                  "SREAL",   "REAL",     "BFLOAT4", "BFLOAT8", "DECIMAL", "PDECIMAL", "STRING",
-                  "CSTRING", "PSTRING",  "ASTRING", "BSTRING", "DATE",    "TIME",    "MEMO",
-                  "BLOB",    "GROUP",    "LIKE",    "ANY"};
+inline constexpr std::array<std::string_view, static_cast<std::size_t>(TypeKeyword::Unknown)> kTypeWords = {
+    "BYTE",    "SHORT",   "USHORT",  "LONG",     "ULONG",  "SIGNED",  "UNSIGNED", "SREAL",   "REAL",
+    "BFLOAT4", "BFLOAT8", "DECIMAL", "PDECIMAL", "STRING", "CSTRING", "PSTRING",  "ASTRING", "BSTRING",
+    "DATE",    "TIME",    "MEMO",    "BLOB",     "GROUP",  "LIKE",    "ANY"};
 
 static_assert(kTypeWords[static_cast<std::size_t>(TypeKeyword::Decimal)] == "DECIMAL"
               && kTypeWords[static_cast<std::size_t>(TypeKeyword::Any)] == "ANY");
@@ -77,12 +99,11 @@ inline constexpr std::array<FlagWord<KeysRecord>, 1> kKeyAttributeFlagWords = {{
 // Stores the letter of each of `words` into `record`; `written(word)` tells whether the
 // declaration holds the word.
 template <typename Record, std::size_t N, typename Written>
-void storeFlagLetters(Record &record, const std::array<FlagWord<Record>, N> &words,
-                      const Written &written)
+void storeFlagLetters(Record &record, const std::array<FlagWord<Record>, N> &words, const Written &written)
 {
     for (const FlagWord<Record> &word : words)
         if (written(word.word) != word.storedWhenAbsent)
             (record.*word.flag) = word.letter;
 }
 
-} // namespace schemix
+}  // namespace schemix

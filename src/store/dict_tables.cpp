@@ -36,4 +36,4 @@ const TableDef &tableDef(DictTable table)
     return tables::relations();
 }
 
-} // namespace schemix
+}  // namespace schemix

@@ -16,7 +16,7 @@ namespace schemix {
 
 namespace store {
 class Table;
-} // namespace store
+}  // namespace store
 
 enum class DictTable { Files = 0, Fields, Keys, KeyFields, Relations };
 
@@ -41,7 +41,7 @@ inline constexpr std::array<DictTable, 1> Relationships = {Relations};
 inline constexpr std::array<DictTable, 2> FilesAndFields = {Fields, Files};
 inline constexpr std::array<DictTable, 3> KeysBrowse = {Files, KeyFields, Keys};
 inline constexpr std::array<DictTable, 3> FilesAndKeys = {Files, KeyFields, Keys};
-} // namespace TableOrder
+}  // namespace TableOrder
 
 // A dictionary table of the store (globals.h) with its open count.
 struct CountedTable {
@@ -77,4 +77,4 @@ private:
     std::size_t m_held = 0;
 };
 
-} // namespace schemix
+}  // namespace schemix

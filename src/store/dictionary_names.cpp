@@ -24,10 +24,11 @@ std::string labelKey(std::string_view text) { return loweredAscii(trimmed(text))
 bool mayBeCutTo(std::string_view candidate, std::string_view stored)
 {
     return !stored.empty() && candidate.size() >= stored.size()
-        && equalsIgnoringCase(candidate.substr(0, kStoredPrefixLength), stored.substr(0, kStoredPrefixLength));
+           && equalsIgnoringCase(candidate.substr(0, kStoredPrefixLength),
+                                 stored.substr(0, kStoredPrefixLength));
 }
 
-} // namespace
+}  // namespace
 
 std::string_view DictionaryNames::labelPart(std::string_view text)
 {
@@ -196,4 +197,4 @@ std::vector<DictionaryNames::Handle> DictionaryNames::filesWithPrefix(std::strin
     return files;
 }
 
-} // namespace schemix
+}  // namespace schemix

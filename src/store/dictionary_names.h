@@ -74,13 +74,13 @@ private:
     const FileNames *namesOf(Handle file) const;
     void inferPrefix(FileNames &file) const;
 
-    std::vector<FileNames> m_files;                        // in the order added
+    std::vector<FileNames> m_files;                          // in the order added
     std::unordered_map<std::string, std::size_t> m_byLabel;  // lowered label -> m_files index
     std::unordered_map<Handle, std::size_t> m_byHandle;
-    std::unordered_map<std::int32_t, std::size_t> m_byId;    // FIL:SYSID
-    std::unordered_map<std::int32_t, std::size_t> m_keyOwner;  // KEY:SYSID -> m_files index
+    std::unordered_map<std::int32_t, std::size_t> m_byId;                       // FIL:SYSID
+    std::unordered_map<std::int32_t, std::size_t> m_keyOwner;                   // KEY:SYSID -> m_files index
     std::unordered_map<std::string, std::vector<std::size_t>> m_byWholePrefix;  // lowered
     std::unordered_map<std::string, std::vector<std::size_t>> m_byStoredPrefix;
 };
 
-} // namespace schemix
+}  // namespace schemix

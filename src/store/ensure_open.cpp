@@ -23,10 +23,9 @@ std::string errorTextOf(const store::StoreError &error)
     std::string text;
     if (error.code == store::ErrorCode::FileSystemError)
         text = std::string(clipped(error.driverText)) + " ("
-            + std::string(clipped(std::to_string(error.driverCode))) + ")";
+               + std::string(clipped(std::to_string(error.driverCode))) + ")";
     else
-        text = std::string(clipped(store::errorText(error.code))) + " (" + std::to_string(error.code)
-            + ")";
+        text = std::string(clipped(store::errorText(error.code))) + " (" + std::to_string(error.code) + ")";
     if (text.size() > kErrorTextLength)
         text.resize(kErrorTextLength);
     return displayText(clipped(text));
@@ -49,7 +48,7 @@ int show(std::string caption, Icon icon, std::string text, int buttons, int defa
     std::abort();  // a prompts implementation that came back: never go on with the file unopened
 }
 
-} // namespace
+}  // namespace
 
 std::string warningText(Warning warning, std::string_view name)
 {
@@ -61,14 +60,15 @@ std::string warningText(Warning warning, std::string_view name)
     case Warning::BadKeys: return shownName + " key file is invalid.  Do you want to rebuild the key?";
     case Warning::RebuildFailed: return "Error: (" + errorText + ") repairing key for " + shownName + endText;
     case Warning::CreateFailed: return "Error: (" + errorText + ") creating " + shownName + endText;
-    case Warning::CreatedNotOpened: return "Error: (" + errorText + ") opening created file:" + shownName + endText;
-    case Warning::NotOpened: return "File (" + shownName + ") could not be opened.  Error: " + errorText + ".";
+    case Warning::CreatedNotOpened:
+        return "Error: (" + errorText + ") opening created file:" + shownName + endText;
+    case Warning::NotOpened:
+        return "File (" + shownName + ") could not be opened.  Error: " + errorText + ".";
     }
     return {};
 }
 
-int SHOWWARNING(Warning warning, std::string_view name, std::string_view, std::string_view,
-                std::string_view)
+int SHOWWARNING(Warning warning, std::string_view name, std::string_view, std::string_view, std::string_view)
 {
     const std::string text = warningText(warning, name);
     switch (warning) {
@@ -76,8 +76,7 @@ int SHOWWARNING(Warning warning, std::string_view name, std::string_view, std::s
         show("Invalid File", Icon::Information, text, Button::Ok, Button::Ok);
         endProgram("Invalid File!");
     case Warning::BadKeys: {
-        const int pressed = show("Invalid Key", Icon::Exclamation, text, Button::Yes | Button::No,
-                                 Button::Yes);
+        const int pressed = show("Invalid Key", Icon::Exclamation, text, Button::Yes | Button::No, Button::Yes);
         if (pressed != Button::Yes)
             endProgram("Invalid Key!");
         return Button::Yes;
@@ -105,8 +104,7 @@ void ENSUREOPEN(store::StoreFile &file, bool shared, int accessMode)
     int rc = file.open(mode);
     switch (rc) {
     case NoError:
-    case AlreadyOpen:
-        return;
+    case AlreadyOpen: return;
     case NotFound:
         if (file.create() != NoError)
             SHOWWARNING(Warning::CreateFailed, name);  // ends the program
@@ -123,8 +121,7 @@ void ENSUREOPEN(store::StoreFile &file, bool shared, int accessMode)
     case BadDeclaration:
         SHOWWARNING(Warning::BadDeclaration, name);  // ends the program
         return;
-    default:
-        break;
+    default: break;
     }
     if (rc == NoError)
         return;
@@ -132,4 +129,4 @@ void ENSUREOPEN(store::StoreFile &file, bool shared, int accessMode)
     endProgram("Disk Error");
 }
 
-} // namespace schemix
+}  // namespace schemix

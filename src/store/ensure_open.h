@@ -14,12 +14,12 @@ void ENSUREOPEN(store::StoreFile &file, bool shared, int accessMode);
 
 // The warnings of an opening, by their numbers.
 enum class Warning : std::int32_t {
-    BadDeclaration = 1,     // the file is not what its declaration says: ends the program
-    BadKeys = 2,            // asks to rebuild the keys: Yes, or the program ends
-    RebuildFailed = 3,      // the keys could not be rebuilt: ends the program
-    CreateFailed = 4,       // a missing file could not be created: ends the program
-    CreatedNotOpened = 5,   // the file just created could not be opened: ends the program
-    NotOpened = 30,         // any other failure to open; OK, then the caller ends the program
+    BadDeclaration = 1,    // the file is not what its declaration says: ends the program
+    BadKeys = 2,           // asks to rebuild the keys: Yes, or the program ends
+    RebuildFailed = 3,     // the keys could not be rebuilt: ends the program
+    CreateFailed = 4,      // a missing file could not be created: ends the program
+    CreatedNotOpened = 5,  // the file just created could not be opened: ends the program
+    NotOpened = 30,        // any other failure to open; OK, then the caller ends the program
 };
 
 // The text of `warning` about `name`, built from the store's last error as SHOWWARNING builds
@@ -32,4 +32,4 @@ std::string warningText(Warning warning, std::string_view name);
 int SHOWWARNING(Warning warning, std::string_view name, std::string_view second = {},
                 std::string_view third = {}, std::string_view fourth = {});
 
-} // namespace schemix
+}  // namespace schemix

@@ -24,6 +24,6 @@ struct KeptPrefix {
 
 namespace tables {
 inline constexpr std::string_view kFilePrefixes = "FilePrefixes";
-} // namespace tables
+}  // namespace tables
 
-} // namespace schemix
+}  // namespace schemix

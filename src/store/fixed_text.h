@@ -34,7 +34,7 @@ struct FixedText {
     }
 
     std::string_view view() const { return {bytes, N}; }
-    std::string_view text() const { return clipped(view()); }   // without trailing blanks
+    std::string_view text() const { return clipped(view()); }  // without trailing blanks
     std::string str() const { return std::string(text()); }
     bool isBlank() const { return text().empty(); }
 
@@ -42,4 +42,4 @@ struct FixedText {
     friend bool operator==(const FixedText &a, std::string_view b) { return a.text() == clipped(b); }
 };
 
-} // namespace schemix
+}  // namespace schemix

@@ -67,8 +67,7 @@ void initialiseGlobals()
     TXDREC.clear();
     TXDFILENAME.clear();
     REQUESTCODE = RESPONSECODE = 0;
-    FILESOPENCOUNT = RELATIONSOPENCOUNT = KEYFIELDSOPENCOUNT = KEYSOPENCOUNT = FIELDSOPENCOUNT
-        = TXDOPENCOUNT = 0;
+    FILESOPENCOUNT = RELATIONSOPENCOUNT = KEYFIELDSOPENCOUNT = KEYSOPENCOUNT = FIELDSOPENCOUNT = TXDOPENCOUNT = 0;
 }
 
 void openCounted(store::StoreFile &file, std::int32_t &openCount, bool shared, int accessMode)
@@ -86,4 +85,4 @@ void closeCounted(store::StoreFile &file, std::int32_t &openCount)
         file.close();
 }
 
-} // namespace schemix
+}  // namespace schemix

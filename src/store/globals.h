@@ -55,4 +55,4 @@ void openCounted(store::StoreFile &file, std::int32_t &openCount, bool shared,
                  int accessMode = store::AccessMode::SharedReadWrite);
 void closeCounted(store::StoreFile &file, std::int32_t &openCount);
 
-} // namespace schemix
+}  // namespace schemix

@@ -23,7 +23,7 @@ void appendEscaped(std::string &out, char32_t code)
     out += escaped;
 }
 
-} // namespace
+}  // namespace
 
 void appendJsonString(std::string &out, std::string_view text)
 {
@@ -75,4 +75,4 @@ void writeJsonString(std::ostream &out, std::string_view text)
     out << quoted;
 }
 
-} // namespace schemix
+}  // namespace schemix

@@ -14,4 +14,4 @@ void writeJsonString(std::ostream &out, std::string_view text);
 // The same appended to `out`: a whole line is built so and written at once.
 void appendJsonString(std::string &out, std::string_view text);
 
-} // namespace schemix
+}  // namespace schemix

@@ -38,7 +38,7 @@ int systemFailure(int error, const std::string &name)
     return fail(ErrorCode::FileSystemError, name, error, std::strerror(error));
 }
 
-} // namespace
+}  // namespace
 
 LineFile::LineFile(std::function<std::string()> name, FixedText<300> *record)
     : m_name(std::move(name)), m_record(record)
@@ -207,8 +207,7 @@ int LineFile::next()
     for (;;) {
         if (m_begin == m_end && !fill()) {
             if (m_readError != 0)
-                return fail(ErrorCode::FileSystemError, m_openedPath, m_readError,
-                            std::strerror(m_readError));
+                return fail(ErrorCode::FileSystemError, m_openedPath, m_readError, std::strerror(m_readError));
             break;  // end of file: the line read so far is the last one
         }
         any = true;
@@ -257,4 +256,4 @@ int LineFile::sendDriverCommand(std::string_view command, std::string *reply)
     return ErrorCode::NoError;
 }
 
-} // namespace schemix::store
+}  // namespace schemix::store

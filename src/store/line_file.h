@@ -42,11 +42,11 @@ public:
     bool isOpen() const override;
     std::string displayName() const override;
 
-    std::int64_t size() const;          // bytes, as found when the file was opened
+    std::int64_t size() const;  // bytes, as found when the file was opened
     [[nodiscard]] int setToStart();
-    [[nodiscard]] int next();                         // 33 at the end of the file; 90 on a read error
-    std::int64_t byteCount() const;     // of the line last read, line end included
-    std::string_view line() const;      // the line last read, whole up to kWholeLineLimit
+    [[nodiscard]] int next();        // 33 at the end of the file; 90 on a read error
+    std::int64_t byteCount() const;  // of the line last read, line end included
+    std::string_view line() const;   // the line last read, whole up to kWholeLineLimit
     int sendDriverCommand(std::string_view command, std::string *reply = nullptr);
 
     // How the file changed since it was opened, as far as the reads so far have seen: it became
@@ -78,4 +78,4 @@ private:
     std::string m_line;
 };
 
-} // namespace schemix::store
+}  // namespace schemix::store

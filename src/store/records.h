@@ -11,7 +11,7 @@ namespace schemix {
 
 #pragma pack(push, 1)
 
-struct FilesRecord {                 // FIL
+struct FilesRecord {  // FIL
     std::int16_t SYSID;
     FixedText<30> NAME;
     FixedText<3> PRE;
@@ -26,7 +26,7 @@ struct FilesRecord {                 // FIL
     FixedText<64> FULLPATH;
 };
 
-struct RelationsRecord {             // REL
+struct RelationsRecord {  // REL
     std::int16_t SYSID;
     FixedText<40> PARENTFILE;
     FixedText<40> CHILDFILE;
@@ -40,14 +40,14 @@ struct RelationsRecord {             // REL
     FixedText<1> DELETE;
 };
 
-struct KeyFieldsRecord {             // KFI
+struct KeyFieldsRecord {  // KFI
     std::int16_t SYSID;
     std::int16_t KEYID;
     std::uint8_t ORDER;
     FixedText<40> FIELDNAME;
 };
 
-struct KeysRecord {                  // KEY
+struct KeysRecord {  // KEY
     std::int16_t SYSID;
     std::int16_t FILEID;
     FixedText<40> KEYNAME;
@@ -59,7 +59,7 @@ struct KeysRecord {                  // KEY
     FixedText<1> PRIMARY;
 };
 
-struct FieldsRecord {                // FIE
+struct FieldsRecord {  // FIE
     std::int16_t SYSID;
     std::int16_t FILEID;
     FixedText<40> FIELDNAME;
@@ -101,4 +101,4 @@ static_assert(offsetof(FieldsRecord, FILEID) == 2 && offsetof(FieldsRecord, FIEL
 static_assert(offsetof(FieldsRecord, TYPE) == 44 && offsetof(FieldsRecord, SCREENPICTURE) == 64);
 static_assert(offsetof(FieldsRecord, MESSAGE) == 84 && offsetof(FieldsRecord, HELP) == 124);
 
-} // namespace schemix
+}  // namespace schemix

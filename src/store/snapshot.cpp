@@ -57,7 +57,7 @@ std::string absolute(const std::string &path)
     return error ? path : whole.lexically_normal().string();
 }
 
-} // namespace
+}  // namespace
 
 class Snapshot::Source {
 public:
@@ -120,9 +120,9 @@ public:
         return !m_immutable || (stateOf(path) == m_before && !exists(path + "-wal"));
     }
 
-    std::shared_ptr<StoreConnection> shared;  // the connection of the program's tables
-    std::unique_ptr<sqlite::Database> own;     // or a connection of its own
-    sqlite::Database *borrowed = nullptr;      // or an import's, inside its transaction
+    std::shared_ptr<StoreConnection> shared;     // the connection of the program's tables
+    std::unique_ptr<sqlite::Database> own;       // or a connection of its own
+    sqlite::Database *borrowed = nullptr;        // or an import's, inside its transaction
     std::optional<sqlite::Transaction> reading;  // last: it ends before its connection goes
 
 private:
@@ -151,7 +151,8 @@ std::unique_ptr<Snapshot> Snapshot::open(const std::string &storePath, std::stri
         if (source->shared && source->shared->streaming()) {
             // Its tables are half emptied or half filled until the import ends.
             fail(ErrorCode::FileLocked, fileName, 0, "an import is writing the store");
-            *problem = warningText(Warning::NotOpened, tableDef(tables.empty() ? DictTable::Files : tables.front()).storedName);
+            *problem = warningText(Warning::NotOpened,
+                                   tableDef(tables.empty() ? DictTable::Files : tables.front()).storedName);
             return nullptr;
         }
     }
@@ -162,7 +163,8 @@ std::unique_ptr<Snapshot> Snapshot::open(const std::string &storePath, std::stri
             return nullptr;
         }
         if (rc != ErrorCode::NoError) {
-            *problem = warningText(Warning::NotOpened, tableDef(tables.empty() ? DictTable::Files : tables.front()).storedName);
+            *problem = warningText(Warning::NotOpened,
+                                   tableDef(tables.empty() ? DictTable::Files : tables.front()).storedName);
             return nullptr;
         }
     }
@@ -246,7 +248,8 @@ bool Snapshot::forEachRecord(DictTable table, const std::function<void(const voi
 {
     const TableDef &def = tableDef(table);
     std::vector<char> record(def.recordSize);
-    return readRows(def, def.primaryKey(), record.data(), [&] { onRecord(record.data()); }, problem);
+    return readRows(
+        def, def.primaryKey(), record.data(), [&] { onRecord(record.data()); }, problem);
 }
 
 std::optional<StoredIndex> Snapshot::storedIndex(std::int64_t format, std::string_view source)
@@ -272,4 +275,4 @@ bool Snapshot::stillWhole(std::string *problem) const
     return false;
 }
 
-} // namespace schemix::store
+}  // namespace schemix::store

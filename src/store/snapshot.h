@@ -73,7 +73,8 @@ public:
     bool forEach(const KeyDef &key, OnRecord &&onRecord, std::string *problem = nullptr)
     {
         Record record;
-        return readRows(tableDefOf<Record>(), key, &record, [&] { onRecord(std::as_const(record)); }, problem);
+        return readRows(
+            tableDefOf<Record>(), key, &record, [&] { onRecord(std::as_const(record)); }, problem);
     }
     // Every record of Record's table in ascending SYSID; nullopt with *problem set.
     template <typename Record>
@@ -105,8 +106,8 @@ public:
 
 private:
     Snapshot(std::string path, std::unique_ptr<Source> source);
-    bool readRows(const TableDef &table, const KeyDef &key, void *record,
-                  const std::function<void()> &onRow, std::string *problem);
+    bool readRows(const TableDef &table, const KeyDef &key, void *record, const std::function<void()> &onRow,
+                  std::string *problem);
     bool checked(const TableDef &table) const;
 
     std::string m_path;
@@ -114,4 +115,4 @@ private:
     std::vector<const TableDef *> m_checked;
 };
 
-} // namespace schemix::store
+}  // namespace schemix::store

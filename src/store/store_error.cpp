@@ -11,7 +11,7 @@ namespace {
 // One per thread: a snapshot read on a worker thread fails without touching the error that the
 // GUI thread's next warning reads.
 thread_local StoreError current;
-} // namespace
+}  // namespace
 
 std::string errorText(int code)
 {
@@ -71,8 +71,7 @@ StoreError storeErrorOf(const sqlite::Status &status, std::string fileName)
     case Fault::Missing: code = ErrorCode::NotFound; break;
     case Fault::Other: code = ErrorCode::FileSystemError; break;
     case Fault::UnfinishedWrite:
-        return StoreError{ErrorCode::FileSystemError, errorText(ErrorCode::FileSystemError),
-                          status.code,
+        return StoreError{ErrorCode::FileSystemError, errorText(ErrorCode::FileSystemError), status.code,
                           "the store holds an import that was cut short; opening it for writing "
                           "(the viewer, or an import) restores the dictionary it had",
                           std::move(fileName)};
@@ -92,4 +91,4 @@ int failWith(const sqlite::Status &status, std::string fileName)
     return code;
 }
 
-} // namespace schemix::store
+}  // namespace schemix::store

@@ -9,7 +9,7 @@ namespace AccessMode {
 constexpr int ExclusiveReadWrite = 18;  // 0x12: read/write, deny all others
 constexpr int SharedReadWrite = 66;     // 0x42: read/write, deny none
 constexpr int ReadOnly = 64;            // 0x40: read only, deny none; never creates or repairs
-} // namespace AccessMode
+}  // namespace AccessMode
 
 class StoreFile {
 public:
@@ -24,4 +24,4 @@ public:
     virtual std::string displayName() const = 0;
 };
 
-} // namespace schemix::store
+}  // namespace schemix::store

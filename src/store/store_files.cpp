@@ -33,8 +33,7 @@ int checkExistingStoreFile(const std::string &path, const std::string &name)
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         const int system = errno;
-        return fail(system == EACCES || system == EPERM ? ErrorCode::AccessDenied
-                                                        : ErrorCode::FileSystemError,
+        return fail(system == EACCES || system == EPERM ? ErrorCode::AccessDenied : ErrorCode::FileSystemError,
                     name, system, std::strerror(system));
     }
     static constexpr char kHeader[16] = "SQLite format 3";  // with its terminating zero
@@ -53,13 +52,12 @@ int checkAccess(const fs::path &path, int mode, const std::string &what, const s
     if (::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0)
         return ErrorCode::NoError;
     const int system = errno;
-    const int code = system == EACCES || system == EPERM || system == EROFS
-        ? ErrorCode::AccessDenied
-        : ErrorCode::FileSystemError;
+    const int code = system == EACCES || system == EPERM || system == EROFS ? ErrorCode::AccessDenied
+                                                                            : ErrorCode::FileSystemError;
     return fail(code, name, system, what + " (" + std::strerror(system) + ")");
 }
 
-} // namespace
+}  // namespace
 
 // The store file of the current directory, as an absolute path: an open table keeps using the
 // file it opened even when the current directory changes later.
@@ -81,13 +79,13 @@ int checkWritable(const std::string &path, bool fileExists, const std::string &n
 {
     const fs::path directory = fs::path(path).parent_path();
     if (!fileExists)
-        return checkAccess(directory, W_OK | X_OK,
-                           path + " cannot be created in " + directory.string(), name);
+        return checkAccess(directory, W_OK | X_OK, path + " cannot be created in " + directory.string(), name);
     if (const int rc = checkAccess(path, W_OK, path + " may not be written", name))
         return rc;
     return checkAccess(directory, W_OK | X_OK,
-                       path + " cannot be changed: its directory, which holds the journal of a "
-                              "change, may not be written",
+                       path
+                           + " cannot be changed: its directory, which holds the journal of a "
+                             "change, may not be written",
                        name);
 }
 
@@ -110,9 +108,9 @@ std::shared_ptr<StoreConnection> connectToStore(Connect how, const std::string &
     } else if (checkExistingStoreFile(path, name) != 0) {
         return nullptr;
     }
-    const auto use = how == Connect::Create ? StoreConnection::Use::CreateIfMissing
-        : how == Connect::ReadOnly          ? StoreConnection::Use::ReadOnly
-                                            : StoreConnection::Use::Existing;
+    const auto use = how == Connect::Create     ? StoreConnection::Use::CreateIfMissing
+                     : how == Connect::ReadOnly ? StoreConnection::Use::ReadOnly
+                                                : StoreConnection::Use::Existing;
     return StoreConnection::acquire(path, use, name);
 }
 
@@ -124,7 +122,6 @@ std::string currentStorePath()
     const fs::path directory = fs::current_path(error);
     return error ? std::string() : (directory / storeFileName()).lexically_normal().string();
 }
-
 
 std::string storeFileStamp()
 {
@@ -162,4 +159,4 @@ bool isStoreFile(const std::string &path)
     return false;
 }
 
-} // namespace schemix::store
+}  // namespace schemix::store

@@ -40,4 +40,4 @@ private:
     std::uint64_t m_id;
 };
 
-} // namespace schemix::store
+}  // namespace schemix::store

@@ -50,7 +50,7 @@ std::int64_t readStamp(sqlite::Database &db)
 // then, so only another program can hold it.
 constexpr int kReadBackTimeoutMs = 2000;
 
-} // namespace
+}  // namespace
 
 int StoreTransaction::writeStamp()
 {
@@ -82,12 +82,12 @@ bool isHotJournal(const std::string &journal)
         return false;
     unsigned char header[8] = {};
     const bool hot = std::fread(header, 1, sizeof header, file) == sizeof header
-        && std::memcmp(header, kMagic, sizeof header) == 0;
+                     && std::memcmp(header, kMagic, sizeof header) == 0;
     std::fclose(file);
     return hot;
 }
 
-} // namespace
+}  // namespace
 
 bool StoreTransaction::journalLeftHot() const
 {
@@ -128,7 +128,7 @@ StoreTransaction::Outcome StoreTransaction::readBackOutcome() const
 bool StoreTransaction::isHealthy() const
 {
     return m_connection && m_connection->streaming() && !m_connection->streamDoomed()
-        && !m_connection->streamLost();
+           && !m_connection->streamLost();
 }
 
 StoreError StoreTransaction::failure() const
@@ -138,7 +138,8 @@ StoreError StoreTransaction::failure() const
     if (const auto &status = m_connection->streamFailure())
         return storeErrorOf(*status, m_name);
     if (m_connection->streamLost())
-        return storeErrorOf(sqlite::Status{1, 0, "the transaction was rolled back after a failed write"}, m_name);
+        return storeErrorOf(sqlite::Status{1, 0, "the transaction was rolled back after a failed write"},
+                            m_name);
     return StoreError{};
 }
 
@@ -188,4 +189,4 @@ void StoreTransaction::rollback()
     (void)connection->endStream(m_name);
 }
 
-} // namespace schemix::store
+}  // namespace schemix::store

@@ -79,4 +79,4 @@ private:
     std::int64_t m_stamp = -1;  // written by writeStamp(), -1 before
 };
 
-} // namespace schemix::store
+}  // namespace schemix::store

@@ -4,9 +4,6 @@
 
 namespace schemix::store {
 
-std::string storeLibraryVersion()
-{
-    return "SQLite " + std::string(sqlite::libraryVersion());
-}
+std::string storeLibraryVersion() { return "SQLite " + std::string(sqlite::libraryVersion()); }
 
-} // namespace schemix::store
+}  // namespace schemix::store

@@ -7,4 +7,4 @@ namespace schemix::store {
 
 std::string storeLibraryVersion();  // "SQLite 3.40.1"
 
-} // namespace schemix::store
+}  // namespace schemix::store

@@ -23,7 +23,7 @@ std::set<Table *> &openTables()
     return tables;
 }
 
-} // namespace
+}  // namespace
 
 std::string Table::storePath() const { return m_storage ? m_storage->connection().path() : std::string(); }
 
@@ -49,8 +49,8 @@ int Table::open(int accessMode)
     if (m_storage)
         return fail(ErrorCode::AlreadyOpen, name);
     const bool readOnly = isReadOnlyMode(accessMode);
-    std::shared_ptr<StoreConnection> connection
-        = connectToStore(readOnly ? Connect::ReadOnly : Connect::Open, name);
+    std::shared_ptr<StoreConnection> connection = connectToStore(readOnly ? Connect::ReadOnly : Connect::Open,
+                                                                 name);
     if (!connection)
         return lastError().code;
     const bool exclusive = !readOnly && isExclusiveMode(accessMode);
@@ -170,4 +170,4 @@ int Table::sendDriverCommand(std::string_view command, std::string *reply)
     return ErrorCode::NoError;
 }
 
-} // namespace schemix::store
+}  // namespace schemix::store

@@ -45,16 +45,16 @@ public:
     bool isOpen() const override;
     std::string displayName() const override { return m_def.storedName; }
 
-    [[nodiscard]] int empty();           // deletes every record
-    [[nodiscard]] int stream();          // bulk-write mode on: one transaction for the store file
-    [[nodiscard]] int flush();           // ends stream mode; every added record is then in the table
-    [[nodiscard]] int add();             // the buffer as a new record; 40 on a duplicate SYSID
-    [[nodiscard]] int add(const void *record);  // the same from another record of this layout
+    [[nodiscard]] int empty();                   // deletes every record
+    [[nodiscard]] int stream();                  // bulk-write mode on: one transaction for the store file
+    [[nodiscard]] int flush();                   // ends stream mode; every added record is then in the table
+    [[nodiscard]] int add();                     // the buffer as a new record; 40 on a duplicate SYSID
+    [[nodiscard]] int add(const void *record);   // the same from another record of this layout
     [[nodiscard]] int fetch(const KeyDef &key);  // the record whose key equals the buffer's values
     // The record with that serial number into the buffer; a record that is gone leaves the buffer
     // cleared (texts blank, numbers 0), so a list positioned on it starts at its top.
     bool fetchBySerial(std::int64_t sysid);
-    void forgetCurrent();                // the table has no current record after this
+    void forgetCurrent();                      // the table has no current record after this
     [[nodiscard]] std::int64_t recordCount();  // -1 on failure
     // "QUICKSCAN=on" and the like: accepted and answered; the store needs no hint. The caller may
     // ignore the answer.
@@ -102,4 +102,4 @@ bool isStoreFile(const std::string &path);
 // the program ends in the middle of an import, so that the store file is left valid.
 void closeAllStores();
 
-} // namespace schemix::store
+}  // namespace schemix::store

@@ -31,9 +31,12 @@ struct KindOf<FixedText<N>> {
     static constexpr ColumnKind value = ColumnKind::Text;
 };
 
-#define SCHEMIX_COLUMN(Record, prefix, member)                                                      \
-    ColumnSpec { prefix ":" #member, KindOf<decltype(Record::member)>::value, offsetof(Record, member), \
-                 sizeof(Record::member) }
+#define SCHEMIX_COLUMN(Record, prefix, member)                                                               \
+    ColumnSpec                                                                                               \
+    {                                                                                                        \
+        prefix ":" #member, KindOf<decltype(Record::member)>::value, offsetof(Record, member),               \
+            sizeof(Record::member)                                                                           \
+    }
 
 // True when the columns follow one another without a gap and fill the record to its end: no
 // column is left out of the list, and none reads a neighbour's bytes.
@@ -50,26 +53,27 @@ constexpr bool coversRecord(const ColumnSpec (&columns)[N], std::size_t recordSi
 }
 
 #define FIL(member) SCHEMIX_COLUMN(FilesRecord, "FIL", member)
-constexpr ColumnSpec kFilesColumns[] = {
-    FIL(SYSID), FIL(NAME), FIL(PRE), FIL(DRIVER), FIL(CREATE), FIL(RECLAIM), FIL(THREADED),
-    FIL(BINDABLE), FIL(OEM), FIL(PARENTFLAG), FIL(CHILDFLAG), FIL(FULLPATH)};
+constexpr ColumnSpec kFilesColumns[] = {FIL(SYSID),  FIL(NAME),       FIL(PRE),       FIL(DRIVER),
+                                        FIL(CREATE), FIL(RECLAIM),    FIL(THREADED),  FIL(BINDABLE),
+                                        FIL(OEM),    FIL(PARENTFLAG), FIL(CHILDFLAG), FIL(FULLPATH)};
 #undef FIL
 #define REL(member) SCHEMIX_COLUMN(RelationsRecord, "REL", member)
-constexpr ColumnSpec kRelationsColumns[] = {
-    REL(SYSID), REL(PARENTFILE), REL(CHILDFILE), REL(PARENTKEY), REL(CHILDKEY), REL(PARENTORDER),
-    REL(CHILDORDER), REL(PARENTLEAF), REL(CHILDLEAF), REL(UPDATE), REL(DELETE)};
+constexpr ColumnSpec kRelationsColumns[] = {REL(SYSID),      REL(PARENTFILE), REL(CHILDFILE),
+                                            REL(PARENTKEY),  REL(CHILDKEY),   REL(PARENTORDER),
+                                            REL(CHILDORDER), REL(PARENTLEAF), REL(CHILDLEAF),
+                                            REL(UPDATE),     REL(DELETE)};
 #undef REL
 #define KFI(member) SCHEMIX_COLUMN(KeyFieldsRecord, "KFI", member)
 constexpr ColumnSpec kKeyFieldsColumns[] = {KFI(SYSID), KFI(KEYID), KFI(ORDER), KFI(FIELDNAME)};
 #undef KFI
 #define KEY(member) SCHEMIX_COLUMN(KeysRecord, "KEY", member)
-constexpr ColumnSpec kKeysColumns[] = {
-    KEY(SYSID), KEY(FILEID), KEY(KEYNAME), KEY(TYPE), KEY(AUTONUMBER), KEY(UNIQUE),
-    KEY(CASESENSITIVE), KEY(EXCLUDENULLS), KEY(PRIMARY)};
+constexpr ColumnSpec kKeysColumns[] = {KEY(SYSID),         KEY(FILEID),       KEY(KEYNAME),
+                                       KEY(TYPE),          KEY(AUTONUMBER),   KEY(UNIQUE),
+                                       KEY(CASESENSITIVE), KEY(EXCLUDENULLS), KEY(PRIMARY)};
 #undef KEY
 #define FIE(member) SCHEMIX_COLUMN(FieldsRecord, "FIE", member)
-constexpr ColumnSpec kFieldsColumns[] = {
-    FIE(SYSID), FIE(FILEID), FIE(FIELDNAME), FIE(TYPE), FIE(SCREENPICTURE), FIE(MESSAGE), FIE(HELP)};
+constexpr ColumnSpec kFieldsColumns[] = {FIE(SYSID),         FIE(FILEID),  FIE(FIELDNAME), FIE(TYPE),
+                                         FIE(SCREENPICTURE), FIE(MESSAGE), FIE(HELP)};
 #undef FIE
 #undef SCHEMIX_COLUMN
 
@@ -106,8 +110,7 @@ TableDef makeFiles()
 {
     TableDef t{"Files", "Schemix\\!Files", "FIL", sizeof(FilesRecord), {}, {}};
     t.columns = columnsOf(kFilesColumns);
-    t.keys = {key(t, "FIL:PRIMARYKEY", {"FIL:SYSID"}, true),
-              key(t, "FIL:FILENAMEKEY", {"FIL:NAME"}, false)};
+    t.keys = {key(t, "FIL:PRIMARYKEY", {"FIL:SYSID"}, true), key(t, "FIL:FILENAMEKEY", {"FIL:NAME"}, false)};
     return t;
 }
 
@@ -152,7 +155,7 @@ TableDef makeFields()
     return t;
 }
 
-} // namespace
+}  // namespace
 
 int TableDef::columnIndex(std::string_view name) const
 {
@@ -171,12 +174,32 @@ const KeyDef *TableDef::key(std::string_view name) const
 }
 
 namespace tables {
-const TableDef &files() { static const TableDef t = makeFiles(); return t; }
-const TableDef &relations() { static const TableDef t = makeRelations(); return t; }
-const TableDef &keyFields() { static const TableDef t = makeKeyFields(); return t; }
-const TableDef &keys() { static const TableDef t = makeKeys(); return t; }
-const TableDef &fields() { static const TableDef t = makeFields(); return t; }
-} // namespace tables
+const TableDef &files()
+{
+    static const TableDef t = makeFiles();
+    return t;
+}
+const TableDef &relations()
+{
+    static const TableDef t = makeRelations();
+    return t;
+}
+const TableDef &keyFields()
+{
+    static const TableDef t = makeKeyFields();
+    return t;
+}
+const TableDef &keys()
+{
+    static const TableDef t = makeKeys();
+    return t;
+}
+const TableDef &fields()
+{
+    static const TableDef t = makeFields();
+    return t;
+}
+}  // namespace tables
 
 std::int64_t intValue(const ColumnDef &column, const void *record)
 {
@@ -223,4 +246,4 @@ void clearRecord(const TableDef &table, void *record)
     }
 }
 
-} // namespace schemix
+}  // namespace schemix

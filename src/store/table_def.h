@@ -20,8 +20,8 @@ struct ColumnDef {
     std::string name;     // as the dictionary writes it: "FIL:SYSID"
     std::string sqlName;  // the column in the store file: "SYSID"
     ColumnKind kind;
-    std::size_t offset;   // byte offset in the packed record
-    std::size_t width;    // bytes
+    std::size_t offset;  // byte offset in the packed record
+    std::size_t width;   // bytes
 };
 
 struct KeyDef {
@@ -39,8 +39,8 @@ struct TableDef {
     std::vector<ColumnDef> columns;
     std::vector<KeyDef> keys;  // keys[0] is the primary key
 
-    int columnIndex(std::string_view name) const;  // by "FIL:NAME" or "NAME"; -1 when unknown
-    const KeyDef *key(std::string_view name) const; // by "FIL:FILENAMEKEY"; nullptr when unknown
+    int columnIndex(std::string_view name) const;    // by "FIL:NAME" or "NAME"; -1 when unknown
+    const KeyDef *key(std::string_view name) const;  // by "FIL:FILENAMEKEY"; nullptr when unknown
     const KeyDef &primaryKey() const { return keys.front(); }
 };
 
@@ -50,7 +50,7 @@ const TableDef &relations();
 const TableDef &keyFields();
 const TableDef &keys();
 const TableDef &fields();
-} // namespace tables
+}  // namespace tables
 
 // Reading and writing one column of a packed record.
 std::int64_t intValue(const ColumnDef &column, const void *record);
@@ -74,14 +74,35 @@ struct StoredIndex {
 };
 namespace tables {
 inline constexpr std::string_view kFindIndex = "FindIndex";
-} // namespace tables
+}  // namespace tables
 
-template <typename Record> const TableDef &tableDefOf();
-template <> inline const TableDef &tableDefOf<FilesRecord>() { return tables::files(); }
-template <> inline const TableDef &tableDefOf<RelationsRecord>() { return tables::relations(); }
-template <> inline const TableDef &tableDefOf<KeyFieldsRecord>() { return tables::keyFields(); }
-template <> inline const TableDef &tableDefOf<KeysRecord>() { return tables::keys(); }
-template <> inline const TableDef &tableDefOf<FieldsRecord>() { return tables::fields(); }
+template <typename Record>
+const TableDef &tableDefOf();
+template <>
+inline const TableDef &tableDefOf<FilesRecord>()
+{
+    return tables::files();
+}
+template <>
+inline const TableDef &tableDefOf<RelationsRecord>()
+{
+    return tables::relations();
+}
+template <>
+inline const TableDef &tableDefOf<KeyFieldsRecord>()
+{
+    return tables::keyFields();
+}
+template <>
+inline const TableDef &tableDefOf<KeysRecord>()
+{
+    return tables::keys();
+}
+template <>
+inline const TableDef &tableDefOf<FieldsRecord>()
+{
+    return tables::fields();
+}
 
 template <typename Record>
 void clearRecord(Record &record)
@@ -90,4 +111,4 @@ void clearRecord(Record &record)
     clearRecord(tableDefOf<Record>(), &record);
 }
 
-} // namespace schemix
+}  // namespace schemix

@@ -42,8 +42,7 @@ void TableUse::open(std::span<const DictTable> order, Access access)
         if (access == Access::Shared)
             openCounted(counted.table, counted.openCount, true);
         else
-            openCounted(counted.table, counted.openCount, false,
-                        store::AccessMode::ExclusiveReadWrite);
+            openCounted(counted.table, counted.openCount, false, store::AccessMode::ExclusiveReadWrite);
         m_order[m_held++] = table;
     }
 }
@@ -63,4 +62,4 @@ bool TableUse::holds(DictTable table) const
            != m_order.begin() + static_cast<std::ptrdiff_t>(m_held);
 }
 
-} // namespace schemix
+}  // namespace schemix

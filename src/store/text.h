@@ -20,10 +20,7 @@ namespace schemix {
 
 constexpr bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-constexpr bool isWhiteSpace(char c)
-{
-    return isBlank(c) || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
+constexpr bool isWhiteSpace(char c) { return isBlank(c) || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 // The text without the spaces that pad it on the right (leading blanks and tabs stay). Eight
 // bytes at a time, because most texts arrive padded to their field's or line's width.
@@ -73,4 +70,4 @@ constexpr std::string_view trimmedWhiteSpace(std::string_view text)
     return clippedWhiteSpace(text.substr(begin));
 }
 
-} // namespace schemix
+}  // namespace schemix

@@ -36,4 +36,4 @@ struct Utf8Char {
 Utf8Char decodeUtf8At(std::string_view utf8, std::size_t at);
 void appendUtf8(std::string &out, char32_t code);
 
-} // namespace schemix
+}  // namespace schemix

@@ -97,7 +97,7 @@ struct JoinSpec {
     bool inner;
 };
 
-} // namespace
+}  // namespace
 
 class View::Impl {
 public:
@@ -116,7 +116,7 @@ public:
     std::unique_ptr<Filter> m_filter;
     bool m_open = false;
     Mode m_mode = Mode::Start;
-    Place m_place;          // the place reads continue from (Current, ResetAt, Buffer)
+    Place m_place;  // the place reads continue from (Current, ResetAt, Buffer)
     bool m_hasCurrent = false;
     // Set when the filter equates the key's leading column with a value that no row decides:
     // reads then keep to the rows of that value (see read()).
@@ -151,7 +151,8 @@ public:
             marks += marks.empty() ? "?" : ", ?";
         }
         const std::string head = "SELECT " + schema::columnList(def) + " FROM " + sqlite::quoted(def.tableName)
-            + (bounded ? " WHERE " + schema::keyTerm(def, m_order[0]) + " = ?" : std::string());
+                                 + (bounded ? " WHERE " + schema::keyTerm(def, m_order[0]) + " = ?"
+                                            : std::string());
         const std::string where = bounded ? " AND " : " WHERE ";
         const std::string row = "(" + terms + ") ";
         switch (query) {
@@ -299,8 +300,7 @@ public:
             case sqlite::Step::Done:
                 return fail(query == Query::Exact ? ErrorCode::RecordNotFound : ErrorCode::RecordNotAvailable,
                             name());
-            case sqlite::Step::Error:
-                return failWith(s->status(), name());
+            case sqlite::Step::Error: return failWith(s->status(), name());
             }
         }
     }
@@ -393,7 +393,8 @@ int View::next()
     Impl &v = *m_impl;
     switch (v.m_mode) {
     case Impl::Mode::Start: return v.read(Impl::Query::First, nullptr);
-    case Impl::Mode::End: return v.usable() ? fail(ErrorCode::RecordNotAvailable, v.name()) : fail(ErrorCode::NotOpen, v.name());
+    case Impl::Mode::End:
+        return v.usable() ? fail(ErrorCode::RecordNotAvailable, v.name()) : fail(ErrorCode::NotOpen, v.name());
     case Impl::Mode::Buffer:
     case Impl::Mode::ResetAt: {
         const Place from = v.m_place;
@@ -426,10 +427,7 @@ int View::previous()
     return ErrorCode::NoError;
 }
 
-std::string View::position() const
-{
-    return m_impl->m_hasCurrent ? encode(m_impl->m_place) : std::string();
-}
+std::string View::position() const { return m_impl->m_hasCurrent ? encode(m_impl->m_place) : std::string(); }
 
 int View::reset(std::string_view position)
 {
@@ -456,4 +454,4 @@ int View::reget(std::string_view position)
 
 void View::forgetCurrent() { m_impl->m_hasCurrent = false; }
 
-} // namespace schemix::store
+}  // namespace schemix::store

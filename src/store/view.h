@@ -31,9 +31,9 @@ public:
 
     [[nodiscard]] int open();
     void close();
-    void setToStart();        // the next read is the first record of the order
-    void setToEnd();          // the next previous() is the last record
-    void setAtBuffer();       // the next read is the first record at or after the buffer's key value
+    void setToStart();             // the next read is the first record of the order
+    void setToEnd();               // the next previous() is the last record
+    void setAtBuffer();            // the next read is the first record at or after the buffer's key value
     [[nodiscard]] int next();      // 33 past the end
     [[nodiscard]] int previous();  // 33 before the start
     std::string position() const;  // of the current record, <= 255 characters; "" when none
@@ -80,4 +80,4 @@ private:
     std::string m_name;  // empty once moved from
 };
 
-} // namespace schemix::store
+}  // namespace schemix::store

@@ -64,8 +64,7 @@ public:
             return quotedText(c);
         if (c == '=' || c == '<' || c == '>')
             return comparison();
-        if (isAsciiDigit(c)
-            || (c == '-' && m_at + 1 < m_text.size() && isAsciiDigit(m_text[m_at + 1]))) {
+        if (isAsciiDigit(c) || (c == '-' && m_at + 1 < m_text.size() && isAsciiDigit(m_text[m_at + 1]))) {
             const std::size_t start = m_at++;
             while (m_at < m_text.size() && isAsciiDigit(m_text[m_at]))
                 ++m_at;
@@ -74,8 +73,7 @@ public:
         if (isAsciiLetter(c) || c == '_') {
             const std::size_t start = m_at;
             while (m_at < m_text.size()
-                   && (isAsciiLetterOrDigit(m_text[m_at]) || m_text[m_at] == '_'
-                       || m_text[m_at] == ':'))
+                   && (isAsciiLetterOrDigit(m_text[m_at]) || m_text[m_at] == '_' || m_text[m_at] == ':'))
                 ++m_at;
             std::string word(m_text.substr(start, m_at - start));
             const std::string keyword = upperedAscii(word);
@@ -113,9 +111,18 @@ private:
     {
         const char c = m_text[m_at++];
         const char after = m_at < m_text.size() ? m_text[m_at] : '\0';
-        if (c == '<' && after == '>') { ++m_at; return {Token::Compare, {}, Op::Ne}; }
-        if (c == '<' && after == '=') { ++m_at; return {Token::Compare, {}, Op::Le}; }
-        if (c == '>' && after == '=') { ++m_at; return {Token::Compare, {}, Op::Ge}; }
+        if (c == '<' && after == '>') {
+            ++m_at;
+            return {Token::Compare, {}, Op::Ne};
+        }
+        if (c == '<' && after == '=') {
+            ++m_at;
+            return {Token::Compare, {}, Op::Le};
+        }
+        if (c == '>' && after == '=') {
+            ++m_at;
+            return {Token::Compare, {}, Op::Ge};
+        }
         return {Token::Compare, {}, c == '=' ? Op::Eq : c == '<' ? Op::Lt : Op::Gt};
     }
 
@@ -134,10 +141,8 @@ struct Operand {
     FilterValue value() const
     {
         switch (kind) {
-        case Kind::Literal:
-            return literal;
-        case Kind::Registered:
-            return registered();
+        case Kind::Literal: return literal;
+        case Kind::Registered: return registered();
         case Kind::Field: {
             const ColumnDef &c = table->def().columns[column];
             FilterValue v;
@@ -154,7 +159,10 @@ struct Operand {
     }
 };
 
-std::string asText(const FilterValue &v) { return v.isText ? std::string(clipped(v.text)) : std::to_string(v.number); }
+std::string asText(const FilterValue &v)
+{
+    return v.isText ? std::string(clipped(v.text)) : std::to_string(v.number);
+}
 
 bool compare(const FilterValue &a, const FilterValue &b, Op op)
 {
@@ -176,7 +184,7 @@ bool compare(const FilterValue &a, const FilterValue &b, Op op)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 struct Filter::Node {
     enum class Kind { Or, And, Not, Compare, Truth } kind = Kind::Truth;
@@ -326,8 +334,7 @@ private:
                 return false;
             }
             break;
-        default:
-            return false;
+        default: return false;
         }
         advance();
         return true;
@@ -370,7 +377,7 @@ private:
     int m_joins = 0;
 };
 
-} // namespace
+}  // namespace
 
 Filter::Filter(std::unique_ptr<Node> root) : m_root(std::move(root)) {}
 Filter::~Filter() = default;
@@ -401,7 +408,8 @@ std::function<FilterValue()> Filter::equalityBound(const Table &table, int colum
     const auto isFixed = [&](const Operand &o) {
         if (o.kind == Operand::Kind::Literal)
             return true;
-        return o.kind == Operand::Kind::Field && std::find(tables.begin(), tables.end(), o.table) == tables.end();
+        return o.kind == Operand::Kind::Field
+               && std::find(tables.begin(), tables.end(), o.table) == tables.end();
     };
     std::vector<const Node *> todo{m_root.get()};
     while (!todo.empty()) {
@@ -446,7 +454,10 @@ void unregisterFilterName(const std::string &name)
         names.erase(found);
 }
 
-bool isFilterNameRegistered(const std::string &name) { return registeredNames().count(upperedAscii(name)) != 0; }
+bool isFilterNameRegistered(const std::string &name)
+{
+    return registeredNames().count(upperedAscii(name)) != 0;
+}
 
 FilterNameRegistration::FilterNameRegistration(std::string name, const Table &table, std::string_view column)
     : m_name(std::move(name))
@@ -481,4 +492,4 @@ FilterNameRegistration &FilterNameRegistration::operator=(FilterNameRegistration
     return *this;
 }
 
-} // namespace schemix::store
+}  // namespace schemix::store

@@ -46,4 +46,4 @@ private:
     std::unique_ptr<Node> m_root;
 };
 
-} // namespace schemix::store
+}  // namespace schemix::store

@@ -12,16 +12,12 @@ namespace schemix::window {
 
 class ProcedureScope {
 public:
-    explicit ProcedureScope(std::int32_t ownResponse = ResponseCode::Cancelled)
-        : m_ownResponse(ownResponse)
+    explicit ProcedureScope(std::int32_t ownResponse = ResponseCode::Cancelled) : m_ownResponse(ownResponse)
     {
         REQUESTCODE = RequestCode::None;
         RESPONSECODE = 0;
     }
-    ~ProcedureScope()
-    {
-        RESPONSECODE = m_ownResponse != 0 ? m_ownResponse : ResponseCode::Cancelled;
-    }
+    ~ProcedureScope() { RESPONSECODE = m_ownResponse != 0 ? m_ownResponse : ResponseCode::Cancelled; }
     ProcedureScope(const ProcedureScope &) = delete;
     ProcedureScope &operator=(const ProcedureScope &) = delete;
 
@@ -32,4 +28,4 @@ private:
     std::int32_t m_ownResponse;
 };
 
-} // namespace schemix::window
+}  // namespace schemix::window

@@ -13,8 +13,7 @@
 
 namespace schemix::window {
 
-ProcedureWindow::ProcedureWindow(int width, int height, QWidget *parent)
-    : QWidget(parent), m_units(this)
+ProcedureWindow::ProcedureWindow(int width, int height, QWidget *parent) : QWidget(parent), m_units(this)
 {
     setFixedSize(m_units.size(width, height));
 }
@@ -38,8 +37,8 @@ QMdiSubWindow *ProcedureWindow::openAsDocument(ProcedureWindow *window, QMdiArea
     host->setWindowTitle(window->windowTitle());
     host->setWindowIcon(window->windowIcon());
     // A window of fixed size has no maximise button and no resizing frame.
-    Qt::WindowFlags flags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+    Qt::WindowFlags flags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
     if (window->isResizable())
         flags |= Qt::WindowMaximizeButtonHint;
     host->setWindowFlags(flags);
@@ -134,7 +133,8 @@ void ProcedureWindow::showEvent(QShowEvent *event)
         return;
     m_opened = true;
     // After the show has been handled, so that focus and redraw reach a visible window.
-    QMetaObject::invokeMethod(this, [this] { windowOpened(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { windowOpened(); }, Qt::QueuedConnection);
 }
 
 void ProcedureWindow::keyPressEvent(QKeyEvent *event)
@@ -155,4 +155,4 @@ void ProcedureWindow::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-} // namespace schemix::window
+}  // namespace schemix::window

@@ -61,4 +61,4 @@ private:
     bool m_resizable = false;
 };
 
-} // namespace schemix::window
+}  // namespace schemix::window

@@ -35,4 +35,4 @@ bool ProcedureRegistry::run(std::string_view name, const ProcedureContext &conte
     return true;
 }
 
-} // namespace schemix::window
+}  // namespace schemix::window

@@ -20,8 +20,8 @@ enum class RunMode {
 };
 
 struct ProcedureContext {
-    QWidget *frame = nullptr;         // the main frame: parent of modal windows
-    QMdiArea *documents = nullptr;    // where document windows open
+    QWidget *frame = nullptr;       // the main frame: parent of modal windows
+    QMdiArea *documents = nullptr;  // where document windows open
     RunMode mode = RunMode::Document;
     // Called with the procedure's window once its opening steps have run, in either mode.
     std::function<void(QWidget *window)> opened = {};
@@ -42,7 +42,7 @@ inline constexpr std::string_view AuthorNote = "AUTHORNOTE";
 inline constexpr std::string_view RelationsDiagram = "RELATIONSDIAGRAM";
 inline constexpr std::string_view FindWindow = "FINDWINDOW";
 inline constexpr std::string_view LintWindow = "LINTWINDOW";
-} // namespace ProcedureName
+}  // namespace ProcedureName
 
 class ProcedureRegistry {
 public:
@@ -59,4 +59,4 @@ private:
     std::map<std::string, Procedure, std::less<>> m_procedures;
 };
 
-} // namespace schemix::window
+}  // namespace schemix::window

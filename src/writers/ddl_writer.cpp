@@ -21,7 +21,7 @@ enum class Sizing { None, Length, Digits };
 
 struct TypeMapping {
     TypeKeyword keyword;
-    Sizing sizing;           // Length: "NAME(n)"; Digits: "NAME(p,s)"; without them the name alone
+    Sizing sizing;  // Length: "NAME(n)"; Digits: "NAME(p,s)"; without them the name alone
     std::string_view sqlite;
     std::string_view postgresql;
 };
@@ -128,9 +128,9 @@ std::optional<MappedType> mapType(const model::FieldType &type, SqlDialect diale
             if (dialect == SqlDialect::PostgreSql)
                 mapped.sql += size > 0 ? "[" + std::to_string(size) + "]" : "[]";
         }
-        addNote(mapped.note, dialect == SqlDialect::PostgreSql ? "dimensioned " + dims + ", an array"
-                                                              : "dimensioned " + dims
-                                                                    + ", all values in this one column");
+        addNote(mapped.note, dialect == SqlDialect::PostgreSql
+                                 ? "dimensioned " + dims + ", an array"
+                                 : "dimensioned " + dims + ", all values in this one column");
     }
     return mapped;
 }
@@ -138,12 +138,12 @@ std::optional<MappedType> mapType(const model::FieldType &type, SqlDialect diale
 struct Column {
     const model::Field *field = nullptr;
     std::string name;
-    std::string sql;      // the type; empty: no column, the line is a comment
+    std::string sql;  // the type; empty: no column, the line is a comment
     ValueKind kind = ValueKind::None;
-    bool array = false;   // PostgreSQL: a dimensioned field
-    bool noCase = false;  // SQLite: declared COLLATE NOCASE, as a key that ignores case needs it
+    bool array = false;      // PostgreSQL: a dimensioned field
+    bool noCase = false;     // SQLite: declared COLLATE NOCASE, as a key that ignores case needs it
     std::string constraint;  // after the type: the identity, or SQLite's INTEGER PRIMARY KEY
-    std::string comment;  // after the column, or the whole comment line
+    std::string comment;     // after the column, or the whole comment line
 
     bool isColumn() const { return !sql.empty(); }
     bool holdsText() const { return kind == ValueKind::Text && !array; }
@@ -214,7 +214,9 @@ Column planColumn(const model::File &file, const model::Field &field, const mode
     const model::FieldType type = *checks.valueType(field);
     std::string notes;
     if (declared.keyword == TypeKeyword::Like)
-        addNote(notes, "the type of " + sqlCommentText(declared.arguments.empty() ? std::string() : declared.arguments[0]));
+        addNote(notes,
+                "the type of "
+                    + sqlCommentText(declared.arguments.empty() ? std::string() : declared.arguments[0]));
     const std::optional<MappedType> mapped = mapType(type, dialect);
     if (!mapped->note.empty())
         addNote(notes, mapped->note);
@@ -305,8 +307,8 @@ void markCaseless(Table &table, const model::DictionaryChecks &checks)
 // The key as an identity column, when it can be one: an autonumbered key of one whole-number
 // column. SQLite numbers only the column of an INTEGER PRIMARY KEY (`rowId`). Returns the note for
 // the key's comment.
-std::string planIdentity(const model::Key &key, const KeyColumns &columns, const model::DictionaryChecks &checks,
-                         bool primary, SqlDialect dialect, bool &rowId)
+std::string planIdentity(const model::Key &key, const KeyColumns &columns,
+                         const model::DictionaryChecks &checks, bool primary, SqlDialect dialect, bool &rowId)
 {
     rowId = false;
     if (!key.autonumber || columns.size() != 1 || !columns.front().first->wholeNumber())
@@ -329,15 +331,16 @@ std::string planIdentity(const model::Key &key, const KeyColumns &columns, const
 // Every key of the table as a constraint, an index or a comment. `referenced` holds the keys a
 // foreign key refers to: those stay plain constraints (PostgreSQL cannot refer to an expression
 // index, SQLite to a partial one), and an index beside them ignores case.
-void planKeys(Table &table, const model::DictionaryChecks &checks, const std::set<const model::Key *> &referenced,
-              SqlDialect dialect, UniqueNames &names)
+void planKeys(Table &table, const model::DictionaryChecks &checks,
+              const std::set<const model::Key *> &referenced, SqlDialect dialect, UniqueNames &names)
 {
     for (const model::Key &key : table.file->keys) {
         const std::string description = keyDescription(key);
         if (const model::Finding *why = checks.blocking(key)) {
             table.statements.push_back("-- " + description + ": "
-                                       + (why->check == model::Check::DynamicIndex ? "built at run time, no index"
-                                                                                   : "no index, " + sqlCommentText(why->text)));
+                                       + (why->check == model::Check::DynamicIndex
+                                              ? "built at run time, no index"
+                                              : "no index, " + sqlCommentText(why->text)));
             continue;
         }
         const KeyColumns columns = keyColumns(table, key, checks);
@@ -364,8 +367,8 @@ void planKeys(Table &table, const model::DictionaryChecks &checks, const std::se
             table.statements.push_back(std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ")
                                        + sqlIdentifier(indexName) + " ON " + sqlIdentifier(table.name) + " ("
                                        + columnList(columns, true, lower || noCase, dialect) + ")"
-                                       + (onlyNonEmpty ? " WHERE " + nonEmptyCondition(columns) : "") + ";  -- "
-                                       + comment);
+                                       + (onlyNonEmpty ? " WHERE " + nonEmptyCondition(columns) : "")
+                                       + ";  -- " + comment);
         };
         auto withNotes = [&] { return notes.empty() ? description : description + "; " + notes; };
         if (!key.unique) {
@@ -380,16 +383,20 @@ void planKeys(Table &table, const model::DictionaryChecks &checks, const std::se
         // A plain constraint, as a primary key or a foreign key needs it.
         const std::string list = columnList(columns, dialect == SqlDialect::Sqlite, noCase, dialect);
         if (!descending || primary) {
-            const auto [same, fresh] = table.constrained.emplace(list, std::string(model::trimmedLabel(key.label)));
+            const auto [same, fresh] = table.constrained.emplace(list,
+                                                                 std::string(model::trimmedLabel(key.label)));
             if (!fresh) {
-                table.statements.push_back("-- " + withNotes() + ": the same columns as " + sqlCommentText(same->second)
+                table.statements.push_back("-- " + withNotes() + ": the same columns as "
+                                           + sqlCommentText(same->second)
                                            + ", whose constraint holds for both");
                 continue;
             }
         }
         if (partial && plain)
-            addNote(notes, primary ? "empty values are not excluded from a primary key"
-                                   : "empty values are not excluded, as the foreign key to it needs a plain unique constraint");
+            addNote(notes,
+                    primary
+                        ? "empty values are not excluded from a primary key"
+                        : "empty values are not excluded, as the foreign key to it needs a plain unique constraint");
         if (lowered)
             addNote(notes, "the index beside ignores case");
         if (primary) {
@@ -399,27 +406,30 @@ void planKeys(Table &table, const model::DictionaryChecks &checks, const std::se
                 column.constraint = " CONSTRAINT " + sqlIdentifier(name) + " PRIMARY KEY";
                 column.comment += "; " + withNotes();
             } else {
-                table.constraints.push_back({"CONSTRAINT " + sqlIdentifier(name) + " PRIMARY KEY ("
-                                                 + columnList(columns, dialect == SqlDialect::Sqlite, noCase, dialect) + ")",
-                                             withNotes()});
+                table.constraints.push_back(
+                    {"CONSTRAINT " + sqlIdentifier(name) + " PRIMARY KEY ("
+                         + columnList(columns, dialect == SqlDialect::Sqlite, noCase, dialect) + ")",
+                     withNotes()});
             }
         } else if (!descending) {
-            table.constraints.push_back(
-                {"CONSTRAINT " + sqlIdentifier(name) + " UNIQUE (" + columnList(columns, false, noCase, dialect) + ")",
-                 withNotes()});
+            table.constraints.push_back({"CONSTRAINT " + sqlIdentifier(name) + " UNIQUE ("
+                                             + columnList(columns, false, noCase, dialect) + ")",
+                                         withNotes()});
         } else {
             index(true, name, false, false, withNotes());
         }
         if (lowered)
-            index(true, names.claim(name + "_nocase"), true, false, sqlCommentText(key.label) + " ignoring case");
+            index(true, names.claim(name + "_nocase"), true, false,
+                  sqlCommentText(key.label) + " ignoring case");
     }
 }
 
 std::string relationText(const model::Relation &relation)
 {
-    return "relation " + std::to_string(relation.id) + " " + sqlCommentText(model::trimmedLabel(relation.parentFile))
-           + "(" + sqlCommentText(relation.parentKey) + ") -> "
-           + sqlCommentText(model::trimmedLabel(relation.childFile)) + "(" + sqlCommentText(relation.childKey) + ")";
+    return "relation " + std::to_string(relation.id) + " "
+           + sqlCommentText(model::trimmedLabel(relation.parentFile)) + "(" + sqlCommentText(relation.parentKey)
+           + ") -> " + sqlCommentText(model::trimmedLabel(relation.childFile)) + "("
+           + sqlCommentText(relation.childKey) + ")";
 }
 
 // " ON UPDATE RESTRICT" for a letter that names one rule word; nothing for the others (the
@@ -440,13 +450,13 @@ struct ForeignKey {
     Table *parent = nullptr;
     const model::Key *parentKey = nullptr;
     std::vector<std::pair<Column *, Column *>> columns;  // child, parent
-    std::string sql;  // the constraint, without ALTER TABLE
+    std::string sql;                                     // the constraint, without ALTER TABLE
 };
 
 // PostgreSQL joins two columns in a foreign key only when the child's type compares with the
 // parent's index: the same kind of number or an implicit cast to it (a whole number to any
 // number, any number to a floating one), any text to any text, arrays of one element type.
-std::string baseType(std::string_view sql) { return std::string(sql.substr(0, sql.find_first_of("([")));}
+std::string baseType(std::string_view sql) { return std::string(sql.substr(0, sql.find_first_of("(["))); }
 
 enum class NumberClass { Whole, Fixed, Floating, Other };
 
@@ -480,10 +490,11 @@ std::string qualifiedName(const Table &table, const Column &column)
     return sqlIdentifier(table.name) + "." + sqlIdentifier(column.name);
 }
 
-std::string joinRefusal(const Table &childTable, const Column &child, const Table &parentTable, const Column &parent)
+std::string joinRefusal(const Table &childTable, const Column &child, const Table &parentTable,
+                        const Column &parent)
 {
-    return "PostgreSQL cannot join the column " + qualifiedName(childTable, child) + " (" + child.sql + ") to "
-           + qualifiedName(parentTable, parent) + " (" + parent.sql + ")";
+    return "PostgreSQL cannot join the column " + qualifiedName(childTable, child) + " (" + child.sql
+           + ") to " + qualifiedName(parentTable, parent) + " (" + parent.sql + ")";
 }
 
 // A child column of a number type that PostgreSQL cannot join to a parent's takes the type of the
@@ -532,8 +543,10 @@ void adoptParentTypes(std::vector<ForeignKey> &keys)
 }
 
 // The foreign key of a relation the checks let through, or why it has none.
-std::optional<ForeignKey> planForeignKey(const model::Relation &relation, std::map<const model::File *, Table *> &tables,
-                                         const model::DictionaryChecks &checks, SqlDialect dialect, std::string &why)
+std::optional<ForeignKey> planForeignKey(const model::Relation &relation,
+                                         std::map<const model::File *, Table *> &tables,
+                                         const model::DictionaryChecks &checks, SqlDialect dialect,
+                                         std::string &why)
 {
     if (const model::Finding *blocking = checks.blocking(relation)) {
         why = sqlCommentText(blocking->text);
@@ -552,7 +565,8 @@ std::optional<ForeignKey> planForeignKey(const model::Relation &relation, std::m
         // SQLite finds the parent row through the key's index only when it compares as the column.
         if (dialect == SqlDialect::Sqlite && parentColumn->kind == ValueKind::Text
             && parentColumn->noCase == key.parentKey->caseSensitive) {
-            why = "the parent key compares letters otherwise than its column " + sqlCommentText(parentColumn->name);
+            why = "the parent key compares letters otherwise than its column "
+                  + sqlCommentText(parentColumn->name);
             return std::nullopt;
         }
         if (dialect == SqlDialect::PostgreSql && (childColumn->array || parentColumn->array)
@@ -576,7 +590,8 @@ void writeTable(std::ostream &out, const Table &table)
     entries.insert(entries.end(), table.constraints.begin(), table.constraints.end());
     out << '\n';
     if (!table.hasColumns()) {
-        out << "-- The file " << sqlCommentText(table.file->label) << " has no field that is a column: no table.\n";
+        out << "-- The file " << sqlCommentText(table.file->label)
+            << " has no field that is a column: no table.\n";
         for (const Entry &entry : entries)
             out << "--   " << (entry.sql.empty() ? "" : entry.sql + "  ") << entry.comment << '\n';
         return;
@@ -603,7 +618,7 @@ void writeTable(std::ostream &out, const Table &table)
         out << statement << '\n';
 }
 
-} // namespace
+}  // namespace
 
 void writeDdl(std::ostream &out, const model::Dictionary &dictionary, SqlDialect dialect)
 {
@@ -677,19 +692,22 @@ void writeDdl(std::ostream &out, const model::Dictionary &dictionary, SqlDialect
         // SQLite compares through the parent column's NOCASE; PostgreSQL's plain constraint cannot.
         if (dialect == SqlDialect::PostgreSql && !key.parentKey->caseSensitive && textJoined)
             comment += "; the parent key ignores case, the foreign key compares letters as written";
-        key.sql = "CONSTRAINT " + sqlIdentifier(schemaNames.claim(key.child->name + "_fk_" + std::to_string(key.relation->id)))
-                  + " FOREIGN KEY (" + from + ") REFERENCES " + sqlIdentifier(key.parent->name) + " (" + to + ")"
-                  + ruleClause(key.relation->updateRule, "UPDATE") + ruleClause(key.relation->deleteRule, "DELETE");
+        key.sql = "CONSTRAINT "
+                  + sqlIdentifier(schemaNames.claim(key.child->name + "_fk_" + std::to_string(key.relation->id)))
+                  + " FOREIGN KEY (" + from + ") REFERENCES " + sqlIdentifier(key.parent->name) + " (" + to
+                  + ")" + ruleClause(key.relation->updateRule, "UPDATE")
+                  + ruleClause(key.relation->deleteRule, "DELETE");
         if (dialect == SqlDialect::Sqlite)
             key.child->constraints.push_back({key.sql, comment});
         else
             key.sql += ";  -- " + comment;
     }
 
-    out << "-- The dictionary's schema for " << (dialect == SqlDialect::Sqlite ? "SQLite" : "PostgreSQL") << ": "
-        << dictionary.files.size() << " files, " << dictionary.relations.size() << " relations.\n";
+    out << "-- The dictionary's schema for " << (dialect == SqlDialect::Sqlite ? "SQLite" : "PostgreSQL")
+        << ": " << dictionary.files.size() << " files, " << dictionary.relations.size() << " relations.\n";
     if (dictionary.strayRecords > 0)
-        out << "-- " << dictionary.strayRecords << " fields, keys or key components in the store belong to no file"
+        out << "-- " << dictionary.strayRecords
+            << " fields, keys or key components in the store belong to no file"
             << " or key and are left out.\n";
     for (const Table &table : tables)
         writeTable(out, table);
@@ -705,4 +723,4 @@ void writeDdl(std::ostream &out, const model::Dictionary &dictionary, SqlDialect
     }
 }
 
-} // namespace schemix::writers
+}  // namespace schemix::writers

@@ -56,4 +56,4 @@ enum class SqlDialect { Sqlite, PostgreSql };
 
 void writeDdl(std::ostream &out, const model::Dictionary &dictionary, SqlDialect dialect);
 
-} // namespace schemix::writers
+}  // namespace schemix::writers

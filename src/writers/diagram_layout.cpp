@@ -64,8 +64,8 @@ GVC_t *context()
     static GVC_t *gvc = [] {
         agseterrf(keepGraphvizMessage);
         agseterr(AGERR);  // warnings are no failure
-        gvplugin_library_t *dotLayout =
-            loadPlugin(SCHEMIX_GRAPHVIZ_DOT_PLUGIN, "gvplugin_dot_layout_LTX_library");
+        gvplugin_library_t *dotLayout = loadPlugin(SCHEMIX_GRAPHVIZ_DOT_PLUGIN,
+                                                   "gvplugin_dot_layout_LTX_library");
         if (!dotLayout)
             return static_cast<GVC_t *>(nullptr);
         GVC_t *made = gvContextPlugins(kNoBuiltins, 0);
@@ -119,7 +119,7 @@ struct GraphCloser {
     void operator()(Agraph_t *graph) const { agclose(graph); }
 };
 
-} // namespace
+}  // namespace
 
 std::string graphvizVersion()
 {
@@ -193,4 +193,4 @@ std::optional<DiagramLayout> layOut(const model::RelationGraph &graph, std::stri
     return layout;
 }
 
-} // namespace schemix::writers
+}  // namespace schemix::writers

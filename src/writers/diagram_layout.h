@@ -28,7 +28,7 @@ struct BoxPlace {  // in points, the origin top left, y growing downward
 struct EdgePlace {
     std::vector<Point> curve;  // a cubic Bézier spline: the start, then three points per piece
     bool hasArrow = false;
-    Point arrowTip;            // the arrow ends here, at the child's box
+    Point arrowTip;  // the arrow ends here, at the child's box
     Point labelCentre;
 };
 
@@ -45,4 +45,4 @@ std::string graphvizVersion();
 // nullopt, with Graphviz's complaint in *problem, when Graphviz cannot lay the graph out.
 std::optional<DiagramLayout> layOut(const model::RelationGraph &graph, std::string *problem = nullptr);
 
-} // namespace schemix::writers
+}  // namespace schemix::writers

@@ -41,20 +41,21 @@ void writeBox(std::ostream &out, const model::GraphNode &node, const BoxPlace &b
         out << "<a href=\"" << xmlText(link) << "\"><title>" << xmlText(node.label) << "</title>";
     const double lines = static_cast<double>(1 + text.lines.size());
     const double textTop = box.y + (box.height - lines * kLineHeight) / 2;
-    const std::string frame = "x=\"" + number(box.x) + "\" y=\"" + number(box.y) + "\" width=\"" + number(box.width)
-                              + "\" height=\"" + number(box.height) + "\"";
+    const std::string frame = "x=\"" + number(box.x) + "\" y=\"" + number(box.y) + "\" width=\""
+                              + number(box.width) + "\" height=\"" + number(box.height) + "\"";
     if (!node.file) {
         out << "<rect " << frame << " fill=\"#ffffff\" stroke=\"#888888\" stroke-dasharray=\"4,3\"/>";
     } else {
         out << "<rect " << frame << " fill=\"#ffffff\" stroke=\"#333333\" stroke-width=\"" << (centre ? 2 : 1)
             << "\"/>";
-        out << "<rect x=\"" << number(box.x) << "\" y=\"" << number(box.y) << "\" width=\"" << number(box.width)
-            << "\" height=\"" << number(textTop - box.y + kLineHeight + 1) << "\" fill=\""
-            << (centre ? "#f6d58e" : "#d6e4f0") << "\" stroke=\"#333333\" stroke-width=\"" << (centre ? 2 : 1)
-            << "\"/>";
+        out << "<rect x=\"" << number(box.x) << "\" y=\"" << number(box.y) << "\" width=\""
+            << number(box.width) << "\" height=\"" << number(textTop - box.y + kLineHeight + 1)
+            << "\" fill=\"" << (centre ? "#f6d58e" : "#d6e4f0") << "\" stroke=\"#333333\" stroke-width=\""
+            << (centre ? 2 : 1) << "\"/>";
     }
     writeText(out, box.x + box.width / 2, textTop + kLineHeight * 0.8, text.title,
-              node.file ? "text-anchor=\"middle\" font-weight=\"bold\"" : "text-anchor=\"middle\" fill=\"#555555\"");
+              node.file ? "text-anchor=\"middle\" font-weight=\"bold\""
+                        : "text-anchor=\"middle\" fill=\"#555555\"");
     for (std::size_t i = 0; i < text.lines.size(); ++i)
         writeText(out, node.file ? box.x + kTextIndent : box.x + box.width / 2,
                   textTop + kLineHeight * (static_cast<double>(i) + 1.8), text.lines[i],
@@ -92,7 +93,7 @@ void writeEdge(std::ostream &out, const model::GraphEdge &edge, const EdgePlace 
     out << "</g>\n";
 }
 
-} // namespace
+}  // namespace
 
 std::string xmlText(std::string_view text)
 {
@@ -119,8 +120,9 @@ void writeSvg(std::ostream &out, const model::RelationGraph &graph, const Diagra
               const DiagramOptions &options)
 {
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << number(layout.width) << "pt\" height=\""
-        << number(layout.height) << "pt\" viewBox=\"0 0 " << number(layout.width) << ' ' << number(layout.height)
-        << "\" font-family=\"Helvetica, Arial, sans-serif\" font-size=\"" << number(kFontSize) << "\">\n";
+        << number(layout.height) << "pt\" viewBox=\"0 0 " << number(layout.width) << ' '
+        << number(layout.height) << "\" font-family=\"Helvetica, Arial, sans-serif\" font-size=\""
+        << number(kFontSize) << "\">\n";
     for (std::size_t i = 0; i < graph.edges.size() && i < layout.edges.size(); ++i)
         writeEdge(out, graph.edges[i], layout.edges[i]);
     for (std::size_t i = 0; i < graph.nodes.size() && i < layout.boxes.size(); ++i)
@@ -139,4 +141,4 @@ std::optional<std::string> diagramSvg(const model::RelationGraph &graph, const D
     return out.str();
 }
 
-} // namespace schemix::writers
+}  // namespace schemix::writers

@@ -22,4 +22,4 @@ std::optional<std::string> diagramSvg(const model::RelationGraph &graph, const D
 // Text for XML content or attribute values.
 std::string xmlText(std::string_view text);
 
-} // namespace schemix::writers
+}  // namespace schemix::writers

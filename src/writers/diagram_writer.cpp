@@ -1,6 +1,5 @@
 #include "writers/diagram_writer.h"
 
-
 #include <set>
 
 namespace schemix::writers {
@@ -58,7 +57,7 @@ std::string mermaidText(std::string_view text)
 
 std::string ruleText(char letter) { return std::string(1, letter); }
 
-} // namespace
+}  // namespace
 
 BoxText boxText(const model::GraphNode &node)
 {
@@ -122,14 +121,15 @@ void writeDot(std::ostream &out, const model::RelationGraph &graph, const Diagra
             label.pop_back();
             for (const std::string &line : box.lines)
                 label += "\\n" + dotString(line).substr(1);
-            out << "shape=box, style=dashed, color=\"#888888\", fontcolor=\"#555555\", label=" << label << "];\n";
+            out << "shape=box, style=dashed, color=\"#888888\", fontcolor=\"#555555\", label=" << label
+                << "];\n";
             continue;
         }
         const bool centre = graph.centred && i == 0;
         out << "label=<<table border=\"" << (centre ? 2 : 1)
             << "\" cellborder=\"0\" cellspacing=\"0\" cellpadding=\"3\" bgcolor=\"#ffffff\">"
-            << "<tr><td bgcolor=\"" << (centre ? "#f6d58e" : "#d6e4f0") << "\"><b>" << htmlLabelText(box.title)
-            << "</b></td></tr>";
+            << "<tr><td bgcolor=\"" << (centre ? "#f6d58e" : "#d6e4f0") << "\"><b>"
+            << htmlLabelText(box.title) << "</b></td></tr>";
         for (const std::string &line : box.lines)
             out << "<tr><td align=\"left\">" << htmlLabelText(line) << "</td></tr>";
         out << "</table>>";
@@ -176,4 +176,4 @@ void writeMermaid(std::ostream &out, const model::RelationGraph &graph)
             out << "    class n" << i << " missing\n";
 }
 
-} // namespace schemix::writers
+}  // namespace schemix::writers

@@ -34,4 +34,4 @@ struct DiagramOptions {
 void writeDot(std::ostream &out, const model::RelationGraph &graph, const DiagramOptions &options = {});
 void writeMermaid(std::ostream &out, const model::RelationGraph &graph);
 
-} // namespace schemix::writers
+}  // namespace schemix::writers

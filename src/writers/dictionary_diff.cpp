@@ -77,8 +77,8 @@ std::vector<Difference> keyDifferences(const model::Key &a, const model::Key &b)
 // Pairs the items of two lists by a key (each side's own), each item of `after` used once, in
 // the order of `before` and then the rest of `after`; calls matched(a, b), removed(a), added(b).
 template <typename Item, typename KeyBefore, typename KeyAfter, typename Matched, typename Removed, typename Added>
-void pairUp(const std::vector<Item> &before, const std::vector<Item> &after, KeyBefore keyBefore, KeyAfter keyAfter,
-            Matched matched, Removed removed, Added added)
+void pairUp(const std::vector<Item> &before, const std::vector<Item> &after, KeyBefore keyBefore,
+            KeyAfter keyAfter, Matched matched, Removed removed, Added added)
 {
     std::multimap<std::string, std::size_t> waiting;
     for (std::size_t i = 0; i < after.size(); ++i)
@@ -104,8 +104,8 @@ void pairUp(const std::vector<Item> &before, const std::vector<Item> &after, Key
 // the new order).
 std::vector<bool> outOfOrder(const std::vector<std::size_t> &positions)
 {
-    std::vector<std::size_t> tails;                         // tails[k]: index of the run of length k+1 ending lowest
-    std::vector<std::size_t> previous(positions.size(), 0); // the run's element before each, + 1 (0: none)
+    std::vector<std::size_t> tails;  // tails[k]: index of the run of length k+1 ending lowest
+    std::vector<std::size_t> previous(positions.size(), 0);  // the run's element before each, + 1 (0: none)
     for (std::size_t i = 0; i < positions.size(); ++i) {
         std::size_t low = 0, high = tails.size();
         while (low < high) {
@@ -196,14 +196,19 @@ void compareFields(std::vector<Change> &changes, const model::File &a, const mod
         if (hasMoved)
             movedLabels.push_back(b.fields[place].label);
     }
-    changes.push_back({Change::Kind::Moved, "fields", b.label, joined(movedLabels),
-                       {{"field order", joined(oldOrder), joined(newOrder)}}, std::move(movedLabels)});
+    changes.push_back({Change::Kind::Moved,
+                       "fields",
+                       b.label,
+                       joined(movedLabels),
+                       {{"field order", joined(oldOrder), joined(newOrder)}},
+                       std::move(movedLabels)});
 }
 
 std::string relationName(const model::Relation &relation)
 {
-    return std::string(model::trimmedLabel(relation.parentFile)) + "(" + std::string(model::trimmedLabel(relation.parentKey))
-           + ") -> " + std::string(model::trimmedLabel(relation.childFile)) + "("
+    return std::string(model::trimmedLabel(relation.parentFile)) + "("
+           + std::string(model::trimmedLabel(relation.parentKey)) + ") -> "
+           + std::string(model::trimmedLabel(relation.childFile)) + "("
            + std::string(model::trimmedLabel(relation.childKey)) + ")";
 }
 
@@ -214,15 +219,20 @@ void compareFiles(std::vector<Change> &changes, const model::File &a, const mode
         changes.push_back({Change::Kind::Changed, "file", b.label, {}, std::move(d), {}});
     compareFields(changes, a, b);
     pairUp(
-        a.keys, b.keys, [&](const model::Key &key) { return lowered(model::withoutPrefix(key.label, a.prefix)); },
+        a.keys, b.keys,
+        [&](const model::Key &key) { return lowered(model::withoutPrefix(key.label, a.prefix)); },
         [&](const model::Key &key) { return lowered(model::withoutPrefix(key.label, b.prefix)); },
         [&](const model::Key &x, const model::Key &y) {
             auto kd = keyDifferences(x, y);
             if (!kd.empty())
                 changes.push_back({Change::Kind::Changed, "key", b.label, y.label, std::move(kd), {}});
         },
-        [&](const model::Key &x) { changes.push_back({Change::Kind::Removed, "key", b.label, x.label, {}, {}}); },
-        [&](const model::Key &y) { changes.push_back({Change::Kind::Added, "key", b.label, y.label, {}, {}}); });
+        [&](const model::Key &x) {
+            changes.push_back({Change::Kind::Removed, "key", b.label, x.label, {}, {}});
+        },
+        [&](const model::Key &y) {
+            changes.push_back({Change::Kind::Added, "key", b.label, y.label, {}, {}});
+        });
 }
 
 const char *kindWord(Change::Kind kind)
@@ -238,7 +248,10 @@ const char *kindWord(Change::Kind kind)
 }
 
 // JSON names a kind in one word; a rename, only ever probable, says so in "probable".
-const char *jsonKindWord(Change::Kind kind) { return kind == Change::Kind::Renamed ? "renamed" : kindWord(kind); }
+const char *jsonKindWord(Change::Kind kind)
+{
+    return kind == Change::Kind::Renamed ? "renamed" : kindWord(kind);
+}
 
 // "file Customer", "field Customer.City", "relation Customer(Key) -> Orders(Key)".
 std::string subjectText(const Change &change)
@@ -252,7 +265,7 @@ std::string subjectText(const Change &change)
 
 std::string quotedText(const std::string &text) { return "\"" + text + "\""; }
 
-} // namespace
+}  // namespace
 
 std::vector<Change> compareDictionaries(const model::Dictionary &before, const model::Dictionary &after)
 {
@@ -261,8 +274,12 @@ std::vector<Change> compareDictionaries(const model::Dictionary &before, const m
         before.files, after.files, [](const model::File &file) { return lowered(file.label); },
         [](const model::File &file) { return lowered(file.label); },
         [&](const model::File &a, const model::File &b) { compareFiles(changes, a, b); },
-        [&](const model::File &a) { changes.push_back({Change::Kind::Removed, "file", a.label, {}, {}, {}}); },
-        [&](const model::File &b) { changes.push_back({Change::Kind::Added, "file", b.label, {}, {}, {}}); });
+        [&](const model::File &a) {
+            changes.push_back({Change::Kind::Removed, "file", a.label, {}, {}, {}});
+        },
+        [&](const model::File &b) {
+            changes.push_back({Change::Kind::Added, "file", b.label, {}, {}, {}});
+        });
     auto relationKey = [](const model::Relation &r) {
         return lowered(r.parentFile) + '\n' + lowered(r.childFile) + '\n' + lowered(r.parentKey) + '\n'
                + lowered(r.childKey);
@@ -274,16 +291,28 @@ std::vector<Change> compareDictionaries(const model::Dictionary &before, const m
             compare(d, "update rule", rule(a.updateRule), rule(b.updateRule));
             compare(d, "delete rule", rule(a.deleteRule), rule(b.deleteRule));
             if (!d.empty())
-                changes.push_back({Change::Kind::Changed, "relation", std::string(model::trimmedLabel(b.parentFile)),
-                                   relationName(b), std::move(d), {}});
+                changes.push_back({Change::Kind::Changed,
+                                   "relation",
+                                   std::string(model::trimmedLabel(b.parentFile)),
+                                   relationName(b),
+                                   std::move(d),
+                                   {}});
         },
         [&](const model::Relation &a) {
-            changes.push_back({Change::Kind::Removed, "relation", std::string(model::trimmedLabel(a.parentFile)),
-                               relationName(a), {}, {}});
+            changes.push_back({Change::Kind::Removed,
+                               "relation",
+                               std::string(model::trimmedLabel(a.parentFile)),
+                               relationName(a),
+                               {},
+                               {}});
         },
         [&](const model::Relation &b) {
-            changes.push_back({Change::Kind::Added, "relation", std::string(model::trimmedLabel(b.parentFile)),
-                               relationName(b), {}, {}});
+            changes.push_back({Change::Kind::Added,
+                               "relation",
+                               std::string(model::trimmedLabel(b.parentFile)),
+                               relationName(b),
+                               {},
+                               {}});
         });
     return changes;
 }
@@ -311,8 +340,8 @@ void writeDiff(std::ostream &out, const std::vector<Change> &changes, DiffFormat
             out << "- **" << kindWord(change.kind) << "** " << markdownText(subjectText(change));
             for (std::size_t i = 0; i < change.differences.size(); ++i) {
                 const Difference &d = change.differences[i];
-                out << (i == 0 ? ": " : "; ") << markdownText(d.property) << " " << markdownText(quotedText(d.before))
-                    << " → " << markdownText(quotedText(d.after));
+                out << (i == 0 ? ": " : "; ") << markdownText(d.property) << " "
+                    << markdownText(quotedText(d.before)) << " → " << markdownText(quotedText(d.after));
             }
             out << '\n';
         }
@@ -359,4 +388,4 @@ void writeDiff(std::ostream &out, const std::vector<Change> &changes, DiffFormat
     }
 }
 
-} // namespace schemix::writers
+}  // namespace schemix::writers

@@ -44,4 +44,4 @@ enum class DiffFormat { Text, Markdown, Json };
 // JSON: one object {"equal": ..., "changes": [...]}.
 void writeDiff(std::ostream &out, const std::vector<Change> &changes, DiffFormat format);
 
-} // namespace schemix::writers
+}  // namespace schemix::writers

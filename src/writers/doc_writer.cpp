@@ -264,8 +264,9 @@ private:
         m_markup.heading(out, 2, m_markup.text("Fields"));
         std::vector<std::vector<std::string>> fields;
         for (const model::Field &field : file.fields)
-            fields.push_back({m_markup.text(shownLabel(file, field)), m_markup.code(field.type), m_markup.code(field.picture),
-                              m_markup.text(field.message), m_markup.text(field.help)});
+            fields.push_back({m_markup.text(shownLabel(file, field)), m_markup.code(field.type),
+                              m_markup.code(field.picture), m_markup.text(field.message),
+                              m_markup.text(field.help)});
         m_markup.table(out, {"Label", "Type", "Picture", "Message", "Help"}, fields);
 
         m_markup.heading(out, 2, m_markup.text("Keys"));
@@ -289,7 +290,8 @@ private:
         if (!children.empty())
             relationTable(out, children, false);
         if (!parents.empty() || !children.empty())
-            if (!diagram(out, m_relations.neighbourhood(file, m_options.depth), pageName, "the relations of " + file.label))
+            if (!diagram(out, m_relations.neighbourhood(file, m_options.depth), pageName,
+                         "the relations of " + file.label))
                 return false;
         m_markup.end(out);
         return emit(pageName + m_markup.extension(), out.str());
@@ -305,7 +307,7 @@ private:
     std::map<const model::File *, std::string> m_pageOf;
 };
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> pageNames(const model::Dictionary &dictionary)
 {
@@ -314,8 +316,8 @@ std::vector<std::string> pageNames(const model::Dictionary &dictionary)
     for (const model::File &file : dictionary.files) {
         std::string base;
         for (const char c : model::trimmedLabel(file.label)) {
-            const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-                               || c == '_';
+            const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+                               || c == '-' || c == '_';
             base += plain ? c : '_';
         }
         if (base.empty())
@@ -337,16 +339,28 @@ std::string markdownText(std::string_view text)
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-        case '\\': case '`': case '*': case '_': case '{': case '}': case '[': case ']': case '<': case '>':
-        case '#': case '|': case '~': case '&': case '!':
+        case '\\':
+        case '`':
+        case '*':
+        case '_':
+        case '{':
+        case '}':
+        case '[':
+        case ']':
+        case '<':
+        case '>':
+        case '#':
+        case '|':
+        case '~':
+        case '&':
+        case '!':
             out += '\\';
             out += c;
             break;
-        case '\n': case '\r': case '\t':
-            out += ' ';
-            break;
-        default:
-            out += c;
+        case '\n':
+        case '\r':
+        case '\t': out += ' '; break;
+        default: out += c;
         }
     }
     return out;
@@ -358,4 +372,4 @@ bool writeDocumentation(const model::Dictionary &dictionary, DocFormat format, c
     return DocumentationWriter(dictionary, format, sink, options, problem).run();
 }
 
-} // namespace schemix::writers
+}  // namespace schemix::writers

@@ -41,4 +41,4 @@ std::vector<std::string> pageNames(const model::Dictionary &dictionary);
 std::string htmlText(std::string_view text);      // &, <, >, " and ' as references
 std::string markdownText(std::string_view text);  // markup characters backslash-escaped, one line
 
-} // namespace schemix::writers
+}  // namespace schemix::writers

@@ -13,11 +13,11 @@ std::string shown(std::string_view text) { return visibleText(model::trimmedLabe
 
 std::string relationNames(const model::Relation &relation)
 {
-    return shown(relation.parentFile) + "(" + shown(relation.parentKey) + ") -> " + shown(relation.childFile) + "("
-           + shown(relation.childKey) + ")";
+    return shown(relation.parentFile) + "(" + shown(relation.parentKey) + ") -> " + shown(relation.childFile)
+           + "(" + shown(relation.childKey) + ")";
 }
 
-} // namespace
+}  // namespace
 
 std::vector<LintLine> lintLines(const model::DictionaryChecks &checks)
 {
@@ -65,8 +65,8 @@ std::size_t writeLint(std::ostream &out, const model::Dictionary &dictionary, Li
     for (const LintLine &line : lines) {
         if (format == LintFormat::Text) {
             // visibleText() made every tab and line end visible, so the columns hold.
-            out << line.severity << '\t' << line.code << '\t' << line.file << '\t' << line.names << '\t' << line.text
-                << '\n';
+            out << line.severity << '\t' << line.code << '\t' << line.file << '\t' << line.names << '\t'
+                << line.text << '\n';
             continue;
         }
         out << "{\"code\":";
@@ -100,4 +100,4 @@ std::size_t writeLint(std::ostream &out, const model::Dictionary &dictionary, Li
     return lines.size();
 }
 
-} // namespace schemix::writers
+}  // namespace schemix::writers

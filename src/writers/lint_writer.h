@@ -34,4 +34,4 @@ std::vector<LintLine> lintLines(const model::DictionaryChecks &checks);
 // returns how many were written.
 std::size_t writeLint(std::ostream &out, const model::Dictionary &dictionary, LintFormat format);
 
-} // namespace schemix::writers
+}  // namespace schemix::writers

@@ -28,7 +28,7 @@ std::string cut(std::string_view text, std::size_t bytes)
     return std::string(text.substr(0, bytes));
 }
 
-} // namespace
+}  // namespace
 
 std::string sqlIdentifier(std::string_view name) { return doubled(name, '"'); }
 
@@ -64,4 +64,4 @@ std::string UniqueNames::claim(std::string_view wanted, std::initializer_list<st
     return name;
 }
 
-} // namespace schemix::writers
+}  // namespace schemix::writers

@@ -27,4 +27,4 @@ private:
     std::set<std::string> m_taken;  // lower-cased
 };
 
-} // namespace schemix::writers
+}  // namespace schemix::writers

@@ -30,7 +30,6 @@ void fillFiles(int count, int firstSysid = 1)
     }
 }
 
-
 // A Files browse: one list over Files in name order, rows of name and SYSID.
 struct FilesWindow {
     explicit FilesWindow(int pageSize = 5) : control(queue, pageSize), window(&queue)
@@ -89,7 +88,7 @@ QStringList names(int first, int last)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class tst_BrowseFrame : public QObject {
     Q_OBJECT
@@ -101,10 +100,7 @@ private slots:
         m_session = std::make_unique<test::StoreSession>();
         QVERIFY(test::createEveryTable());
     }
-    void cleanup()
-    {
-        m_session.reset();
-    }
+    void cleanup() { m_session.reset(); }
 
     void opensInOrderAndClosesWithTheResponse();
     void twoWindowsShareOneOpenOfTheTable();
@@ -222,7 +218,9 @@ void tst_BrowseFrame::alertedKeysAndButtons()
     QCOMPARE(w.control.highlighted, highlighted);
     QCOMPARE(FIL.NAME.str(), page.at(highlighted - 1).toStdString());  // the new selection copied it
     QCOMPARE(w.frame->response(), responseCode);
-    QCOMPARE(REQUESTCODE, button == int(FrameButton::Insert) ? 1 : button == int(FrameButton::Change) ? 2 : 3);
+    QCOMPARE(REQUESTCODE, button == int(FrameButton::Insert)   ? 1
+                          : button == int(FrameButton::Change) ? 2
+                                                               : 3);
     QCOMPARE(w.frame->request(), RequestCode::Change);
     QCOMPARE(w.control.busyDepth, 0);
 }
@@ -234,10 +232,12 @@ void tst_BrowseFrame::alertedKeyOnAnEmptyListOnlyPostsASelection()
     QVERIFY(!w.control.enabled);
     QVERIFY(!w.window.buttonsEnabled);
     w.window.log.clear();
-    for (AlertedKey key : {AlertedKey::Insert, AlertedKey::Delete, AlertedKey::DoubleClick, AlertedKey::CtrlEnter})
+    for (AlertedKey key :
+         {AlertedKey::Insert, AlertedKey::Delete, AlertedKey::DoubleClick, AlertedKey::CtrlEnter})
         w.press(key);
     QVERIFY(w.window.log.isEmpty());  // no button, and a new selection on an empty list does nothing
-    QCOMPARE(std::count(w.control.postedEvents.begin(), w.control.postedEvents.end(), ListEvent::NewSelection), 4);
+    QCOMPARE(std::count(w.control.postedEvents.begin(), w.control.postedEvents.end(), ListEvent::NewSelection),
+             4);
 }
 
 void tst_BrowseFrame::regainingTheFocusRebuildsAfterAnImport()

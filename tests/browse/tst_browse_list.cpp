@@ -144,7 +144,7 @@ QStringList names(int first, int last)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class tst_BrowseList : public QObject {
     Q_OBJECT
@@ -157,10 +157,7 @@ private slots:
         QVERIFY(test::createEveryTable());
         QCOMPARE(Files().open(store::AccessMode::SharedReadWrite), 0);
     }
-    void cleanup()
-    {
-        m_session.reset();
-    }
+    void cleanup() { m_session.reset(); }
 
     void moves_data();
     void moves();
@@ -196,14 +193,18 @@ void tst_BrowseList::moves_data()
     QTest::newRow("opens on the first page, row 1") << 20 << 5 << "" << 1 << 5 << 1 << 0;
     QTest::newRow("down inside the page moves the highlight only") << 20 << 5 << "down*2" << 1 << 5 << 3 << 0;
     QTest::newRow("down on the bottom row reads one record") << 20 << 5 << "down*5" << 2 << 6 << 5 << 50;
-    QTest::newRow("down on the last record: page stays, thumb 100") << 8 << 5 << "bottom down" << 4 << 8 << 5 << 100;
+    QTest::newRow("down on the last record: page stays, thumb 100")
+        << 8 << 5 << "bottom down" << 4 << 8 << 5 << 100;
     QTest::newRow("up on the top row reads one record back") << 20 << 5 << "down*5 up*5" << 1 << 5 << 1 << 50;
     QTest::newRow("up on the first record: thumb 0") << 20 << 5 << "down*5 up*6" << 1 << 5 << 1 << 0;
     QTest::newRow("page down keeps the row number") << 20 << 5 << "down pgdn" << 6 << 10 << 2 << 50;
-    QTest::newRow("page down near the end moves one page of records") << 12 << 5 << "down pgdn pgdn" << 8 << 12 << 5 << 100;
-    QTest::newRow("page down near the end stops on the last row") << 13 << 5 << "down*4 pgdn pgdn" << 9 << 13 << 5 << 100;
+    QTest::newRow("page down near the end moves one page of records")
+        << 12 << 5 << "down pgdn pgdn" << 8 << 12 << 5 << 100;
+    QTest::newRow("page down near the end stops on the last row")
+        << 13 << 5 << "down*4 pgdn pgdn" << 9 << 13 << 5 << 100;
     QTest::newRow("page up keeps the row number") << 20 << 5 << "down*2 pgdn pgdn pgup" << 6 << 10 << 3 << 50;
-    QTest::newRow("page up near the start, at least row 1") << 20 << 5 << "down*5 up*4 pgup" << 1 << 5 << 1 << 0;
+    QTest::newRow("page up near the start, at least row 1")
+        << 20 << 5 << "down*5 up*4 pgup" << 1 << 5 << 1 << 0;
     QTest::newRow("page up near the start moves one page back") << 20 << 5 << "down*7 pgup" << 1 << 5 << 3 << 0;
     QTest::newRow("to the bottom: last page, last row") << 20 << 5 << "bottom" << 16 << 20 << 5 << 100;
     QTest::newRow("to the top after the bottom") << 20 << 5 << "bottom top" << 1 << 5 << 1 << 0;
@@ -216,7 +217,8 @@ void tst_BrowseList::moves_data()
     QTest::newRow("thumb at 100 gives the last page") << 20 << 5 << "pgdn thumb=100" << 16 << 20 << 5 << 100;
     QTest::newRow("thumb between leaves the page") << 20 << 5 << "down pgdn thumb=37.5" << 6 << 10 << 2 << 50;
     QTest::newRow("thumb at 99.9 leaves the page") << 20 << 5 << "pgdn thumb=99.9" << 6 << 10 << 1 << 50;
-    QTest::newRow("a click then down moves from the clicked row") << 20 << 5 << "click=4 down" << 1 << 5 << 5 << 0;
+    QTest::newRow("a click then down moves from the clicked row")
+        << 20 << 5 << "click=4 down" << 1 << 5 << 5 << 0;
 }
 
 void tst_BrowseList::moves()
@@ -251,21 +253,24 @@ void tst_BrowseList::rebuildsAroundTheKeptRecord_data()
     QTest::addColumn<int>("last");
     QTest::addColumn<int>("highlighted");
 
-    QTest::newRow("unchanged, highlight not moved: page and row stay") << "" << "none" << 1 << 5 << 1;
-    QTest::newRow("unchanged since a rebuild near the end: page and row stay")
-        << "bottom up reload" << "none" << 16 << 20 << 4;
+    QTest::newRow("unchanged, highlight not moved: page and row stay") << ""
+                                                                       << "none" << 1 << 5 << 1;
+    QTest::newRow("unchanged since a rebuild near the end: page and row stay") << "bottom up reload"
+                                                                               << "none" << 16 << 20 << 4;
     QTest::newRow("highlight moved by a page since the rebuild: it becomes the top row")
-        << "down*6 pgdn" << "none" << 12 << 16 << 1;
-    QTest::newRow("highlight moved since the rebuild: it becomes the top row")
-        << "down*2" << "none" << 3 << 7 << 1;
-    QTest::newRow("re-imported: the highlighted name becomes the top row")
-        << "" << "renumber" << 1 << 5 << 1;
-    QTest::newRow("re-imported near the end: the page is completed upward")
-        << "bottom up" << "renumber" << 16 << 20 << 4;
-    QTest::newRow("highlighted record gone: the next name becomes the top row")
-        << "down*2" << "drop F03" << 4 << 8 << 1;
+        << "down*6 pgdn"
+        << "none" << 12 << 16 << 1;
+    QTest::newRow("highlight moved since the rebuild: it becomes the top row") << "down*2"
+                                                                               << "none" << 3 << 7 << 1;
+    QTest::newRow("re-imported: the highlighted name becomes the top row") << ""
+                                                                           << "renumber" << 1 << 5 << 1;
+    QTest::newRow("re-imported near the end: the page is completed upward") << "bottom up"
+                                                                            << "renumber" << 16 << 20 << 4;
+    QTest::newRow("highlighted record gone: the next name becomes the top row") << "down*2"
+                                                                                << "drop F03" << 4 << 8 << 1;
     QTest::newRow("last record gone while highlighted: the page ends with the new last")
-        << "bottom" << "drop F20" << 15 << 19 << 5;
+        << "bottom"
+        << "drop F20" << 15 << 19 << 5;
 }
 
 void tst_BrowseList::rebuildsAroundTheKeptRecord()
@@ -373,7 +378,8 @@ void tst_BrowseList::recordFilterSkipsAndEndsTheRange_data()
     QTest::newRow("skip leaves records out")
         << int(FilterResult::Skip) << QStringList{u"F01"_s, u"F02"_s, u"F03"_s, u"F05"_s, u"F06"_s} << "F01";
     QTest::newRow("out of range ends the fill and copies the bottom row back")
-        << int(FilterResult::OutOfRange) << QStringList{u"F01"_s, u"F02"_s, u"F03"_s, u"F05"_s, u"F06"_s} << "F01";
+        << int(FilterResult::OutOfRange) << QStringList{u"F01"_s, u"F02"_s, u"F03"_s, u"F05"_s, u"F06"_s}
+        << "F01";
 }
 
 void tst_BrowseList::recordFilterSkipsAndEndsTheRange()
@@ -383,7 +389,9 @@ void tst_BrowseList::recordFilterSkipsAndEndsTheRange()
     FilterResult seen = FilterResult::Accept;
     FilesList f(6, [&] {
         const std::string name = FIL.NAME.str();
-        seen = name == "F04" ? FilterResult::Skip : name > "F06" ? FilterResult(outcome) : FilterResult::Accept;
+        seen = name == "F04"  ? FilterResult::Skip
+               : name > "F06" ? FilterResult(outcome)
+                              : FilterResult::Accept;
         return seen;
     });
     f.display();
@@ -414,7 +422,7 @@ void tst_BrowseList::fillsOfMoreThanOneRecordCarryTheScanHint()
     QCOMPARE(hintDuringReads, (std::vector<bool>{false, true, true, true, true, true}));  // located, then the page
     hintDuringReads.clear();
     f.script(QStringLiteral("down*5"));
-    QCOMPARE(hintDuringReads, std::vector<bool>{false});    // one record: no hint
+    QCOMPARE(hintDuringReads, std::vector<bool>{false});  // one record: no hint
     hintDuringReads.clear();
     f.script(QStringLiteral("pgdn"));
     QCOMPARE(hintDuringReads, std::vector<bool>(5, true));

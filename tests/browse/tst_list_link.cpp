@@ -30,9 +30,17 @@ std::string dictionary(int gammaFields = 12, const char *gammaFieldPrefix = "F")
     std::string text = "[DICTIONARY]\n[FILES]\n";
     std::vector<std::string> gamma;
     for (int i = 1; i <= gammaFields; ++i)
-        gamma.push_back(QStringLiteral("%1%2").arg(QLatin1String(gammaFieldPrefix)).arg(i, 2, 10, QLatin1Char('0')).toStdString());
-    text += test::classicFile("Gamma", "GAM", {"K1                   KEY(GAM:F01,GAM:F02),DUP", "K2                   KEY(GAM:F03,GAM:F04),DUP"}, gamma);
-    text += test::classicFile("Alpha", "ALP", {"KeyA                 KEY(ALP:A1,ALP:A2),DUP", "Dyn                  INDEX"}, {"A1", "A2", "A3"});
+        gamma.push_back(QStringLiteral("%1%2")
+                            .arg(QLatin1String(gammaFieldPrefix))
+                            .arg(i, 2, 10, QLatin1Char('0'))
+                            .toStdString());
+    text += test::classicFile("Gamma", "GAM",
+                              {"K1                   KEY(GAM:F01,GAM:F02),DUP",
+                               "K2                   KEY(GAM:F03,GAM:F04),DUP"},
+                              gamma);
+    text += test::classicFile("Alpha", "ALP",
+                              {"KeyA                 KEY(ALP:A1,ALP:A2),DUP", "Dyn                  INDEX"},
+                              {"A1", "A2", "A3"});
     text += test::classicFile("Beta", "BET", {}, {});
     text += test::classicFile("Delta", "DEL", {}, {"D1", "D2"});
     return text;
@@ -62,7 +70,7 @@ QStringList gammaFields(int first, int last)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class tst_ListLink : public QObject {
     Q_OBJECT
@@ -73,10 +81,7 @@ private slots:
         schemix::test::failOnUnexpectedWarnings();
         m_session = std::make_unique<test::StoreSession>();
     }
-    void cleanup()
-    {
-        m_session.reset();
-    }
+    void cleanup() { m_session.reset(); }
 
     void childFollowsTheParentsHighlight_data();
     void childFollowsTheParentsHighlight();
@@ -103,14 +108,18 @@ void tst_ListLink::childFollowsTheParentsHighlight_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("fields");
 
-    QTest::newRow("the first file at the first display") << "" << "Alpha" << QStringList{u"ALP:A1"_s, u"ALP:A2"_s, u"ALP:A3"_s};
-    QTest::newRow("a file without fields: the child is empty") << "click=2" << "Beta" << QStringList{};
+    QTest::newRow("the first file at the first display")
+        << ""
+        << "Alpha" << QStringList{u"ALP:A1"_s, u"ALP:A2"_s, u"ALP:A3"_s};
+    QTest::newRow("a file without fields: the child is empty") << "click=2"
+                                                               << "Beta" << QStringList{};
     QTest::newRow("then a file with fields: filled again from its first")
-        << "click=2 click=3" << "Delta" << QStringList{u"DEL:D1"_s, u"DEL:D2"_s};
-    QTest::newRow("one row down changes the child to the next file's")
-        << "click=3 down" << "Gamma" << gammaFields(1, 5);
-    QTest::newRow("a page down past the end: the last file's fields")
-        << "pgdn" << "Gamma" << gammaFields(1, 5);
+        << "click=2 click=3"
+        << "Delta" << QStringList{u"DEL:D1"_s, u"DEL:D2"_s};
+    QTest::newRow("one row down changes the child to the next file's") << "click=3 down"
+                                                                       << "Gamma" << gammaFields(1, 5);
+    QTest::newRow("a page down past the end: the last file's fields") << "pgdn"
+                                                                      << "Gamma" << gammaFields(1, 5);
 }
 
 void tst_ListLink::childFollowsTheParentsHighlight()
@@ -223,13 +232,13 @@ void tst_ListLink::downOnTheLastFileSendsBothChildrenToTheirFirstRows()
     importDictionary(dictionary());
     auto w = fake(filesAndKeys());
     w->open();
-    w->click(0, 4);                         // Gamma, the last file
-    w->post(1, ListEvent::ScrollDown);      // K2
-    w->post(2, ListEvent::ScrollDown);      // its second component
+    w->click(0, 4);                     // Gamma, the last file
+    w->post(1, ListEvent::ScrollDown);  // K2
+    w->post(2, ListEvent::ScrollDown);  // its second component
     QCOMPARE(w->highlighted(1), u"K2"_s);
     QCOMPARE(w->highlighted(2), u"GAM:F04"_s);
 
-    w->post(0, ListEvent::ScrollDown);      // on the last file: the highlight does not move
+    w->post(0, ListEvent::ScrollDown);  // on the last file: the highlight does not move
     QCOMPARE(w->highlighted(0), u"Gamma"_s);
     QCOMPARE(w->highlighted(1), u"K1"_s);
     QCOMPARE(w->highlighted(2), u"GAM:F01"_s);
@@ -242,8 +251,8 @@ void tst_ListLink::returningAfterAnImportRebuildsEveryList()
     auto w = fake(filesAndFields());
     w->open();
     w->click(0, 4);
-    w->post(1, ListEvent::ScrollDown);  // GAM:F02
-    importDictionary(dictionary(7, "G"));         // Gamma's fields are now G01..G07; the serial numbers hold
+    w->post(1, ListEvent::ScrollDown);     // GAM:F02
+    importDictionary(dictionary(7, "G"));  // Gamma's fields are now G01..G07; the serial numbers hold
     w->frame->regainedFocus();
     QVERIFY(w->queue.run());
     QCOMPARE(w->highlighted(0), u"Gamma"_s);
@@ -263,13 +272,14 @@ void tst_ListLink::childDoubleClickOnlyCopiesTheRowBack()
     w->post(1, ListEvent::ScrollDown);
     clearRecord(FIE);
     const int redraws = w->window.redraws;
-    for (AlertedKey key : {AlertedKey::DoubleClick, AlertedKey::Insert, AlertedKey::Delete, AlertedKey::CtrlEnter}) {
+    for (AlertedKey key :
+         {AlertedKey::DoubleClick, AlertedKey::Insert, AlertedKey::Delete, AlertedKey::CtrlEnter}) {
         w->controls.at(1)->pressAlertedKey(key);
         QVERIFY(w->queue.run());
     }
-    QVERIFY(w->window.accepted.isEmpty());          // no button: only the files list has them
+    QVERIFY(w->window.accepted.isEmpty());  // no button: only the files list has them
     QCOMPARE(FIE.FIELDNAME.str(), std::string("ALP:A2"));
-    QCOMPARE(w->window.redraws, redraws + 1);       // one new selection for the double-click
+    QCOMPARE(w->window.redraws, redraws + 1);  // one new selection for the double-click
     QCOMPARE(w->names(1), (QStringList{u"ALP:A1"_s, u"ALP:A2"_s, u"ALP:A3"_s}));
 
     w->controls.at(0)->pressAlertedKey(AlertedKey::DoubleClick);
@@ -335,10 +345,10 @@ void tst_ListLink::keyFieldThumbFollowsTheThumbTable()
     QCOMPARE(ThumbTable::entry(66), std::string_view("QN"));
     QCOMPARE(ThumbTable::entry(67), std::string_view("R "));
     QCOMPARE(ThumbTable::entry(100), std::string_view("ZN"));
-    QCOMPARE(ThumbTable::positionFor("1"), 2);    // digits sort after blanks, before letters
+    QCOMPARE(ThumbTable::positionFor("1"), 2);  // digits sort after blanks, before letters
     QCOMPARE(ThumbTable::positionFor("255"), 2);
-    QCOMPARE(ThumbTable::positionFor(" "), 0);    // stops at the first entry
-    QCOMPARE(ThumbTable::positionFor("ZZ"), 100); // no entry stops it
+    QCOMPARE(ThumbTable::positionFor(" "), 0);     // stops at the first entry
+    QCOMPARE(ThumbTable::positionFor("ZZ"), 100);  // no entry stops it
     QCOMPARE(textToNumber("AF"), 0L);
     QCOMPARE(textToNumber(" 12x"), 12L);
 
@@ -346,7 +356,7 @@ void tst_ListLink::keyFieldThumbFollowsTheThumbTable()
     auto w = fake(keysBrowse());
     w->open();
     w->click(0, 3);
-    w->click(0, 1);                   // K1 of Gamma
+    w->click(0, 1);  // K1 of Gamma
     QCOMPARE(w->highlighted(0), u"K1"_s);
     QCOMPARE(w->names(1), (QStringList{u"GAM:F01"_s, u"GAM:F02"_s}));
     w->post(1, ListEvent::ScrollDown);
@@ -355,7 +365,7 @@ void tst_ListLink::keyFieldThumbFollowsTheThumbTable()
     QCOMPARE(w->list(1).thumbPosition(), 2);
     QCOMPARE(w->control(1).thumbValue, 2.0);
 
-    w->controls.at(1)->dragThumb(40);         // between: KFI:ORDER from the entry, that is 0
+    w->controls.at(1)->dragThumb(40);  // between: KFI:ORDER from the entry, that is 0
     QVERIFY(w->queue.run());
     QCOMPARE(w->highlighted(1), u"GAM:F01"_s);
     QCOMPARE(KFI.KEYID, KEY.SYSID);
@@ -382,7 +392,8 @@ void tst_ListLink::keysBrowseShowsEachKeysFile()
     w->frame->regainedFocus();
     QVERIFY(w->queue.run());
     QCOMPARE(w->highlighted(0), u"KeyA"_s);
-    QCOMPARE(w->list(0).rows().at(static_cast<std::size_t>(w->control(0).highlighted - 1)).cells.at(0), std::string());
+    QCOMPARE(w->list(0).rows().at(static_cast<std::size_t>(w->control(0).highlighted - 1)).cells.at(0),
+             std::string());
     QVERIFY(FIL.NAME.isBlank());
 }
 

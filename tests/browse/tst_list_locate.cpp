@@ -31,11 +31,14 @@ std::string dictionary()
 {
     std::string text = "[DICTIONARY]\n[FILES]\n";
     text += test::classicFile("Orders", "ORD",
-         {"ByNumber             KEY(ORD:Number,ORD:Customer),DUP", "ByCustomer           KEY(ORD:Customer,ORD:Number),DUP",
-          "Archive              KEY(ORD:Number,ORD:Date),DUP"},
-         {"Number", "Customer", "Date"});
-    text += test::classicFile("Items", "ITM", {"ByOrder              KEY(ITM:Order,ITM:Line),DUP", "Catalog              KEY(ITM:Sku,ITM:Line),DUP"},
-         {"Order", "Line", "Sku"});
+                              {"ByNumber             KEY(ORD:Number,ORD:Customer),DUP",
+                               "ByCustomer           KEY(ORD:Customer,ORD:Number),DUP",
+                               "Archive              KEY(ORD:Number,ORD:Date),DUP"},
+                              {"Number", "Customer", "Date"});
+    text += test::classicFile("Items", "ITM",
+                              {"ByOrder              KEY(ITM:Order,ITM:Line),DUP",
+                               "Catalog              KEY(ITM:Sku,ITM:Line),DUP"},
+                              {"Order", "Line", "Sku"});
     for (const char *name : {"Customer", "Account", "Zone", "Bank", "Address", "Carrier", "Depot"})
         text += test::classicFile(name, "X", {}, {"Id"});
     return text;
@@ -78,7 +81,7 @@ QStringList columnNames(const TableDef &table, const std::vector<int> &columns)
     return names;
 }
 
-} // namespace
+}  // namespace
 
 class tst_ListLocate : public QObject {
     Q_OBJECT
@@ -89,10 +92,7 @@ private slots:
         schemix::test::failOnUnexpectedWarnings();
         m_session = std::make_unique<test::StoreSession>();
     }
-    void cleanup()
-    {
-        m_session.reset();
-    }
+    void cleanup() { m_session.reset(); }
 
     void typedLettersGatherUntilAPause_data();
     void typedLettersGatherUntilAPause();
@@ -118,12 +118,16 @@ void tst_ListLocate::typedLettersGatherUntilAPause_data()
     QTest::addColumn<QList<int>>("milliseconds");  // when each letter is typed
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("quick letters gather") << QStringList{u"c"_s, u"u"_s, u"s"_s} << QList<int>{0, 300, 700} << u"cus"_s;
-    QTest::newRow("a second exactly still gathers") << QStringList{u"c"_s, u"u"_s} << QList<int>{0, 1000} << u"cu"_s;
-    QTest::newRow("a longer pause starts a new text") << QStringList{u"c"_s, u"u"_s, u"o"_s} << QList<int>{0, 300, 1301} << u"o"_s;
+    QTest::newRow("quick letters gather")
+        << QStringList{u"c"_s, u"u"_s, u"s"_s} << QList<int>{0, 300, 700} << u"cus"_s;
+    QTest::newRow("a second exactly still gathers")
+        << QStringList{u"c"_s, u"u"_s} << QList<int>{0, 1000} << u"cu"_s;
+    QTest::newRow("a longer pause starts a new text")
+        << QStringList{u"c"_s, u"u"_s, u"o"_s} << QList<int>{0, 300, 1301} << u"o"_s;
     QTest::newRow("the pause runs from the last letter, not the first")
         << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s} << QList<int>{0, 900, 1800, 2700} << u"abcd"_s;
-    QTest::newRow("a clock that went back starts anew") << QStringList{u"a"_s, u"b"_s} << QList<int>{500, 100} << u"b"_s;
+    QTest::newRow("a clock that went back starts anew")
+        << QStringList{u"a"_s, u"b"_s} << QList<int>{500, 100} << u"b"_s;
 }
 
 void tst_ListLocate::typedLettersGatherUntilAPause()
@@ -150,16 +154,16 @@ void tst_ListLocate::planPutsTheTextInTheKeysName_data()
 
     const auto row = [](const char *title, DictTable table, const char *key, const char *nameColumn,
                         const QStringList &group, const char *name, bool inKey, const QStringList &after) {
-        QTest::newRow(title) << int(table) << QString::fromLatin1(key) << QString::fromLatin1(nameColumn) << group
-                             << QString::fromLatin1(name) << inKey << after;
+        QTest::newRow(title) << int(table) << QString::fromLatin1(key) << QString::fromLatin1(nameColumn)
+                             << group << QString::fromLatin1(name) << inKey << after;
     };
     row("files by name: the name alone", DictTable::Files, "FIL:FILENAMEKEY", "", {}, "FIL:NAME", true, {});
     row("fields by name: the file after it set lowest", DictTable::Fields, "FIE:FIELDNAMEKEY", "", {},
         "FIE:FIELDNAME", true, QStringList{u"FIE:FILEID"_s});
-    row("fields of a file: the file stays", DictTable::Fields, "FIE:FILEFOREIGNKEY", "", QStringList{u"FIE:FILEID"_s},
-        "FIE:FIELDNAME", true, {});
-    row("keys of a file: the file stays", DictTable::Keys, "KEY:FILEFOREIGNKEY", "", QStringList{u"KEY:FILEID"_s}, "KEY:KEYNAME",
-        true, {});
+    row("fields of a file: the file stays", DictTable::Fields, "FIE:FILEFOREIGNKEY", "",
+        QStringList{u"FIE:FILEID"_s}, "FIE:FIELDNAME", true, {});
+    row("keys of a file: the file stays", DictTable::Keys, "KEY:FILEFOREIGNKEY", "",
+        QStringList{u"KEY:FILEID"_s}, "KEY:KEYNAME", true, {});
     row("relations by parent: the child set lowest", DictTable::Relations, "REL:PARENTFILEKEY", "", {},
         "REL:PARENTFILE", true, QStringList{u"REL:CHILDFILE"_s});
     row("components of a key: read through the key from its first", DictTable::KeyFields, "KFI:KEYFOREIGNKEY",
@@ -183,7 +187,8 @@ void tst_ListLocate::keyWithoutANameIsRefused()
 {
     const TableDef &def = tables::keyFields();
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, locatePlanFor(def, *def.key("KFI:KEYFOREIGNKEY")));
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, locatePlanFor(def, *def.key("KFI:KEYFOREIGNKEY"), "KFI:ORDER"));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                             locatePlanFor(def, *def.key("KFI:KEYFOREIGNKEY"), "KFI:ORDER"));
 }
 
 void tst_ListLocate::filesListLocatesTheFirstMatch_data()
@@ -197,23 +202,28 @@ void tst_ListLocate::filesListLocatesTheFirstMatch_data()
 
     // Name order: Account Address Bank Carrier Customer Depot Items Orders Zone.
     QTest::newRow("a prefix in another case: the first that starts so, as the top row")
-        << 1 << u"cu"_s << false << true << u"Customer"_s << QStringList{u"Customer"_s, u"Depot"_s, u"Items"_s};
-    QTest::newRow("one letter: the first of its files") << 1 << u"C"_s << false << true << u"Carrier"_s
-                                                       << QStringList{u"Carrier"_s, u"Customer"_s, u"Depot"_s};
+        << 1 << u"cu"_s << false << true << u"Customer"_s
+        << QStringList{u"Customer"_s, u"Depot"_s, u"Items"_s};
+    QTest::newRow("one letter: the first of its files")
+        << 1 << u"C"_s << false << true << u"Carrier"_s
+        << QStringList{u"Carrier"_s, u"Customer"_s, u"Depot"_s};
     QTest::newRow("near the end: the last page, the match highlighted")
         << 1 << u"z"_s << false << true << u"Zone"_s << QStringList{u"Items"_s, u"Orders"_s, u"Zone"_s};
     QTest::newRow("no name starts so: page and highlight stay")
-        << 2 << u"cx"_s << false << false << u"Address"_s << QStringList{u"Account"_s, u"Address"_s, u"Bank"_s};
-    QTest::newRow("past every name: nothing moves") << 3 << u"zz"_s << false << false << u"Bank"_s
-                                                    << QStringList{u"Account"_s, u"Address"_s, u"Bank"_s};
+        << 2 << u"cx"_s << false << false << u"Address"_s
+        << QStringList{u"Account"_s, u"Address"_s, u"Bank"_s};
+    QTest::newRow("past every name: nothing moves")
+        << 3 << u"zz"_s << false << false << u"Bank"_s << QStringList{u"Account"_s, u"Address"_s, u"Bank"_s};
     QTest::newRow("a whole name wants all of it") << 1 << u"Cust"_s << true << false << u"Account"_s
                                                   << QStringList{u"Account"_s, u"Address"_s, u"Bank"_s};
     QTest::newRow("a whole name, trimmed by the caller, any case")
         << 1 << u"ORDERS"_s << true << true << u"Orders"_s << QStringList{u"Items"_s, u"Orders"_s, u"Zone"_s};
     QTest::newRow("the highlighted row itself stays where it is")
-        << 2 << u"Addr"_s << false << true << u"Address"_s << QStringList{u"Account"_s, u"Address"_s, u"Bank"_s};
+        << 2 << u"Addr"_s << false << true << u"Address"_s
+        << QStringList{u"Account"_s, u"Address"_s, u"Bank"_s};
     QTest::newRow("the row of the last rebuild, the highlight since moved: it is highlighted")
-        << 3 << u"Acc"_s << false << true << u"Account"_s << QStringList{u"Account"_s, u"Address"_s, u"Bank"_s};
+        << 3 << u"Acc"_s << false << true << u"Account"_s
+        << QStringList{u"Account"_s, u"Address"_s, u"Bank"_s};
 }
 
 void tst_ListLocate::filesListLocatesTheFirstMatch()
@@ -257,7 +267,10 @@ void tst_ListLocate::typedAccentsLocateEitherEncoding()
         std::ofstream out("accents.txd", std::ios::binary);
         out << "[DICTIONARY]\n[FILES]\n";
         // "\xC9" "cole": the hex escape ends before the letters. NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
-        for (const char *name : {"Depot", "Caf\xC3\xA9", "Cr\xE8me", "Cafeteria", "\xC9" "cole", "\xC3\x89t\xC3\xA9"})
+        for (const char *name : {"Depot", "Caf\xC3\xA9", "Cr\xE8me", "Cafeteria",
+                                 "\xC9"
+                                 "cole",
+                                 "\xC3\x89t\xC3\xA9"})
             out << test::classicFile(name, "X", {}, {"Id"});
     }
     QCOMPARE(test::importWhole("accents.txd", import::Layout::Classic)->result(), 1);

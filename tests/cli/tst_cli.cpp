@@ -15,10 +15,10 @@
 #include <fstream>
 
 using namespace Qt::StringLiterals;
-using schemix::test::ProgramRun;
-using schemix::test::ScratchDirectory;
 using schemix::test::cliProgram;
+using schemix::test::ProgramRun;
 using schemix::test::runCli;
+using schemix::test::ScratchDirectory;
 using schemix::test::words;
 namespace fs = std::filesystem;
 
@@ -75,15 +75,14 @@ QMap<QByteArray, int> generateDictionary(const fs::path &output, int fields, con
     if (python.isEmpty())
         return {};
     QProcess generator;
-    generator.start(python, {QStringLiteral(SCHEMIX_SOURCE_DIR "/bench/generate_txd.py"),
-                             u"--fields"_s, QString::number(fields), u"--layout"_s, layout,
-                             u"--output"_s, str(output)});
+    generator.start(python, {QStringLiteral(SCHEMIX_SOURCE_DIR "/bench/generate_txd.py"), u"--fields"_s,
+                             QString::number(fields), u"--layout"_s, layout, u"--output"_s, str(output)});
     if (!generator.waitForFinished(60000) || generator.exitCode() != 0)
         return {};
     return summaryCounts(generator.readAllStandardOutput());
 }
 
-} // namespace
+}  // namespace
 
 class tst_Cli : public QObject {
     Q_OBJECT
@@ -131,8 +130,7 @@ void tst_Cli::importThenExportJsonl()
     QVERIFY(fs::exists(scratch.file("store") / "Schemix.sqlite"));
     QVERIFY(!fs::exists(scratch.file("Schemix.sqlite")));
 
-    const ProgramRun exported
-        = runCli(words("export --dir") << str(scratch.file("store")), scratch.path());
+    const ProgramRun exported = runCli(words("export --dir") << str(scratch.file("store")), scratch.path());
     QCOMPARE(exported.exitCode, 0);
     const QList<QJsonObject> records = jsonLines(exported.out);
     QStringList tables;
@@ -195,20 +193,16 @@ void tst_Cli::failuresExplainThemselves_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("message");
 
-    QTest::newRow("a missing TXD file is named")
-        << words("import nosuch.TXD") << 1 << QByteArray("nosuch.TXD");
+    QTest::newRow("a missing TXD file is named") << words("import nosuch.TXD") << 1 << QByteArray("nosuch.TXD");
     QTest::newRow("an empty TXD file imports nothing")
         << words("import empty.TXD") << 1
         << QByteArray("empty.TXD\" is empty. Nothing was imported; the dictionary is unchanged.");
     QTest::newRow("a name of blanks is no name, not the folder it is in")
         << QStringList({u"import"_s, u"   "_s}) << 1 << QByteArray("No TXD file was named");
-    QTest::newRow("a folder is no TXD file")
-        << words("import folder") << 1 << QByteArray("folder");
+    QTest::newRow("a folder is no TXD file") << words("import folder") << 1 << QByteArray("folder");
     QTest::newRow("import into a missing directory")
-        << words("import empty.TXD --dir nowhere") << 1
-        << QByteArray("no such directory: nowhere");
-    QTest::newRow("export without a store")
-        << words("export") << 1 << QByteArray("no dictionary store in .");
+        << words("import empty.TXD --dir nowhere") << 1 << QByteArray("no such directory: nowhere");
+    QTest::newRow("export without a store") << words("export") << 1 << QByteArray("no dictionary store in .");
     QTest::newRow("export from a missing directory")
         << words("export --dir nowhere") << 1 << QByteArray("no such directory");
 }
@@ -294,31 +288,28 @@ void tst_Cli::helpAndBadArguments_data()
     QTest::addColumn<QByteArray>("message");  // on stdout for help, on stderr otherwise
 
     QTest::newRow("--help") << words("--help") << 0 << QByteArray("usage: schemix-cli import");
-    QTest::newRow("-h after a command") << words("export -h") << 0
-                                        << QByteArray("schemix-cli export [--dir DIR]");
+    QTest::newRow("-h after a command")
+        << words("export -h") << 0 << QByteArray("schemix-cli export [--dir DIR]");
     QTest::newRow("no command") << QStringList() << 2 << QByteArray("no command");
-    QTest::newRow("unknown command") << words("frobnicate") << 2
-                                     << QByteArray("unknown command 'frobnicate'");
+    QTest::newRow("unknown command") << words("frobnicate") << 2 << QByteArray("unknown command 'frobnicate'");
     QTest::newRow("unknown option") << words("import a.TXD --fast") << 2
                                     << QByteArray("unknown option '--fast'");
-    QTest::newRow("option of the other command") << words("import a.TXD --table x")
-                                                 << 2 << QByteArray("unknown option '--table'");
-    QTest::newRow("option without its value") << words("import a.TXD --dir") << 2
-                                              << QByteArray("--dir needs a value");
-    QTest::newRow("import without a file") << words("import") << 2
-                                           << QByteArray("needs the name of a TXD file");
-    QTest::newRow("import of two files") << words("import a.TXD b.TXD") << 2
-                                         << QByteArray("'b.TXD'");
+    QTest::newRow("option of the other command")
+        << words("import a.TXD --table x") << 2 << QByteArray("unknown option '--table'");
+    QTest::newRow("option without its value")
+        << words("import a.TXD --dir") << 2 << QByteArray("--dir needs a value");
+    QTest::newRow("import without a file")
+        << words("import") << 2 << QByteArray("needs the name of a TXD file");
+    QTest::newRow("import of two files") << words("import a.TXD b.TXD") << 2 << QByteArray("'b.TXD'");
     QTest::newRow("unknown layout") << words("import a.TXD --layout=later") << 2
                                     << QByteArray("unknown layout 'later'");
-    QTest::newRow("csv without a table") << words("export --format csv") << 2
-                                         << QByteArray("--format csv needs --table");
-    QTest::newRow("unknown table") << words("export --format=csv --table Indexes")
-                                   << 2 << QByteArray("unknown table 'Indexes'");
-    QTest::newRow("unknown format") << words("export --format xml") << 2
-                                    << QByteArray("unknown format 'xml'");
-    QTest::newRow("option given twice") << words("export --dir a --dir b") << 2
-                                        << QByteArray("--dir given twice");
+    QTest::newRow("csv without a table")
+        << words("export --format csv") << 2 << QByteArray("--format csv needs --table");
+    QTest::newRow("unknown table") << words("export --format=csv --table Indexes") << 2
+                                   << QByteArray("unknown table 'Indexes'");
+    QTest::newRow("unknown format") << words("export --format xml") << 2 << QByteArray("unknown format 'xml'");
+    QTest::newRow("option given twice")
+        << words("export --dir a --dir b") << 2 << QByteArray("--dir given twice");
 }
 
 void tst_Cli::helpAndBadArguments()
@@ -349,8 +340,7 @@ void tst_Cli::generatedDictionaryImportsWhatItDeclares()
     QFETCH(QString, layout);
     QFETCH(int, fields);
     ScratchDirectory scratch;
-    const QMap<QByteArray, int> declared
-        = generateDictionary(scratch.file("generated.TXD"), fields, layout);
+    const QMap<QByteArray, int> declared = generateDictionary(scratch.file("generated.TXD"), fields, layout);
     if (declared.isEmpty())
         QSKIP("python3 or the generator is not available");
     QCOMPARE(declared.value("Fields"), fields);
@@ -367,8 +357,7 @@ void tst_Cli::generatedDictionaryImportsWhatItDeclares()
 void tst_Cli::interruptKeepsTheRecordsReadSoFar()
 {
     ScratchDirectory scratch;
-    const QMap<QByteArray, int> declared
-        = generateDictionary(scratch.file("large.TXD"), 32767, u"classic"_s);
+    const QMap<QByteArray, int> declared = generateDictionary(scratch.file("large.TXD"), 32767, u"classic"_s);
     if (declared.isEmpty())
         QSKIP("python3 or the generator is not available");
 
@@ -419,24 +408,27 @@ void tst_Cli::findPrintsRankedResults_data()
         << words("find CUSTNUMBER") << 0
         << QByteArray("Field\tCustomer\tCUS:CustNumber\tFIE:FIELDNAME\tCustNumber") << -1;
     QTest::newRow("prefix and label as written: the field, then the key")
-        << words("find CUS:Comp") << 0
-        << QByteArray("Field\tCustomer\tCUS:Company\tFIE:FIELDNAME\tCompany") << 2;
+        << words("find CUS:Comp") << 0 << QByteArray("Field\tCustomer\tCUS:Company\tFIE:FIELDNAME\tCompany")
+        << 2;
     QTest::newRow("a message with quotes, its column named")
         << words("find \"legal\"") << 0
         << QByteArray("Field\tCustomer\tCUS:Company\tFIE:MESSAGE\tName, \"legal\" form") << 1;
     QTest::newRow("several words are one query")
         << words("find company city") << 0
         << QByteArray("Key\tCustomer\tCUS:KeyCompany\tKEY:KEYNAME\tKeyCompany") << 1;
-    QTest::newRow("the limit keeps the best") << words("find --limit 1 cust") << 0
-                                              << QByteArray("File\tCustomer\tCustomer\tFIL:NAME\tCustomer") << 1;
+    QTest::newRow("the limit keeps the best")
+        << words("find --limit 1 cust") << 0 << QByteArray("File\tCustomer\tCustomer\tFIL:NAME\tCustomer")
+        << 1;
     QTest::newRow("nothing found is status 1, as grep has it") << words("find zebra") << 1 << QByteArray() << 0;
     QTest::newRow("no query") << words("find --dir .") << 2 << QByteArray("find needs a query") << 0;
     QTest::newRow("a limit that is no number")
         << words("find x --limit ten") << 2 << QByteArray("--limit needs a number") << 0;
-    QTest::newRow("an export format") << words("find x --format csv") << 2 << QByteArray("unknown format 'csv'") << 0;
+    QTest::newRow("an export format")
+        << words("find x --format csv") << 2 << QByteArray("unknown format 'csv'") << 0;
     QTest::newRow("a damaged store is an error, not status 1 or 3")
         << words("find x --dir damaged") << 2 << QByteArray("could not be opened") << 0;
-    QTest::newRow("no store") << words("find x --dir empty") << 2 << QByteArray("no dictionary store in empty") << 0;
+    QTest::newRow("no store") << words("find x --dir empty") << 2
+                              << QByteArray("no dictionary store in empty") << 0;
 }
 
 void tst_Cli::findPrintsRankedResults()
@@ -452,7 +444,8 @@ void tst_Cli::findPrintsRankedResults()
     fs::copy_file(scratch.file("Schemix.sqlite"), scratch.file("damaged/Schemix.sqlite"));
     {
         // The second page of the file, where the tables start, overwritten.
-        std::fstream file(scratch.file("damaged/Schemix.sqlite"), std::ios::in | std::ios::out | std::ios::binary);
+        std::fstream file(scratch.file("damaged/Schemix.sqlite"),
+                          std::ios::in | std::ios::out | std::ios::binary);
         file.seekp(4096);
         file << std::string(8192, 'x');
     }

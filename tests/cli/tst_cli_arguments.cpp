@@ -41,7 +41,7 @@ std::vector<std::string> split(const char *line)
     return words;
 }
 
-} // namespace
+}  // namespace
 
 class tst_CliArguments : public QObject {
     Q_OBJECT
@@ -69,30 +69,26 @@ void tst_CliArguments::validLines_data()
     const int exporting = int(Command::Export);
     const int autoLayout = int(import::Layout::Auto);
     const int jsonl = int(ExportFormat::Jsonl);
-    QTest::newRow("import with the defaults")
-        << QByteArray("import a.TXD") << importing << QByteArray() << QByteArray("a.TXD")
-        << autoLayout << jsonl << -1;
+    QTest::newRow("import with the defaults") << QByteArray("import a.TXD") << importing << QByteArray()
+                                              << QByteArray("a.TXD") << autoLayout << jsonl << -1;
     QTest::newRow("options before the file, value after =")
         << QByteArray("import --dir=out --layout classic a.TXD") << importing << QByteArray("out")
         << QByteArray("a.TXD") << int(import::Layout::Classic) << jsonl << -1;
     QTest::newRow("-- lets a file start with a dash")
         << QByteArray("import --layout=declarations -- -a.TXD") << importing << QByteArray()
         << QByteArray("-a.TXD") << int(import::Layout::Declarations) << jsonl << -1;
-    QTest::newRow("-h after -- is a file name")
-        << QByteArray("import -- -h") << importing << QByteArray() << QByteArray("-h") << autoLayout
-        << jsonl << -1;
-    QTest::newRow("export of every table")
-        << QByteArray("export --dir store") << exporting << QByteArray("store") << QByteArray()
-        << autoLayout << jsonl << -1;
+    QTest::newRow("-h after -- is a file name") << QByteArray("import -- -h") << importing << QByteArray()
+                                                << QByteArray("-h") << autoLayout << jsonl << -1;
+    QTest::newRow("export of every table") << QByteArray("export --dir store") << exporting
+                                           << QByteArray("store") << QByteArray() << autoLayout << jsonl << -1;
     QTest::newRow("csv of one table, its name in any case")
-        << QByteArray("export --table keyFIELDS --format=csv") << exporting << QByteArray()
-        << QByteArray() << autoLayout << int(ExportFormat::Csv) << int(DictTable::KeyFields);
+        << QByteArray("export --table keyFIELDS --format=csv") << exporting << QByteArray() << QByteArray()
+        << autoLayout << int(ExportFormat::Csv) << int(DictTable::KeyFields);
     QTest::newRow("version wins over a mistake")
         << QByteArray("diff a.TXD --bogus --version") << int(Command::Version) << QByteArray() << QByteArray()
         << autoLayout << jsonl << -1;
-    QTest::newRow("help wins over a mistake")
-        << QByteArray("frobnicate --fast --help") << help << QByteArray() << QByteArray()
-        << autoLayout << jsonl << -1;
+    QTest::newRow("help wins over a mistake") << QByteArray("frobnicate --fast --help") << help
+                                              << QByteArray() << QByteArray() << autoLayout << jsonl << -1;
 }
 
 void tst_CliArguments::validLines()
@@ -106,8 +102,7 @@ void tst_CliArguments::validLines()
     QFETCH(int, table);
 
     const std::vector<std::string> words = split(line.constData());
-    const ParseResult parsed =
-        parseArguments(std::vector<std::string_view>(words.begin(), words.end()));
+    const ParseResult parsed = parseArguments(std::vector<std::string_view>(words.begin(), words.end()));
     QVERIFY2(parsed.arguments, parsed.error.c_str());
     const Arguments &arguments = *parsed.arguments;
     QCOMPARE(int(arguments.command), command);
@@ -138,8 +133,8 @@ void tst_CliArguments::valueWords_data()
                                    << QByteArray("depth") << 3;
     QTest::newRow("diff json") << QByteArray("diff a b --format json") << QByteArray("diffFormat")
                                << int(writers::DiffFormat::Json);
-    QTest::newRow("diff text by default") << QByteArray("diff a b") << QByteArray("diffFormat")
-                                          << int(writers::DiffFormat::Text);
+    QTest::newRow("diff text by default")
+        << QByteArray("diff a b") << QByteArray("diffFormat") << int(writers::DiffFormat::Text);
     QTest::newRow("find jsonl") << QByteArray("find x --format jsonl") << QByteArray("findFormat")
                                 << int(FindFormat::Jsonl);
     QTest::newRow("find limit") << QByteArray("find x y --limit 1000000") << QByteArray("limit") << 1000000;
@@ -153,8 +148,7 @@ void tst_CliArguments::valueWords()
     QFETCH(int, value);
 
     const std::vector<std::string> words = split(line.constData());
-    const ParseResult parsed =
-        parseArguments(std::vector<std::string_view>(words.begin(), words.end()));
+    const ParseResult parsed = parseArguments(std::vector<std::string_view>(words.begin(), words.end()));
     QVERIFY2(parsed.arguments, parsed.error.c_str());
     QCOMPARE(fieldValue(*parsed.arguments, field), value);
 }

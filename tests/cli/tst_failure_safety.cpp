@@ -30,10 +30,10 @@
 
 using namespace schemix;
 using namespace schemix::import;
-using schemix::test::ProgramRun;
-using schemix::test::ScratchDirectory;
 using schemix::test::cliProgram;
+using schemix::test::ProgramRun;
 using schemix::test::runProgram;
+using schemix::test::ScratchDirectory;
 using schemix::test::sqlOnStore;
 namespace fs = std::filesystem;
 
@@ -54,7 +54,7 @@ std::string storedDictionary()
 
 std::string storeBytes() { return test::readFile(store::storeFileName()); }
 
-} // namespace
+}  // namespace
 
 class tst_FailureSafety : public QObject {
     Q_OBJECT
@@ -97,17 +97,16 @@ void tst_FailureSafety::init()
     QCOMPARE(storedDictionary(), kOldDictionary);
 }
 
-void tst_FailureSafety::cleanup()
-{
-    m_session.reset();
-}
+void tst_FailureSafety::cleanup() { m_session.reset(); }
 
 void tst_FailureSafety::killAtAnyMomentKeepsOneWholeDictionary()
 {
     const std::string oldStore = storeBytes();
     QElapsedTimer clock;  // only to spread the kills over a whole import
     clock.start();
-    QCOMPARE(runProgram(cliProgram(), {QStringLiteral("import"), QStringLiteral("new.TXD")}, m_scratch->path()).exitCode, 0);
+    QCOMPARE(runProgram(cliProgram(), {QStringLiteral("import"), QStringLiteral("new.TXD")}, m_scratch->path())
+                 .exitCode,
+             0);
     const int wholeImportMs = std::max<int>(20, static_cast<int>(clock.elapsed()));
 
     const unsigned seed = std::random_device{}();
@@ -129,7 +128,7 @@ void tst_FailureSafety::killAtAnyMomentKeepsOneWholeDictionary()
 
         const std::string held = storedDictionary();
         const QByteArray where = QByteArray("seed ") + QByteArray::number(seed) + " kill after "
-            + QByteArray::number(after) + " ms: " + QByteArray::fromStdString(held);
+                                 + QByteArray::number(after) + " ms: " + QByteArray::fromStdString(held);
         QVERIFY2(held == kOldDictionary || held == kNewDictionary, where.constData());
         QVERIFY2(sqlOnStore("PRAGMA integrity_check") == "ok", where.constData());
         QVERIFY2(test::missingIndexes().isEmpty(), where.constData());
@@ -216,8 +215,7 @@ void tst_FailureSafety::storeThisUserMayNotWriteIsRefused_data()
     QTest::addColumn<bool>("storeWritable");
     QTest::addColumn<QByteArray>("reason");
     QTest::newRow("store file not writable") << true << false << QByteArray("may not be written");
-    QTest::newRow("directory not writable: no journal")
-        << true << true << QByteArray("holds the journal");
+    QTest::newRow("directory not writable: no journal") << true << true << QByteArray("holds the journal");
     QTest::newRow("directory not writable: no store can be created")
         << false << false << QByteArray("cannot be created in");
 }
@@ -237,7 +235,7 @@ void tst_FailureSafety::storeThisUserMayNotWriteIsRefused()
         arguments.prepend(cliProgram());
         arguments = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                 QStringLiteral("--clear-groups")}
-            + arguments;
+                    + arguments;
         program = setpriv;
     }
     using fs::perms;
@@ -248,16 +246,15 @@ void tst_FailureSafety::storeThisUserMayNotWriteIsRefused()
         fs::remove(m_scratch->file(store::storeFileName()));
     else
         fs::permissions(m_scratch->file(store::storeFileName()),
-                        storeWritable ? perms::all & ~(perms::owner_exec | perms::group_exec | perms::others_exec)
-                                      : perms::owner_read | perms::owner_write | perms::group_read
-                                            | perms::others_read);
+                        storeWritable
+                            ? perms::all & ~(perms::owner_exec | perms::group_exec | perms::others_exec)
+                            : perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
     const std::string before = storeThere ? storeBytes() : std::string();
 
     const ProgramRun run = runProgram(program, arguments, m_scratch->path());
     QCOMPARE(run.exitCode, 1);
     const QByteArray storePath = QByteArray::fromStdString(m_scratch->file(store::storeFileName()).string());
-    QVERIFY2(run.err.contains(storePath) && run.err.contains(reason)
-                 && run.err.contains("Permission denied"),
+    QVERIFY2(run.err.contains(storePath) && run.err.contains(reason) && run.err.contains("Permission denied"),
              run.err.constData());
     QVERIFY(!run.out.contains("Process Completed"));
     if (storeThere)
@@ -294,8 +291,7 @@ void tst_FailureSafety::interruptBeforeTheFirstRecordKeepsTheOldDictionary()
     ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
     const ProgramRun run = schemix::test::finishedRun(cli);
     QCOMPARE(run.exitCode, 130);
-    QVERIFY2(run.err.contains("before it read a record; the dictionary is unchanged"),
-             run.err.constData());
+    QVERIFY2(run.err.contains("before it read a record; the dictionary is unchanged"), run.err.constData());
     QCOMPARE(storedDictionary(), kOldDictionary);
 }
 
@@ -308,8 +304,7 @@ void tst_FailureSafety::fileThatShrinksIsRolledBack()
         QCOMPARE(process.runSlice(), SliceOutcome::Running);
     fs::resize_file(m_scratch->file("new.TXD"), fs::file_size(m_scratch->file("new.TXD")) / 3);
     SliceOutcome outcome;
-    while ((outcome = process.runSlice()) == SliceOutcome::Running) {
-    }
+    while ((outcome = process.runSlice()) == SliceOutcome::Running) {}
     QCOMPARE(outcome, SliceOutcome::Completed);  // the reading ends where the file now ends
     process.finish();
     QVERIFY(process.hasFailed());
@@ -329,10 +324,10 @@ void tst_FailureSafety::commitThatReportsAnErrorIsToldTruly_data()
 {
     QTest::addColumn<int>("when");
     QTest::addColumn<bool>("kept");
-    QTest::newRow("the journal's sync before the data") << int(test::FailingJournalSync::When::BeforeTheData)
-                                                        << false;
-    QTest::newRow("the journal's sync after the data") << int(test::FailingJournalSync::When::AfterTheData)
-                                                       << true;
+    QTest::newRow("the journal's sync before the data")
+        << int(test::FailingJournalSync::When::BeforeTheData) << false;
+    QTest::newRow("the journal's sync after the data")
+        << int(test::FailingJournalSync::When::AfterTheData) << true;
 }
 
 void tst_FailureSafety::commitThatReportsAnErrorIsToldTruly()
@@ -394,8 +389,8 @@ void tst_FailureSafety::importEndedEarly()
     QVERIFY(!ImportProcess::isAnyRunning());
     store::closeAllStores();
     QVERIFY(read > 0 && read < kNewFields);
-    QCOMPARE(storedDictionary(), how == QLatin1String("cancel") ? "Big:" + std::to_string(read)
-                                                               : kOldDictionary);
+    QCOMPARE(storedDictionary(),
+             how == QLatin1String("cancel") ? "Big:" + std::to_string(read) : kOldDictionary);
 }
 
 void tst_FailureSafety::otherWritersAreShutOutBetweenSlices()
@@ -409,15 +404,16 @@ void tst_FailureSafety::otherWritersAreShutOutBetweenSlices()
 
     // Paused between two slices, as the progress window is between two ticks.
     if (!sqlite3.isEmpty()) {
-        const ProgramRun outside = runProgram(
-            sqlite3, {QString::fromStdString(store::storeFileName()),
-                      QStringLiteral("INSERT INTO Files (SYSID, NAME) VALUES (32000, 'Outside')")},
-            m_scratch->path());
+        const ProgramRun outside =
+            runProgram(sqlite3,
+                       {QString::fromStdString(store::storeFileName()),
+                        QStringLiteral("INSERT INTO Files (SYSID, NAME) VALUES (32000, 'Outside')")},
+                       m_scratch->path());
         QVERIFY(outside.exitCode != 0);
         QVERIFY2(outside.err.contains("locked"), outside.err.constData());
     }
     const ProgramRun second = runProgram(cliProgram(), {QStringLiteral("import"), QStringLiteral("old.TXD")},
-                                  m_scratch->path());
+                                         m_scratch->path());
     QCOMPARE(second.exitCode, 3);
     QVERIFY2(second.err.contains("could not be opened") && second.err.contains("File Is Locked")
                  && second.err.contains("Disk Error"),
@@ -427,8 +423,7 @@ void tst_FailureSafety::otherWritersAreShutOutBetweenSlices()
     QVERIFY(exported.err.contains("could not be opened"));
 
     // The running import goes on unharmed.
-    while (process.runSlice() == SliceOutcome::Running) {
-    }
+    while (process.runSlice() == SliceOutcome::Running) {}
     process.finish();
     QVERIFY2(process.isCommitted(), process.problem().c_str());
     QCOMPARE(process.count(DictTable::Fields), kNewFields);
@@ -445,8 +440,7 @@ void tst_FailureSafety::exportOnlyReads_data()
     QTest::newRow("missing table is not created") << QByteArray("DROP TABLE Relations") << false;
     QTest::newRow("other columns are not changed")
         << QByteArray("ALTER TABLE Files ADD COLUMN extra TEXT") << false;
-    QTest::newRow("a foreign database gets no tables")
-        << QByteArray("CREATE TABLE Notes (line TEXT)") << true;
+    QTest::newRow("a foreign database gets no tables") << QByteArray("CREATE TABLE Notes (line TEXT)") << true;
 }
 
 void tst_FailureSafety::exportOnlyReads()

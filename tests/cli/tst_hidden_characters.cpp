@@ -14,15 +14,15 @@
 
 using namespace Qt::StringLiterals;
 using schemix::test::ProgramRun;
-using schemix::test::ScratchDirectory;
 using schemix::test::runCli;
+using schemix::test::ScratchDirectory;
 using schemix::test::words;
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kNul("\0", 1);
-const std::string kOverride = "\xE2\x80\xAE";  // U+202E
+const std::string kOverride = "\xE2\x80\xAE";    // U+202E
 const std::string kNulPicture = "\xE2\x90\x80";  // U+2400, how NUL is shown
 const std::string kOverrideShown = "\xE2\x9F\xA8U+202E\xE2\x9F\xA9";
 
@@ -60,7 +60,7 @@ QString firstHidden(const QByteArray &bytes)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 class tst_HiddenCharacters : public QObject {
     Q_OBJECT
@@ -126,8 +126,7 @@ void tst_HiddenCharacters::noOutputHoldsThemAsTheyAre()
     fs::copy_file(SCHEMIX_SOURCE_DIR "/samples/Test.TXD", m_scratch->file("plain.TXD"),
                   fs::copy_options::overwrite_existing);
     const ProgramRun run = runCli(arguments, m_scratch->path());
-    QVERIFY2(run.exitCode == 0 || (arguments.first() == u"diff"_s && run.exitCode == 1),
-             run.err.constData());
+    QVERIFY2(run.exitCode == 0 || (arguments.first() == u"diff"_s && run.exitCode == 1), run.err.constData());
     const QString hidden = firstHidden(run.out);
     QVERIFY2(hidden.isEmpty(), qPrintable(hidden));
     QVERIFY2(firstHidden(run.err).isEmpty(), run.err.constData());
@@ -158,7 +157,8 @@ void tst_HiddenCharacters::docPagesHoldNone()
         ++pages;
         const QByteArray bytes = QByteArray::fromStdString(schemix::test::readFile(entry.path()));
         const QString hidden = firstHidden(bytes);
-        QVERIFY2(hidden.isEmpty(), qPrintable(QString::fromStdString(entry.path().string()) + u": "_s + hidden));
+        QVERIFY2(hidden.isEmpty(),
+                 qPrintable(QString::fromStdString(entry.path().string()) + u": "_s + hidden));
         sawNul = sawNul || bytes.contains(QByteArray::fromStdString(kNulPicture));
     }
     QVERIFY(pages > 1);

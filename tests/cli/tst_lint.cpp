@@ -9,8 +9,8 @@
 #include <QTest>
 
 using schemix::test::ProgramRun;
-using schemix::test::ScratchDirectory;
 using schemix::test::runCli;
+using schemix::test::ScratchDirectory;
 using schemix::test::words;
 
 namespace {
@@ -25,7 +25,7 @@ ProgramRun imported(const QString &txd, const ScratchDirectory &scratch)
     return runCli({QStringLiteral("import"), txd}, scratch.path());
 }
 
-} // namespace
+}  // namespace
 
 class tst_Lint : public QObject {
     Q_OBJECT
@@ -41,29 +41,29 @@ void tst_Lint::reportsEachFinding_data()
 {
     QTest::addColumn<QString>("txd");
     QTest::addColumn<QByteArray>("lines");
-    auto row = [](const char *name, const char *lines) { QTest::newRow(name) << fixture(name) << QByteArray(lines); };
+    auto row = [](const char *name, const char *lines) {
+        QTest::newRow(name) << fixture(name) << QByteArray(lines);
+    };
     row("clean", "");
-    row("kinds_differ",
-        "error\tkinds-differ\tChild\tParent(PAR:KeyParNo) -> Child(CHI:KeyParNo)\t"
-        "the fields CHI:ParNo and PAR:ParNo hold different kinds of value\n");
+    row("kinds_differ", "error\tkinds-differ\tChild\tParent(PAR:KeyParNo) -> Child(CHI:KeyParNo)\t"
+                        "the fields CHI:ParNo and PAR:ParNo hold different kinds of value\n");
     row("types_differ",
         "warning\ttypes-differ\tChild\tParent(PAR:KeyParNo) -> Child(CHI:KeyParNo)\t"
         "the fields CHI:ParNo (DECIMAL(7)) and PAR:ParNo (LONG) are declared with different types\n");
     row("component_no_field",
         "error\tcomponent-no-field\tChild\tKeyParNo\tthe component CHI:Nowhere names no field of Child\n");
-    row("relation_key_missing",
-        "error\trelation-key-missing\tChild\tParent(PAR:KeyParNo) -> Child(CHI:KeyGone)\t"
-        "the key CHI:KeyGone is not a key of Child\n");
+    row("relation_key_missing", "error\trelation-key-missing\tChild\tParent(PAR:KeyParNo) -> Child(CHI:KeyGone)\t"
+                                "the key CHI:KeyGone is not a key of Child\n");
     row("relation_file_missing",
         "error\trelation-file-missing\tGhost\tParent(PAR:KeyParNo) -> Ghost(GHO:KeyParNo)\t"
         "the file Ghost is not in the dictionary\n");
     row("prefix_shared", "warning\tprefix-shared\tChild\t\tthe prefix PAR is also the prefix of Parent\n");
     row("no_primary_key", "warning\tfile-no-primary-key\tChild\t\tno primary key\n");
     row("no_fields", "warning\tfile-no-fields\tEmpty\t\tno fields\n");
-    row("file_label_twice", "error\tfile-label-twice\tParent\t\tthe label is also the label of an earlier file\n");
-    row("rule_not_one",
-        "note\trule-not-one\tChild\tParent(PAR:KeyParNo) -> Child(CHI:KeyParNo)\t"
-        "delete rule C may be CASCADE or CLEAR, not carried over\n");
+    row("file_label_twice",
+        "error\tfile-label-twice\tParent\t\tthe label is also the label of an earlier file\n");
+    row("rule_not_one", "note\trule-not-one\tChild\tParent(PAR:KeyParNo) -> Child(CHI:KeyParNo)\t"
+                        "delete rule C may be CASCADE or CLEAR, not carried over\n");
     row("parent_key_duplicates",
         "error\tparent-key-duplicates\tParent\tChild(CHI:KeyParNo) -> Parent(PAR:KeyParNo)\t"
         "the parent key allows duplicates\n");
@@ -104,7 +104,8 @@ void tst_Lint::jsonLinesNameTheRelation()
 void tst_Lint::directoryWithoutStoreIsAnError()
 {
     ScratchDirectory scratch;
-    const ProgramRun lint = runCli({QStringLiteral("lint"), QStringLiteral("--dir"), QString::fromStdString(scratch.path().string())},
+    const ProgramRun lint = runCli({QStringLiteral("lint"), QStringLiteral("--dir"),
+                                    QString::fromStdString(scratch.path().string())},
                                    scratch.path());
     QCOMPARE(lint.exitCode, 2);
     QCOMPARE(lint.out, QByteArray());

@@ -14,10 +14,10 @@
 
 #include <sqlite3.h>
 
-using schemix::test::ProgramRun;
-using schemix::test::ScratchDirectory;
 using schemix::test::cliProgram;
+using schemix::test::ProgramRun;
 using schemix::test::runCli;
+using schemix::test::ScratchDirectory;
 using schemix::test::words;
 namespace fs = std::filesystem;
 
@@ -30,7 +30,7 @@ bool sqlOn(const fs::path &path, const char *sql)
 {
     sqlite3 *db = nullptr;
     bool done = sqlite3_open(path.c_str(), &db) == SQLITE_OK
-        && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+                && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return done;
 }
@@ -69,7 +69,7 @@ QStringList filesBeside(const fs::path &store)
 
 int linesOf(const QByteArray &text) { return static_cast<int>(text.count('\n')); }
 
-} // namespace
+}  // namespace
 
 class tst_ReadingCommands : public QObject {
     Q_OBJECT
@@ -123,7 +123,8 @@ void tst_ReadingCommands::damagedStoreIsRefusedBeforeAnyOutput()
     if (damage == u"columns") {
         QVERIFY(sqlOn(store, "ALTER TABLE Fields RENAME COLUMN FIELDNAME TO LABEL"));
     } else if (damage == u"page") {
-        const long long page = numberOn(store, "SELECT rootpage FROM sqlite_master WHERE name = 'Fields_FIELDNAMEKEY'");
+        const long long page = numberOn(store,
+                                        "SELECT rootpage FROM sqlite_master WHERE name = 'Fields_FIELDNAMEKEY'");
         QVERIFY(page > 1);
         spoilPage(store, page);
     } else if (damage == u"index") {
@@ -194,12 +195,15 @@ void tst_ReadingCommands::exportHeldOpenWhileAnImportTriesIsOneDictionary()
                                    "while [ ! -e go ]; do sleep 0.05; done; cat; } > rest"),
                     cliProgram()});
     QVERIFY(exporter.waitForStarted());
-    for (int i = 0; i < 600 && !(fs::exists(scratch.file("first")) && fs::file_size(scratch.file("first")) == 1); ++i)
+    for (int i = 0;
+         i < 600 && !(fs::exists(scratch.file("first")) && fs::file_size(scratch.file("first")) == 1); ++i)
         QThread::msleep(50);
     QCOMPARE(fs::file_size(scratch.file("first")), std::uintmax_t(1));
 
     const ProgramRun import = runCli(words("import small.txd"), scratch.path());
-    { std::ofstream go(scratch.file("go")); }  // lets the held export go on
+    {
+        std::ofstream go(scratch.file("go"));
+    }  // lets the held export go on
     QVERIFY(exporter.waitForFinished(60000));
     QCOMPARE(exporter.exitCode(), 0);
 

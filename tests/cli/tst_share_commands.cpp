@@ -17,8 +17,8 @@
 
 using namespace Qt::StringLiterals;
 using schemix::test::ProgramRun;
-using schemix::test::ScratchDirectory;
 using schemix::test::runCli;
+using schemix::test::ScratchDirectory;
 using schemix::test::words;
 namespace fs = std::filesystem;
 
@@ -57,7 +57,7 @@ std::string layoutDictionary(const char *fields)
            + fields + "                         END\n                       END\n";
 }
 
-} // namespace
+}  // namespace
 
 void tst_ShareCommands::parsesTheirArguments_data()
 {
@@ -68,19 +68,21 @@ void tst_ShareCommands::parsesTheirArguments_data()
     QTest::newRow("unknown dialect") << words("ddl --dialect oracle") << QByteArray("unknown dialect 'oracle'");
     QTest::newRow("doc") << words("doc --format=markdown --out pages") << QByteArray();
     QTest::newRow("doc needs --out") << words("doc --format html") << QByteArray("doc needs --out");
-    QTest::newRow("doc knows no jsonl") << words("doc --format jsonl --out p") << QByteArray("unknown format 'jsonl'");
-    QTest::newRow("diagram of one file") << words("diagram --format svg --file Member --depth 2") << QByteArray();
-    QTest::newRow("depth needs a file") << words("diagram --format dot --depth 2")
-                                        << QByteArray("--depth is for --file");
-    QTest::newRow("depth is a small number") << words("diagram --format dot --file A --depth 12")
-                                             << QByteArray("--depth takes a number");
+    QTest::newRow("doc knows no jsonl")
+        << words("doc --format jsonl --out p") << QByteArray("unknown format 'jsonl'");
+    QTest::newRow("diagram of one file")
+        << words("diagram --format svg --file Member --depth 2") << QByteArray();
+    QTest::newRow("depth needs a file")
+        << words("diagram --format dot --depth 2") << QByteArray("--depth is for --file");
+    QTest::newRow("depth is a small number")
+        << words("diagram --format dot --file A --depth 12") << QByteArray("--depth takes a number");
     QTest::newRow("diff") << words("diff a.TXD b.TXD --format json") << QByteArray();
     QTest::newRow("diff of one file") << words("diff a.TXD") << QByteArray("diff needs two TXD files");
     QTest::newRow("diff of three") << words("diff a b c") << QByteArray("unexpected argument 'c'");
-    QTest::newRow("diff opens no directory's store") << words("diff a b --dir d")
-                                                     << QByteArray("unknown option '--dir' for diff");
-    QTest::newRow("an option of another command") << words("ddl --dialect sqlite --out x")
-                                                  << QByteArray("unknown option '--out' for ddl");
+    QTest::newRow("diff opens no directory's store")
+        << words("diff a b --dir d") << QByteArray("unknown option '--dir' for diff");
+    QTest::newRow("an option of another command")
+        << words("ddl --dialect sqlite --out x") << QByteArray("unknown option '--out' for ddl");
 }
 
 void tst_ShareCommands::parsesTheirArguments()
@@ -154,7 +156,8 @@ void tst_ShareCommands::docWritesItsPages()
     QVERIFY2(run.exitCode == 0, run.err.constData());
     for (const char *name : {"index.md", "index.svg", "Customer.md", "Customer.svg", "Orders.md", "Orders.svg"})
         QVERIFY2(fs::is_regular_file(scratch.file("out/pages") / name), name);
-    QVERIFY(schemix::test::readFile(scratch.file("out/pages/index.md")).find("[Orders](Orders.md)") != std::string::npos);
+    QVERIFY(schemix::test::readFile(scratch.file("out/pages/index.md")).find("[Orders](Orders.md)")
+            != std::string::npos);
 }
 
 void tst_ShareCommands::diffExitStatus_data()
@@ -205,8 +208,8 @@ void tst_ShareCommands::diffReportsFieldOrderAndRenames_data()
                       "\"Layout\",\"name\":\"Town\",\"probable\":true,\"differences\":[{\"property\":\"label\","
                       "\"old\":\"City\",\"new\":\"Town\"}]}\n]}\n");
     QTest::newRow("a field renamed and retyped")
-        << fields << QByteArray("Number LONG\nTown STRING(30)\n!!> PICTURE(@s20)\nZip STRING(8)\n") << u"markdown"_s
-        << QByteArray("- **removed** field Layout.City\n- **added** field Layout.Town\n");
+        << fields << QByteArray("Number LONG\nTown STRING(30)\n!!> PICTURE(@s20)\nZip STRING(8)\n")
+        << u"markdown"_s << QByteArray("- **removed** field Layout.City\n- **added** field Layout.Town\n");
 }
 
 // Small dictionaries of our own, as a user compares two exports of one file.
@@ -219,10 +222,12 @@ void tst_ShareCommands::diffReportsFieldOrderAndRenames()
     ScratchDirectory scratch;
     scratch.write("old.TXD", layoutDictionary(oldFields.constData()));
     scratch.write("new.TXD", layoutDictionary(newFields.constData()));
-    const ProgramRun run = runCli({u"diff"_s, u"old.TXD"_s, u"new.TXD"_s, u"--format"_s, format}, scratch.path());
+    const ProgramRun run = runCli({u"diff"_s, u"old.TXD"_s, u"new.TXD"_s, u"--format"_s, format},
+                                  scratch.path());
     QVERIFY2(run.exitCode == 1, run.err.constData());
     QCOMPARE(run.out, output);
-    QCOMPARE(runCli({u"diff"_s, u"new.TXD"_s, u"new.TXD"_s, u"--format"_s, format}, scratch.path()).exitCode, 0);
+    QCOMPARE(runCli({u"diff"_s, u"new.TXD"_s, u"new.TXD"_s, u"--format"_s, format}, scratch.path()).exitCode,
+             0);
 }
 
 // A store in the current directory that is no database at all is not looked at, and none is
@@ -246,9 +251,10 @@ void tst_ShareCommands::diffRemovesItsTemporaryFolder_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("error");
     QTest::newRow("equal") << QStringList{u"diff"_s, sample(), sample()} << false << 0 << QByteArray();
-    QTest::newRow("different") << QStringList{u"diff"_s, sample(), laterFixture()} << false << 1 << QByteArray();
-    QTest::newRow("the second file missing") << QStringList{u"diff"_s, sample(), u"missing.TXD"_s} << false << 2
-                                             << QByteArray("missing.TXD");
+    QTest::newRow("different") << QStringList{u"diff"_s, sample(), laterFixture()} << false << 1
+                               << QByteArray();
+    QTest::newRow("the second file missing")
+        << QStringList{u"diff"_s, sample(), u"missing.TXD"_s} << false << 2 << QByteArray("missing.TXD");
     QTest::newRow("halted by a store that cannot be created")
         << QStringList{u"diff"_s, sample(), sample()} << true << 2 << QByteArray("File Creation Error!");
 }

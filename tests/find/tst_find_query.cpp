@@ -16,10 +16,7 @@ using namespace schemix::find;
 
 namespace {
 
-bool importFixture(const std::string &path)
-{
-    return test::importWhole(path)->result() == 1;
-}
+bool importFixture(const std::string &path) { return test::importWhole(path)->result() == 1; }
 
 // "Field CUS:CustNumber FIE:FIELDNAME exact name": what a test row names a result by.
 QString describe(const FindResult &result)
@@ -45,7 +42,7 @@ QStringList labels(const std::vector<FindResult> &results)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class tst_FindQuery : public QObject {
     Q_OBJECT
@@ -104,40 +101,72 @@ void tst_FindQuery::firstResult_data()
     QTest::addColumn<int>("count");          // -1: not checked
 
     QTest::newRow("exact field name, any case, before the same name in another file")
-        << "CUSTNUMBER" << "Field CUS:CustNumber FIE:FIELDNAME exact name" << "CustNumber" << -1;
+        << "CUSTNUMBER"
+        << "Field CUS:CustNumber FIE:FIELDNAME exact name"
+        << "CustNumber" << -1;
     QTest::newRow("a letter finds the file whose name starts with it first")
-        << "c" << "File Customer FIL:NAME name prefix" << "C" << -1;
-    QTest::newRow("type in another column")
-        << "short" << "Field CUS:NumberOfOrders FIE:TYPE other column" << "SHORT" << 1;
-    QTest::newRow("picture") << "@d6" << "Field ORD:OrderDate FIE:SCREENPICTURE other column" << "@d6" << 1;
-    QTest::newRow("message with quotes and a comma")
-        << "\"legal\"" << "Field CUS:Company FIE:MESSAGE other column" << "\"legal\"" << 1;
-    QTest::newRow("help text") << "custno" << "Field CUS:CustNumber FIE:HELP other column" << "CUSTNO" << 1;
-    QTest::newRow("driver of a file") << "flatx" << "File Orders FIL:DRIVER other column" << "FLATX" << 1;
+        << "c"
+        << "File Customer FIL:NAME name prefix"
+        << "C" << -1;
+    QTest::newRow("type in another column") << "short"
+                                            << "Field CUS:NumberOfOrders FIE:TYPE other column"
+                                            << "SHORT" << 1;
+    QTest::newRow("picture") << "@d6"
+                             << "Field ORD:OrderDate FIE:SCREENPICTURE other column"
+                             << "@d6" << 1;
+    QTest::newRow("message with quotes and a comma") << "\"legal\""
+                                                     << "Field CUS:Company FIE:MESSAGE other column"
+                                                     << "\"legal\"" << 1;
+    QTest::newRow("help text") << "custno"
+                               << "Field CUS:CustNumber FIE:HELP other column"
+                               << "CUSTNO" << 1;
+    QTest::newRow("driver of a file") << "flatx"
+                                      << "File Orders FIL:DRIVER other column"
+                                      << "FLATX" << 1;
     QTest::newRow("prefix:label keeps to the fields and keys of that prefix")
-        << "CUS:Num" << "Field CUS:Number FIE:FIELDNAME name prefix" << "Num" << 5;
+        << "CUS:Num"
+        << "Field CUS:Number FIE:FIELDNAME name prefix"
+        << "Num" << 5;
     QTest::newRow("prefix:label as written also finds key components")
-        << "cus:custnumber" << "Field CUS:CustNumber FIE:FIELDNAME exact name" << "CustNumber" << 2;
+        << "cus:custnumber"
+        << "Field CUS:CustNumber FIE:FIELDNAME exact name"
+        << "CustNumber" << 2;
     QTest::newRow("a prefix alone lists that file's fields and keys, and keys naming it")
-        << "ord:" << "Field ORD:CustNumber FIE:FIELDNAME name prefix" << "" << 5;
+        << "ord:"
+        << "Field ORD:CustNumber FIE:FIELDNAME name prefix"
+        << "" << 5;
     QTest::newRow("two words must both occur: the key with both components")
-        << "company city" << "Key CUS:KeyCompany KEY:KEYNAME word start" << "Company" << 1;
-    QTest::newRow("a second word may name the owning file")
-        << "custnumber orders" << "Field ORD:CustNumber FIE:FIELDNAME exact name" << "CustNumber" << 3;
-    QTest::newRow("words in two unrelated records find neither")
-        << "orders lieferant" << "" << "" << 0;
-    QTest::newRow("accents folded in a Windows-1252 name")
-        << "grosse" << "Field LIE:Größe FIE:FIELDNAME exact name" << "Größe" << 1;
-    QTest::newRow("accents typed match the folded name")
-        << "GRÖSSE" << "Field LIE:Größe FIE:FIELDNAME exact name" << "Größe" << 1;
+        << "company city"
+        << "Key CUS:KeyCompany KEY:KEYNAME word start"
+        << "Company" << 1;
+    QTest::newRow("a second word may name the owning file") << "custnumber orders"
+                                                            << "Field ORD:CustNumber FIE:FIELDNAME exact name"
+                                                            << "CustNumber" << 3;
+    QTest::newRow("words in two unrelated records find neither") << "orders lieferant"
+                                                                 << ""
+                                                                 << "" << 0;
+    QTest::newRow("accents folded in a Windows-1252 name") << "grosse"
+                                                           << "Field LIE:Größe FIE:FIELDNAME exact name"
+                                                           << "Größe" << 1;
+    QTest::newRow("accents typed match the folded name") << "GRÖSSE"
+                                                         << "Field LIE:Größe FIE:FIELDNAME exact name"
+                                                         << "Größe" << 1;
     QTest::newRow("a sharp s is matched whole by its first letter")
-        << "gros" << "Field LIE:Größe FIE:FIELDNAME name prefix" << "Größ" << 1;
-    QTest::newRow("accents folded in a UTF-8 message")
-        << "cafe creme" << "Field ORD:OrderDate FIE:MESSAGE other column" << "Café" << 1;
-    QTest::newRow("no match") << "zebra" << "" << "" << 0;
-    QTest::newRow("SQL punctuation is only text")
-        << "'; DROP TABLE Files; --" << "" << "" << 0;
-    QTest::newRow("blanks only") << "   " << "" << "" << 0;
+        << "gros"
+        << "Field LIE:Größe FIE:FIELDNAME name prefix"
+        << "Größ" << 1;
+    QTest::newRow("accents folded in a UTF-8 message") << "cafe creme"
+                                                       << "Field ORD:OrderDate FIE:MESSAGE other column"
+                                                       << "Café" << 1;
+    QTest::newRow("no match") << "zebra"
+                              << ""
+                              << "" << 0;
+    QTest::newRow("SQL punctuation is only text") << "'; DROP TABLE Files; --"
+                                                  << ""
+                                                  << "" << 0;
+    QTest::newRow("blanks only") << "   "
+                                 << ""
+                                 << "" << 0;
 }
 
 void tst_FindQuery::firstResult()
@@ -165,9 +194,8 @@ void tst_FindQuery::ranksThenGroupsByKind()
 {
     const std::vector<FindResult> results = find("number");
     QCOMPARE(labels(results),
-             texts({"CUS:Number", "CUS:NumberOfOrders", "CUS:CustNumber", "ORD:OrderNumber",
-                    "ORD:CustNumber", "CUS:Renumbered", "CUS:KeyCustNumber", "ORD:KeyOrderCust",
-                    "Customer -> Orders"}));
+             texts({"CUS:Number", "CUS:NumberOfOrders", "CUS:CustNumber", "ORD:OrderNumber", "ORD:CustNumber",
+                    "CUS:Renumbered", "CUS:KeyCustNumber", "ORD:KeyOrderCust", "Customer -> Orders"}));
     QCOMPARE(results[2].rank, FindRank::WordStart);
     QCOMPARE(results[5].rank, FindRank::NameSubstring);
     const FindResult &key = results[7];
@@ -185,27 +213,31 @@ void tst_FindQuery::ranksThenGroupsByKind()
 // The page holds the best results of every kind: a later key does not push out an exact field.
 void tst_FindQuery::limitKeepsTheBest()
 {
-    QCOMPARE(labels(find("number", 3)),
-             texts({"CUS:Number", "CUS:NumberOfOrders", "CUS:CustNumber"}));
+    QCOMPARE(labels(find("number", 3)), texts({"CUS:Number", "CUS:NumberOfOrders", "CUS:CustNumber"}));
     QCOMPARE(labels(find("cust", 2)), texts({"Customer", "CUS:CustNumber"}));
 }
 
 void tst_FindQuery::storedIndexOnlyWhenItFits_data()
 {
-    QTest::addColumn<QString>("change");     // SQL run on the store before loading
-    QTest::addColumn<bool>("stored");        // the stored lists are used
+    QTest::addColumn<QString>("change");  // SQL run on the store before loading
+    QTest::addColumn<bool>("stored");     // the stored lists are used
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("first");
 
-    QTest::newRow("as the import left it") << "" << true << "renum" << "CUS:Renumbered";
+    QTest::newRow("as the import left it") << "" << true << "renum"
+                                           << "CUS:Renumbered";
     QTest::newRow("a store from before the index: sorted in memory")
-        << "DROP TABLE FindIndex" << false << "renum" << "CUS:Renumbered";
+        << "DROP TABLE FindIndex" << false << "renum"
+        << "CUS:Renumbered";
     QTest::newRow("a name changed since: the stale lists are not used")
-        << "UPDATE Fields SET FIELDNAME = 'Zebra' WHERE FIELDNAME = 'City'" << false << "zeb" << "CUS:Zebra";
+        << "UPDATE Fields SET FIELDNAME = 'Zebra' WHERE FIELDNAME = 'City'" << false << "zeb"
+        << "CUS:Zebra";
     QTest::newRow("damaged lists are refused")
-        << "UPDATE FindIndex SET data = substr(data, 1, 30)" << false << "renum" << "CUS:Renumbered";
+        << "UPDATE FindIndex SET data = substr(data, 1, 30)" << false << "renum"
+        << "CUS:Renumbered";
     QTest::newRow("lists of another format are passed over")
-        << "UPDATE FindIndex SET format = format + 1" << false << "renum" << "CUS:Renumbered";
+        << "UPDATE FindIndex SET format = format + 1" << false << "renum"
+        << "CUS:Renumbered";
 }
 
 void tst_FindQuery::storedIndexOnlyWhenItFits()
@@ -284,13 +316,14 @@ void tst_FindQuery::longPrefixNamesItsOwnFile_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<QStringList>("found");  // kind, owning file and label of each result
     for (const char *layout : {"classic", "later"}) {
-        const QString txd = QStringLiteral(SCHEMIX_TEST_DATA "/import/%1/long_prefixes.txd").arg(QLatin1String(layout));
+        const QString txd =
+            QStringLiteral(SCHEMIX_TEST_DATA "/import/%1/long_prefixes.txd").arg(QLatin1String(layout));
         const auto row = [&](const char *name) { return QByteArray(layout) + ": " + name; };
         QTest::newRow(row("four letters, of two files whose prefixes begin alike"))
             << txd << "CUR1:Amount" << texts({"Field Enrolment CUR1:Amount"});
         QTest::newRow(row("five letters")) << txd << "curso:amount" << texts({"Field Course CURSO:Amount"});
-        QTest::newRow(row("three letters that are a whole prefix")) << txd << "CUR:Amount"
-                                                                   << texts({"Field Currency CUR:Amount"});
+        QTest::newRow(row("three letters that are a whole prefix"))
+            << txd << "CUR:Amount" << texts({"Field Currency CUR:Amount"});
         QTest::newRow(row("no whole prefix: the files of its first three letters"))
             << txd << "CUR9:Amount"
             << texts({"Field Currency CUR:Amount", "Field Course CURSO:Amount", "Field Enrolment CUR1:Amount"});
@@ -312,7 +345,8 @@ void tst_FindQuery::longPrefixNamesItsOwnFile()
     QVERIFY2(index, problem.c_str());
     QStringList results;
     for (const FindResult &result : runQuery(*index, {query.toStdString(), 50}))
-        results << QString::fromStdString(std::string(kindName(result.kind)) + ' ' + result.file + ' ' + result.label);
+        results << QString::fromStdString(std::string(kindName(result.kind)) + ' ' + result.file + ' '
+                                          + result.label);
     QCOMPARE(results, found);
 }
 

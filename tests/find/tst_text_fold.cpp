@@ -22,20 +22,22 @@ void tst_TextFold::folds_data()
     QTest::addColumn<QByteArray>("stored");  // the bytes as the store keeps them
     QTest::addColumn<QByteArray>("folded");
 
-    QTest::newRow("capitals to small letters, punctuation kept") << QByteArray("CUS:Number(5)")
-                                                                  << QByteArray("cus:number(5)");
-    QTest::newRow("Windows-1252 accents taken off") << QByteArray("M\xfcller Caf\xe9")
-                                                     << QByteArray("muller cafe");
-    QTest::newRow("the same letters in UTF-8") << QByteArray("M\xc3\xbcller Caf\xc3\xa9")
-                                                << QByteArray("muller cafe");
-    QTest::newRow("letters that fold to two") << QByteArray("Stra\xdf" "e \xc6gir \x8c" "uvre")
-                                               << QByteArray("strasse aegir oeuvre");
-    QTest::newRow("Latin Extended-A in UTF-8") << QByteArray("\xc5\x81\xc3\xb3" "d\xc5\xba")
-                                                << QByteArray("lodz");
+    QTest::newRow("capitals to small letters, punctuation kept")
+        << QByteArray("CUS:Number(5)") << QByteArray("cus:number(5)");
+    QTest::newRow("Windows-1252 accents taken off")
+        << QByteArray("M\xfcller Caf\xe9") << QByteArray("muller cafe");
+    QTest::newRow("the same letters in UTF-8")
+        << QByteArray("M\xc3\xbcller Caf\xc3\xa9") << QByteArray("muller cafe");
+    QTest::newRow("letters that fold to two") << QByteArray("Stra\xdf"
+                                                            "e \xc6gir \x8c"
+                                                            "uvre")
+                                              << QByteArray("strasse aegir oeuvre");
+    QTest::newRow("Latin Extended-A in UTF-8") << QByteArray("\xc5\x81\xc3\xb3"
+                                                             "d\xc5\xba")
+                                               << QByteArray("lodz");
     QTest::newRow("Windows-1252 signs that are no letters stay, decoded")
         << QByteArray("\x80 5") << QByteArray("\xe2\x82\xac 5");
-    QTest::newRow("trailing blanks are no part of the text") << QByteArray("Name   ")
-                                                              << QByteArray("name");
+    QTest::newRow("trailing blanks are no part of the text") << QByteArray("Name   ") << QByteArray("name");
 }
 
 void tst_TextFold::folds()

@@ -23,8 +23,8 @@ namespace schemix::fuzz {
 
 namespace {
 
-using schemix::DictTable;
 using import::Layout;
+using schemix::DictTable;
 
 constexpr std::size_t kTables = 5;
 constexpr std::int64_t kMaxClassicComponents = 100;  // the component work text is 100 bytes
@@ -41,10 +41,7 @@ std::int64_t lineCount(std::string_view bytes)
 
 // The most records a table can get from `lines` lines: one a line, a relation needs three END
 // lines under the column rules, components come many to a key line.
-std::string nameOf(std::size_t table)
-{
-    return std::string(tableName(static_cast<DictTable>(table)));
-}
+std::string nameOf(std::size_t table) { return std::string(tableName(static_cast<DictTable>(table))); }
 
 std::string checkBounds(const std::array<std::int64_t, 5> &counts, std::int64_t lines,
                         std::int64_t componentsPerLine, std::int64_t linesPerRelation)
@@ -53,8 +50,8 @@ std::string checkBounds(const std::array<std::int64_t, 5> &counts, std::int64_t 
                                               lines / linesPerRelation};
     for (std::size_t table = 0; table < counts.size(); ++table)
         if (counts[table] > most[table])
-            return std::string(nameOf(table)) + ": " + std::to_string(counts[table])
-                   + " records from " + std::to_string(lines) + " lines";
+            return std::string(nameOf(table)) + ": " + std::to_string(counts[table]) + " records from "
+                   + std::to_string(lines) + " lines";
     return {};
 }
 
@@ -91,8 +88,8 @@ private:
         auto &count = counts[static_cast<int>(table)];
         ++count;
         if (sysid != count && problem.empty())
-            problem = std::string(tableName(table)) + " record "
-                      + std::to_string(count) + " has SYSID " + std::to_string(sysid);
+            problem = std::string(tableName(table)) + " record " + std::to_string(count) + " has SYSID "
+                      + std::to_string(sysid);
     }
 };
 
@@ -139,8 +136,7 @@ StoreFigures storeFigures()
     return figures;
 }
 
-
-} // namespace
+}  // namespace
 
 std::string checkDeclarationReader(std::string_view bytes)
 {
@@ -215,8 +211,7 @@ std::string checkClassicImport(std::string_view bytes)
     }
     if (after.zeroOrders != 0)
         return "KeyFields with ORDER 0";
-    if (std::string problem = checkBounds(after.count, lines, kMaxClassicComponents, 3);
-        !problem.empty())
+    if (std::string problem = checkBounds(after.count, lines, kMaxClassicComponents, 3); !problem.empty())
         return problem;
     if (survey.classicRecords != (total > 0))
         return "the first pass and the import disagree on whether there is a record";
@@ -283,7 +278,7 @@ std::int64_t rowsOf(const std::string &path, const std::string &table)
     return rows;
 }
 
-} // namespace
+}  // namespace
 
 std::string checkStoreReading(std::string_view bytes)
 {
@@ -315,8 +310,8 @@ std::string checkStoreReading(std::string_view bytes)
         return {};
     const std::string verdict = quickCheck(path);
     if (verdict != "ok")
-        return std::string(dictionary ? "the model" : "the export") + " read a store SQLite finds damaged: "
-               + verdict;
+        return std::string(dictionary ? "the model" : "the export")
+               + " read a store SQLite finds damaged: " + verdict;
     if (dictionary && static_cast<std::int64_t>(dictionary->files.size()) != rowsOf(path, "Files"))
         return "the model read another number of files than the store holds";
     if (exportedAll) {
@@ -330,4 +325,4 @@ std::string checkStoreReading(std::string_view bytes)
     return {};
 }
 
-} // namespace schemix::fuzz
+}  // namespace schemix::fuzz

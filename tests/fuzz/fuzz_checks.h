@@ -39,4 +39,4 @@ public:
     OpenStore &operator=(const OpenStore &) = delete;
 };
 
-} // namespace schemix::fuzz
+}  // namespace schemix::fuzz

@@ -33,7 +33,7 @@ void addSeedsAndRegressions(const QString &target)
     addInputs(QStringLiteral(SCHEMIX_SOURCE_DIR "/samples"), QStringLiteral("*.TXD"));
 }
 
-} // namespace
+}  // namespace
 
 class tst_Corpus : public QObject {
     Q_OBJECT

@@ -55,7 +55,8 @@ public:
     TxdBuilder &file(const std::string &name, const std::string &prefix, const std::vector<Field> &fields,
                      const std::vector<Key> &keys = {}, const std::string &attributes = ",CREATE")
     {
-        m_files += pad(name, 21) + "FILE,DRIVER('KSAM'),NAME('" + name + ".dat'),PRE(" + prefix + ")" + attributes + "\n";
+        m_files += pad(name, 21) + "FILE,DRIVER('KSAM'),NAME('" + name + ".dat'),PRE(" + prefix + ")"
+                   + attributes + "\n";
         for (const Key &key : keys) {
             // Each key line is followed by its attribute line, blank here.
             if (key.dynamic) {
@@ -63,7 +64,8 @@ public:
                 continue;
             }
             std::string components;
-            for (const std::string &component : key.components.empty() ? std::vector<std::string>{fields.front().name} : key.components)
+            for (const std::string &component :
+                 key.components.empty() ? std::vector<std::string>{fields.front().name} : key.components)
                 components += (components.empty() ? "" : ",") + prefix + ":" + component;
             m_files += pad(key.name, 21) + "KEY(" + components + "),DUP,NOCASE\n\n";
         }
@@ -87,9 +89,9 @@ public:
     {
         // An empty rule is left out, as the generator does for a relation without one.
         m_relations += "    RELATION,ONE:MANY" + (update.empty() ? "" : ",UPDATE(" + update + ")")
-            + (remove.empty() ? "" : ",DELETE(" + remove + ")") + "\n" + parent
-            + " FILE(" + parentKey + ")\n" + child + " RELATED_FILE(" + childKey + ")\n"
-            + "      FILE_TO_RELATED_KEY\n      END\n      RELATED_FILE_TO_KEY\n      END\n      END\n";
+                       + (remove.empty() ? "" : ",DELETE(" + remove + ")") + "\n" + parent + " FILE("
+                       + parentKey + ")\n" + child + " RELATED_FILE(" + childKey + ")\n"
+                       + "      FILE_TO_RELATED_KEY\n      END\n      RELATED_FILE_TO_KEY\n      END\n      END\n";
         return *this;
     }
 
@@ -112,7 +114,8 @@ private:
 };
 
 // Imports `txd` from a file of the current directory; true when the import completed.
-inline bool importTxd(const ScratchDirectory &scratch, const std::string &txd, const std::string &name = "Fixture.TXD")
+inline bool importTxd(const ScratchDirectory &scratch, const std::string &txd,
+                      const std::string &name = "Fixture.TXD")
 {
     scratch.write(name, txd);
     import::ImportProcess process(import::ImportOptions{name});
@@ -146,7 +149,9 @@ public:
             return nullptr;
         auto *window = qobject_cast<browse::BrowseWindow *>(windows.last()->widget());
         // The window-opened step runs once the window has appeared.
-        if (window && !QTest::qWaitFor([&] { return !window->list(0).rows().empty() || window->list(0).sortOrder() == 1; }))
+        if (window && !QTest::qWaitFor([&] {
+                return !window->list(0).rows().empty() || window->list(0).sortOrder() == 1;
+            }))
             return nullptr;
         // Every move of a list resets its model: each reset is checked while the window lives.
         for (int i = 0; window && i < static_cast<int>(window->frame().lists().size()); ++i)
@@ -189,4 +194,4 @@ inline void saveShot(QWidget *window, const QString &name)
     window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
-} // namespace schemix::test
+}  // namespace schemix::test

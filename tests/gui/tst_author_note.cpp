@@ -88,7 +88,7 @@ void tst_AuthorNote::okReturnsToTheFrame()
             return;
         // Only the frame waits: the note is no modal window, the frame's menu and toolbar are off.
         frameWaits = !QApplication::activeModalWidget() && !frame.menuBar()->isEnabled()
-            && !frame.toolbarStrip()->isEnabled();
+                     && !frame.toolbarStrip()->isEnabled();
         held = !frame.isClockRunning();
         auto *ok = note->findChild<QPushButton *>(QStringLiteral("okButton"));
         QTRY_VERIFY(ok->hasFocus());

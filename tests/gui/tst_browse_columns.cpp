@@ -48,7 +48,9 @@ void tst_BrowseColumns::declaredWidthsFitAndNoHeadingIsCut()
         if (declared <= list->width())
             QVERIFY2(!view->horizontalScrollBar()->isVisible(),
                      qPrintable(QStringLiteral("%1: columns of %2 px, a list of %3 px scrolls sideways")
-                                    .arg(name).arg(declared).arg(list->width())));
+                                    .arg(name)
+                                    .arg(declared)
+                                    .arg(list->width())));
         for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
             const QString heading = list->model().headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
             if (heading.isEmpty())
@@ -56,7 +58,9 @@ void tst_BrowseColumns::declaredWidthsFitAndNoHeadingIsCut()
             const int needed = header->fontMetrics().horizontalAdvance(heading);
             QVERIFY2(needed <= header->sectionSize(i) && header->sectionSizeHint(i) <= header->sectionSize(i),
                      qPrintable(QStringLiteral("%1: heading \"%2\" needs %3 px (%4 with its margins) in %5")
-                                    .arg(name, heading).arg(needed).arg(header->sectionSizeHint(i))
+                                    .arg(name, heading)
+                                    .arg(needed)
+                                    .arg(header->sectionSizeHint(i))
                                     .arg(header->sectionSize(i))));
         }
     }

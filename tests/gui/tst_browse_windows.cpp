@@ -78,7 +78,7 @@ void dragThumb(QtListControl &list, double position)
     settle();
 }
 
-} // namespace
+}  // namespace
 
 class tst_BrowseWindows : public QObject {
     Q_OBJECT
@@ -112,7 +112,8 @@ void tst_BrowseWindows::init()
 void tst_BrowseWindows::cleanup()
 {
     if (QTest::currentTestFailed())
-        saveShot(m_harness->frame.get(), QStringLiteral("failed-") + QLatin1String(QTest::currentTestFunction()));
+        saveShot(m_harness->frame.get(),
+                 QStringLiteral("failed-") + QLatin1String(QTest::currentTestFunction()));
     m_harness.reset();
     m_prompts.reset();
     m_scratch.reset();
@@ -139,8 +140,8 @@ void tst_BrowseWindows::filesBrowse()
     QCOMPARE(list.model().cellText(0, 5), QString());            // Bind
     QCOMPARE(list.model().cellText(0, 6), QStringLiteral("R"));  // Reclaim
     for (int column = 3; column <= 7; ++column)
-        QCOMPARE(list.model().cellText(6, column), QString());  // File07: none of the five
-    QCOMPARE(list.model().cellText(0, 8), QStringLiteral("'File01.dat'"));  // as written
+        QCOMPARE(list.model().cellText(6, column), QString());                   // File07: none of the five
+    QCOMPARE(list.model().cellText(0, 8), QStringLiteral("'File01.dat'"));       // as written
     QCOMPARE(m_harness->frame->statusZones().text(1), QStringLiteral("Files"));  // the list's help
     saveShot(window->parentWidget(), QStringLiteral("files"));
 
@@ -271,11 +272,18 @@ void tst_BrowseWindows::twoFilesBrowsesShareOneOpen()
     // After a second import with other names, returning to the window rebuilds it around the
     // name that was highlighted.
     const QString highlighted = highlightedText(first->listControl(0), 0);
-    QVERIFY(importTxd(*m_scratch, TxdBuilder().file("Alpha", "ALP", {{"No"}}).file(highlighted.toStdString(), "HIG", {{"No"}}).file("Omega", "OME", {{"No"}}).text(), "Second.TXD"));
+    QVERIFY(importTxd(*m_scratch,
+                      TxdBuilder()
+                          .file("Alpha", "ALP", {{"No"}})
+                          .file(highlighted.toStdString(), "HIG", {{"No"}})
+                          .file("Omega", "OME", {{"No"}})
+                          .text(),
+                      "Second.TXD"));
     m_harness->frame->documents()->setActiveSubWindow(nullptr);
     m_harness->frame->documents()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(first->parentWidget()));
     settle();
-    QCOMPARE(shownColumn(first->listControl(0), 0), (QStringList{QStringLiteral("Alpha"), highlighted, QStringLiteral("Omega")}));
+    QCOMPARE(shownColumn(first->listControl(0), 0),
+             (QStringList{QStringLiteral("Alpha"), highlighted, QStringLiteral("Omega")}));
     QCOMPARE(highlightedText(first->listControl(0), 0), highlighted);
 
     qobject_cast<QMdiSubWindow *>(first->parentWidget())->close();
@@ -355,8 +363,9 @@ void tst_BrowseWindows::fieldsBrowse()
     QCOMPARE(window->findChild<QLabel *>(QStringLiteral("linePrompt"))->text(), QStringLiteral("File:"));
 
     // Name order; the field of no file first, with a blank prefix and a blank "File:".
-    QCOMPARE(shownColumn(list, 1).mid(0, 4), (QStringList{QStringLiteral("GON:Loose"), QStringLiteral("ORD:Code"),
-                                                         QStringLiteral("ORD:Code"), QStringLiteral("ORD:Item01")}));
+    QCOMPARE(shownColumn(list, 1).mid(0, 4),
+             (QStringList{QStringLiteral("GON:Loose"), QStringLiteral("ORD:Code"), QStringLiteral("ORD:Code"),
+                          QStringLiteral("ORD:Item01")}));
     QCOMPARE(shownColumn(list, 0).mid(0, 2), (QStringList{QString(), QStringLiteral("ORD")}));
     QCOMPARE(file->text(), QString());
     QCOMPARE(list.model().cellText(1, 4), QStringLiteral("Code of the order"));
@@ -386,7 +395,8 @@ void tst_BrowseWindows::relationshipsFromTheMenuAndTheToolbar()
     for (const char *name : {"Orders", "Customers", "Lines", "Invoices"})
         txd.file(name, std::string(name).substr(0, 3), {{"No"}}, {std::string("Key") + name});
     txd.relation("Orders", "KeyOrders", "Lines", "KeyLines", "CASCADE", "RESTRICT")
-        .relation("Customers", "KeyCustomersByNumberAndName", "Orders", "KeyOrdersOfTheCustomerByDateAndNumber", "CASCADE", "CASCADE")
+        .relation("Customers", "KeyCustomersByNumberAndName", "Orders",
+                  "KeyOrdersOfTheCustomerByDateAndNumber", "CASCADE", "CASCADE")
         .relation("Customers", "KeyCustomers", "Invoices", "KeyInvoices", "", "");
     QVERIFY(importTxd(*m_scratch, txd.text()));
 
@@ -422,8 +432,10 @@ void tst_BrowseWindows::relationshipsFromTheMenuAndTheToolbar()
     QVERIFY(frameHeld);
     QVERIFY(isDocument);
     QVERIFY(filesAnswered);
-    QCOMPARE(parents, (QStringList{QStringLiteral("Customers"), QStringLiteral("Customers"), QStringLiteral("Orders")}));
-    QCOMPARE(children, (QStringList{QStringLiteral("Invoices"), QStringLiteral("Orders"), QStringLiteral("Lines")}));
+    QCOMPARE(parents,
+             (QStringList{QStringLiteral("Customers"), QStringLiteral("Customers"), QStringLiteral("Orders")}));
+    QCOMPARE(children,
+             (QStringList{QStringLiteral("Invoices"), QStringLiteral("Orders"), QStringLiteral("Lines")}));
     QCOMPARE(updates, (QStringList{QString(), QStringLiteral("C"), QStringLiteral("C")}));
     QCOMPARE(RELATIONSOPENCOUNT, 0);
     QCOMPARE(RESPONSECODE, ResponseCode::Cancelled);
@@ -433,7 +445,8 @@ void tst_BrowseWindows::relationshipsFromTheMenuAndTheToolbar()
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Parent-Child Files"));
     QCOMPARE(shownColumn(window->listControl(0), 4)[1], QStringLiteral("KeyCustomersByNumber"));
-    QCOMPARE(shownColumn(window->listControl(0), 5)[1], QStringLiteral("KeyOrdersOfTheCustomerByDateAndNumber"));
+    QCOMPARE(shownColumn(window->listControl(0), 5)[1],
+             QStringLiteral("KeyOrdersOfTheCustomerByDateAndNumber"));
     QCOMPARE(RELATIONSOPENCOUNT, 1);
 }
 

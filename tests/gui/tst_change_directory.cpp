@@ -24,7 +24,7 @@ QString currentDirectory() { return QDir::current().canonicalPath(); }
 
 std::int64_t filesRecords() { return Files().recordCount(); }
 
-} // namespace
+}  // namespace
 
 class tst_ChangeDirectory : public QObject {
     Q_OBJECT
@@ -67,10 +67,14 @@ void tst_ChangeDirectory::confirmedFileMakesItsDirectoryCurrent_data()
 {
     QTest::addColumn<QString>("directory");  // under the scratch directory; "" for itself
     QTest::addColumn<QString>("file");       // "" when the user cancels the dialog
-    QTest::newRow("file in another directory") << "other" << "Orders.TXD";
-    QTest::newRow("lower-case .txd is confirmed the same way") << "other" << "orders.txd";
-    QTest::newRow("file in the current directory changes nothing") << "" << "Test.TXD";
-    QTest::newRow("cancel changes nothing") << "" << "";
+    QTest::newRow("file in another directory") << "other"
+                                               << "Orders.TXD";
+    QTest::newRow("lower-case .txd is confirmed the same way") << "other"
+                                                               << "orders.txd";
+    QTest::newRow("file in the current directory changes nothing") << ""
+                                                                   << "Test.TXD";
+    QTest::newRow("cancel changes nothing") << ""
+                                            << "";
 }
 
 void tst_ChangeDirectory::confirmedFileMakesItsDirectoryCurrent()
@@ -101,8 +105,9 @@ void tst_ChangeDirectory::confirmedFileMakesItsDirectoryCurrent()
     m_frame->findChild<QAction *>(QStringLiteral("actionChangeDirectory"))->trigger();
 
     // The dialog ran once, with its title, both spellings of the extension and the proposed name.
-    QCOMPARE(dialogs.asked, QStringList({QStringLiteral("Change Directory"),
-                                         QStringLiteral("TXD Files (*.TXD *.txd)"), QStringLiteral("Test.TXD")}));
+    QCOMPARE(dialogs.asked,
+             QStringList({QStringLiteral("Change Directory"), QStringLiteral("TXD Files (*.TXD *.txd)"),
+                          QStringLiteral("Test.TXD")}));
     QCOMPARE(windowSize, QSize(0, 0));
     QVERIFY(!seen);
     QVERIFY(held);

@@ -51,7 +51,10 @@ shell::ProgressWindow *progressWindow()
     return nullptr;
 }
 
-QString canonicalPath(const fs::path &path) { return QFileInfo(QString::fromStdString(path.string())).canonicalFilePath(); }
+QString canonicalPath(const fs::path &path)
+{
+    return QFileInfo(QString::fromStdString(path.string())).canonicalFilePath();
+}
 
 // A dictionary of one file whose name tells it from any other.
 std::string dictionaryNamed(const char *fileName)
@@ -90,7 +93,8 @@ void importsOnOk(shell::AppFrame *frame, const fs::path &file)
     window->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
     QTRY_VERIFY(frame->documents()->subWindowList().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!progressWindow(), 20000);
-    QCOMPARE(QFileInfo(frame->statusZones().text(2)).fileName(), QString::fromStdString(file.filename().string()));
+    QCOMPARE(QFileInfo(frame->statusZones().text(2)).fileName(),
+             QString::fromStdString(file.filename().string()));
 }
 
 // One drag of `urls` onto the frame, entered then dropped; whether the frame accepted it.
@@ -128,7 +132,7 @@ Answer runWithoutDisplay(const QString &program, const QString &argument)
     return {run.exitCode, QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)};
 }
 
-} // namespace
+}  // namespace
 
 class tst_DesktopStart : public QObject {
     Q_OBJECT
@@ -184,7 +188,8 @@ void tst_DesktopStart::startOptions_data()
     QTest::newRow("version") << QByteArrayList{"--version"} << int(Action::Version) << QByteArray();
     QTest::newRow("version wins over a refusal")
         << QByteArrayList{"--bogus", "--version"} << int(Action::Version) << QByteArray();
-    QTest::newRow("-- ends the options") << QByteArrayList{"--", "--help"} << int(Action::Run) << QByteArray("--help");
+    QTest::newRow("-- ends the options")
+        << QByteArrayList{"--", "--help"} << int(Action::Run) << QByteArray("--help");
     QTest::newRow("a lone dash is a name") << QByteArrayList{"-"} << int(Action::Run) << QByteArray("-");
     QTest::newRow("unknown option") << QByteArrayList{"--bogus"} << int(Action::Refused) << QByteArray();
     QTest::newRow("two paths") << QByteArrayList{"a.TXD", "b.TXD"} << int(Action::Refused) << QByteArray();
@@ -211,7 +216,8 @@ void tst_DesktopStart::fileOnTheCommandLineOpensTheImportWindow_data()
     QTest::addColumn<QString>("dictionaryFile");
 
     QTest::newRow("relative path") << QStringLiteral("../dictionaries/orders/Orders.TXD")
-                                   << QStringLiteral("dictionaries/orders/Orders.TXD") << QStringLiteral("Orders");
+                                   << QStringLiteral("dictionaries/orders/Orders.TXD")
+                                   << QStringLiteral("Orders");
     QTest::newRow("absolute path, lower-case extension")
         << QString() << QStringLiteral("dictionaries/orders/lower.txd") << QStringLiteral("Lower");
 }
@@ -264,7 +270,8 @@ void tst_DesktopStart::missingFileIsReportedByTheImport()
     }
     QCOMPARE(QDir::currentPath(), canonicalPath(missing.parent_path()));
     QCOMPARE(int(prompts.shown.size()), 1);
-    QVERIFY2(prompts.shown.front().text.find("Missing.TXD") != std::string::npos, prompts.shown.front().text.c_str());
+    QVERIFY2(prompts.shown.front().text.find("Missing.TXD") != std::string::npos,
+             prompts.shown.front().text.c_str());
     QVERIFY(!fs::exists(missing.parent_path() / store::storeFileName()));
 }
 
@@ -295,8 +302,9 @@ void tst_DesktopStart::dropOfAnythingElseIsRefused()
     QFETCH(QStringList, files);
     QList<QUrl> urls;
     for (const QString &file : files)
-        urls << QUrl::fromLocalFile(QString::fromStdString((m_scratch->path() / "dictionaries" / "orders").string()) +
-                                    QLatin1Char('/') + file);
+        urls << QUrl::fromLocalFile(
+            QString::fromStdString((m_scratch->path() / "dictionaries" / "orders").string())
+            + QLatin1Char('/') + file);
     bool accepted = true;
     int documents = -1;
     runProgram({}, [&](shell::AppFrame *frame) {
@@ -317,14 +325,15 @@ void tst_DesktopStart::helpAndVersionNeedNoDisplay_data()
     const QString version = QStringLiteral(SCHEMIX_PROJECT_VERSION " (built ");
     QTest::newRow("schemix --version")
         << QStringLiteral("schemix") << QStringLiteral("--version")
-        << QStringList{QStringLiteral("schemix ") + version, QStringLiteral("Qt 6."), QStringLiteral("SQLite 3."),
-                       QStringLiteral("Graphviz ")};
+        << QStringList{QStringLiteral("schemix ") + version, QStringLiteral("Qt 6."),
+                       QStringLiteral("SQLite 3."), QStringLiteral("Graphviz ")};
     QTest::newRow("schemix --help") << QStringLiteral("schemix") << QStringLiteral("--help")
                                     << QStringList{QStringLiteral("Usage: schemix [FILE.TXD | DIRECTORY]")};
     // schemix-cli links no Qt, and says so by naming none.
     QTest::newRow("schemix-cli --version")
         << QStringLiteral("schemix-cli") << QStringLiteral("--version")
-        << QStringList{QStringLiteral("schemix-cli ") + version, QStringLiteral("SQLite 3."), QStringLiteral("Graphviz ")};
+        << QStringList{QStringLiteral("schemix-cli ") + version, QStringLiteral("SQLite 3."),
+                       QStringLiteral("Graphviz ")};
     QTest::newRow("schemix-cli --help") << QStringLiteral("schemix-cli") << QStringLiteral("--help")
                                         << QStringList{QStringLiteral("usage: schemix-cli import FILE.TXD")};
 }

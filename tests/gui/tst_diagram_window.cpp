@@ -58,8 +58,9 @@ QStringList labels(const DiagramWindow &window)
 bool centreInView(const DiagramWindow &window)
 {
     const QGraphicsItem *box = boxOf(window, window.centre());
-    return box && window.view()->viewport()->rect().contains(
-                      window.view()->mapFromScene(box->sceneBoundingRect().center()));
+    return box
+           && window.view()->viewport()->rect().contains(
+               window.view()->mapFromScene(box->sceneBoundingRect().center()));
 }
 
 // Scrolls to whichever corner leaves the centre's box out of view.
@@ -74,7 +75,7 @@ bool scrollAwayFromCentre(DiagramWindow &window)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void tst_DiagramWindow::opensCentresZoomsAndSaves()
 {
@@ -119,12 +120,13 @@ void tst_DiagramWindow::opensCentresZoomsAndSaves()
     QTest::mouseDClick(window->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
                        window->view()->mapFromScene(publisher->sceneBoundingRect().center()));
     QTRY_COMPARE(static_cast<int>(harness.frame->documents()->subWindowList().size()), documents + 1);
-    auto *filesAndFields =
-        qobject_cast<browse::BrowseWindow *>(harness.frame->documents()->subWindowList().last()->widget());
+    auto *filesAndFields = qobject_cast<browse::BrowseWindow *>(
+        harness.frame->documents()->subWindowList().last()->widget());
     QVERIFY(filesAndFields);
     QTRY_COMPARE(highlightedText(filesAndFields->listControl(0), 2), QStringLiteral("Publisher"));
     settle();
-    QTRY_COMPARE(highlightedText(filesAndFields->listControl(1), 0), QStringLiteral("PUB:Country"));  // its first field in name order
+    QTRY_COMPARE(highlightedText(filesAndFields->listControl(1), 0),
+                 QStringLiteral("PUB:Country"));  // its first field in name order
     const auto closeAndReturn = [&](browse::BrowseWindow *browse) {
         browse->parentWidget()->close();
         QTRY_COMPARE(static_cast<int>(harness.frame->documents()->subWindowList().size()), documents);
@@ -146,7 +148,8 @@ void tst_DiagramWindow::opensCentresZoomsAndSaves()
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, onBook);
     QVERIFY(!window->view()->clickPending());
     QTRY_COMPARE(static_cast<int>(harness.frame->documents()->subWindowList().size()), documents + 1);
-    filesAndFields = qobject_cast<browse::BrowseWindow *>(harness.frame->documents()->subWindowList().last()->widget());
+    filesAndFields = qobject_cast<browse::BrowseWindow *>(
+        harness.frame->documents()->subWindowList().last()->widget());
     QVERIFY(filesAndFields);
     QTRY_COMPARE(highlightedText(filesAndFields->listControl(0), 2), QStringLiteral("Book"));
     QCOMPARE(window->centre(), QStringLiteral("Publisher"));
@@ -165,7 +168,8 @@ void tst_DiagramWindow::opensCentresZoomsAndSaves()
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, onBookAgain);
     QVERIFY(!window->view()->clickPending());
     QTRY_COMPARE(static_cast<int>(harness.frame->documents()->subWindowList().size()), documents + 1);
-    filesAndFields = qobject_cast<browse::BrowseWindow *>(harness.frame->documents()->subWindowList().last()->widget());
+    filesAndFields = qobject_cast<browse::BrowseWindow *>(
+        harness.frame->documents()->subWindowList().last()->widget());
     QVERIFY(filesAndFields);
     QTRY_COMPARE(highlightedText(filesAndFields->listControl(0), 2), QStringLiteral("Book"));
     closeAndReturn(filesAndFields);
@@ -226,11 +230,13 @@ void tst_DiagramWindow::opensOnTheFileABrowseHighlighted()
         if (menu)
             menu->close();
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 10), view->viewport()->mapToGlobal(QPoint(20, 10)));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 10),
+                            view->viewport()->mapToGlobal(QPoint(20, 10)));
     QApplication::sendEvent(view->viewport(), &event);
     QVERIFY(chosen);
     DiagramWindow *diagram = nullptr;
-    QTRY_VERIFY((diagram = qobject_cast<DiagramWindow *>(harness.frame->documents()->subWindowList().last()->widget())));
+    QTRY_VERIFY((diagram = qobject_cast<DiagramWindow *>(
+                     harness.frame->documents()->subWindowList().last()->widget())));
     QTRY_COMPARE(diagram->centre(), QStringLiteral("Author"));  // the first file in name order
     QCOMPARE(labels(*diagram), (QStringList{QStringLiteral("Author"), QStringLiteral("BookAuthor")}));
 }
@@ -263,8 +269,8 @@ void tst_DiagramWindow::repaintsAndClosesWhileLayingOut()
     QVERIFY(open);
     open->trigger();
     QTRY_VERIFY(!harness.frame->documents()->subWindowList().isEmpty());
-    QPointer<DiagramWindow> window =
-        qobject_cast<DiagramWindow *>(harness.frame->documents()->subWindowList().last()->widget());
+    QPointer<DiagramWindow> window = qobject_cast<DiagramWindow *>(
+        harness.frame->documents()->subWindowList().last()->widget());
     QVERIFY(window);
     QVERIFY(entered.tryAcquire(1, 10000));  // the layout has begun and is held
     QVERIFY(window->drawing());

@@ -20,7 +20,16 @@ namespace {
 FindResult result(FindKind kind, std::string label, FindColumn column, std::string text, std::size_t start,
                   std::size_t length)
 {
-    return {kind, 1, 1, "Gamma", std::move(label), column, std::move(text), start, length, find::FindRank::NamePrefix};
+    return {kind,
+            1,
+            1,
+            "Gamma",
+            std::move(label),
+            column,
+            std::move(text),
+            start,
+            length,
+            find::FindRank::NamePrefix};
 }
 
 // Two files, three fields (one with accented letters before and inside its match), one key.
@@ -31,13 +40,16 @@ std::vector<FindResult> results()
         result(FindKind::File, "Gauge", FindColumn::FileName, "Gauge", 0, 2),
         result(FindKind::Field, "GAM:Code", FindColumn::FieldName, "GAM:Code", 4, 2),
         // "Größe der Gaben" in UTF-8: the match "Ga" starts at byte 12, character 10.
-        result(FindKind::Field, "GAM:Size", FindColumn::FieldMessage, "Gr\xc3\xb6\xc3\x9f" "e der Gaben", 12, 2),
+        result(FindKind::Field, "GAM:Size", FindColumn::FieldMessage,
+               "Gr\xc3\xb6\xc3\x9f"
+               "e der Gaben",
+               12, 2),
         result(FindKind::Field, "GAM:Gap", FindColumn::FieldName, "GAM:Gap", 4, 2),
         result(FindKind::Key, "GAM:KeyGap", FindColumn::KeyComponent, "GAM:Gap", 4, 2),
     };
 }
 
-} // namespace
+}  // namespace
 
 class tst_FindResultsModel : public QObject {
     Q_OBJECT
@@ -88,7 +100,7 @@ void tst_FindResultsModel::resultRowsCarryWhatTheWindowDraws()
     QCOMPARE(text.data(FindResultsModel::MatchStartRole).toInt(), 10);
     QCOMPARE(text.data(FindResultsModel::MatchLengthRole).toInt(), 2);
     QVERIFY(!size.data(FindResultsModel::MatchStartRole).isValid());  // only the Text column is drawn bold
-    QVERIFY(!model.index(0, 3).data().isValid());  // a group row shows its title only
+    QVERIFY(!model.index(0, 3).data().isValid());                     // a group row shows its title only
 }
 
 void tst_FindResultsModel::aResetReplacesEverything()

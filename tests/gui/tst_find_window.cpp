@@ -31,7 +31,9 @@ std::string dictionary(bool withZebra = false)
     std::vector<TxdBuilder::Field> gamma;
     for (int n = 1; n <= 25; ++n)
         gamma.emplace_back((n < 10 ? "F0" : "F") + std::to_string(n), "LONG");
-    gamma.emplace_back("Gr\xf6\xdf" "e", "STRING(10)", "Size of the order");
+    gamma.emplace_back("Gr\xf6\xdf"
+                       "e",
+                       "STRING(10)", "Size of the order");
     txd.file("Gamma", "GAM", gamma, {{"KeyF01", {"F01"}}, {"KeyLast", {"F25", "F24"}}});
     if (withZebra)
         txd.file("Zebra", "ZEB", {{"Stripe"}});
@@ -39,7 +41,7 @@ std::string dictionary(bool withZebra = false)
     return txd.text();
 }
 
-} // namespace
+}  // namespace
 
 class tst_FindWindow : public QObject {
     Q_OBJECT
@@ -99,19 +101,23 @@ void tst_FindWindow::closeDocuments()
 void tst_FindWindow::enterOpensTheRecord_data()
 {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("window");   // objectName of the browse that opens
+    QTest::addColumn<QString>("window");           // objectName of the browse that opens
     QTest::addColumn<QStringList>("highlighted");  // per list: "column:text" of its highlighted row
 
     QTest::newRow("a field: its file above, the field below")
-        << "f21" << "FILESANDFIELDS$BROWSEWINDOW" << QStringList{u"2:Gamma"_qs, u"0:GAM:F21"_qs};
+        << "f21"
+        << "FILESANDFIELDS$BROWSEWINDOW" << QStringList{u"2:Gamma"_qs, u"0:GAM:F21"_qs};
     QTest::newRow("a field found by its accent-free name")
-        << "grosse" << "FILESANDFIELDS$BROWSEWINDOW" << QStringList{u"2:Gamma"_qs, u"0:GAM:Gr\u00f6\u00dfe"_qs};
+        << "grosse"
+        << "FILESANDFIELDS$BROWSEWINDOW" << QStringList{u"2:Gamma"_qs, u"0:GAM:Gr\u00f6\u00dfe"_qs};
     QTest::newRow("a key: its file, the key, its first component")
-        << "keylast" << "FILESANDKEYS$BROWSEWINDOW" << QStringList{u"2:Gamma"_qs, u"0:KeyLast"_qs, u"0:GAM:F25"_qs};
+        << "keylast"
+        << "FILESANDKEYS$BROWSEWINDOW" << QStringList{u"2:Gamma"_qs, u"0:KeyLast"_qs, u"0:GAM:F25"_qs};
     QTest::newRow("a relation by its child file")
-        << "gamma a03" << "RELATIONSHIPS$BROWSEWINDOW" << QStringList{u"0:Area03"_qs};
-    QTest::newRow("a file past the first page") << "area29" << "FILESBROWSE$BROWSEWINDOW"
-                                                << QStringList{u"0:Area29"_qs};
+        << "gamma a03"
+        << "RELATIONSHIPS$BROWSEWINDOW" << QStringList{u"0:Area03"_qs};
+    QTest::newRow("a file past the first page") << "area29"
+                                                << "FILESBROWSE$BROWSEWINDOW" << QStringList{u"0:Area29"_qs};
 }
 
 void tst_FindWindow::enterOpensTheRecord()
@@ -135,7 +141,8 @@ void tst_FindWindow::enterOpensTheRecord()
         const QString text = highlighted[list].mid(colon + 1);
         QTRY_COMPARE(highlightedText(browse->listControl(list), column), text);
     }
-    saveShot(m_harness->frame.get(), QStringLiteral("find-") + window.section(QLatin1Char('$'), 0, 0).toLower());
+    saveShot(m_harness->frame.get(),
+             QStringLiteral("find-") + window.section(QLatin1Char('$'), 0, 0).toLower());
     closeDocuments();
 }
 
@@ -160,10 +167,12 @@ void tst_FindWindow::resultsFollowTheTyping()
     saveShot(find->window(), QStringLiteral("find-window"));
     find->queryField()->setText(u"grosse"_qs);
     QCOMPARE(model->index(0, 0, model->index(0, 0)).data().toString(), u"GAM:Gr\u00f6\u00dfe"_qs);
-    QCOMPARE(model->index(0, shell::FindResultsModel::WhereColumn, model->index(0, 0)).data().toString(), u"field name"_qs);
+    QCOMPARE(model->index(0, shell::FindResultsModel::WhereColumn, model->index(0, 0)).data().toString(),
+             u"field name"_qs);
     find->queryField()->setText(u"f24"_qs);
     QCOMPARE(model->index(1, 0).data().toString(), QStringLiteral("Keys (1)"));
-    QCOMPARE(model->index(0, shell::FindResultsModel::WhereColumn, model->index(1, 0)).data().toString(), u"key component"_qs);
+    QCOMPARE(model->index(0, shell::FindResultsModel::WhereColumn, model->index(1, 0)).data().toString(),
+             u"key component"_qs);
     QTest::keyClicks(find->queryField(), u"zz"_qs);
     QCOMPARE(model->rowCount(), 0);
     QCOMPARE(find->statusLine()->text(), QStringLiteral("Nothing found"));
@@ -264,9 +273,11 @@ void tst_FindWindow::storeNeverImportedIntoSaysSo()
         QVERIFY(m_harness->open("actionFiles"));  // makes the store, with an empty Files table
         QVERIFY(std::filesystem::exists(empty.file("Schemix.sqlite")));
         m_harness->frame->findChild<QAction *>(QStringLiteral("actionFind"))->trigger();
-        auto *find = qobject_cast<shell::FindWindow *>(m_harness->frame->documents()->subWindowList().last()->widget());
+        auto *find = qobject_cast<shell::FindWindow *>(
+            m_harness->frame->documents()->subWindowList().last()->widget());
         QVERIFY(find);
-        QTRY_COMPARE(find->statusLine()->text(), QStringLiteral("No dictionary has been imported in this directory."));
+        QTRY_COMPARE(find->statusLine()->text(),
+                     QStringLiteral("No dictionary has been imported in this directory."));
         closeDocuments();
     }
 }

@@ -65,14 +65,16 @@ QStringList repeated(const QString &text, qsizetype times) { return QStringList(
 void verifyBetaOfNextDictionary(BrowseWindow &window, bool withKeys)
 {
     const browse::BrowseList &files = window.list(0);
-    QCOMPARE(cells(files, 2), QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Omega")}));
+    QCOMPARE(cells(files, 2),
+             QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Omega")}));
     QCOMPARE(highlightedText(window.listControl(0), 2), QStringLiteral("Beta"));
     QCOMPARE(cells(files, 0), sqlList("SELECT SYSID AS v FROM Files ORDER BY NAME"));
     const QString beta = sql("SELECT SYSID FROM Files WHERE NAME = 'Beta'");
     QCOMPARE(beta, QStringLiteral("3"));
     const browse::BrowseList &children = window.list(1);
     if (!withKeys) {
-        QCOMPARE(cells(children, 0), sqlList("SELECT FIELDNAME AS v FROM Fields WHERE FILEID = 3 ORDER BY FIELDNAME"));
+        QCOMPARE(cells(children, 0),
+                 sqlList("SELECT FIELDNAME AS v FROM Fields WHERE FILEID = 3 ORDER BY FIELDNAME"));
         QCOMPARE(cells(children, 5), repeated(beta, 2));
         return;
     }
@@ -84,13 +86,17 @@ void verifyBetaOfNextDictionary(BrowseWindow &window, bool withKeys)
     const QString key = QString::fromStdString(children.rows().at(std::size_t(highlighted - 1)).cells.at(7));
     QCOMPARE(key, sql("SELECT SYSID FROM Keys WHERE KEYNAME = 'KN1'"));
     const browse::BrowseList &components = window.list(2);
-    QCOMPARE(cells(components, 0), sqlList("SELECT FIELDNAME AS v FROM KeyFields WHERE KEYID = " + key.toStdString() + " ORDER BY \"ORDER\""));
+    QCOMPARE(cells(components, 0), sqlList("SELECT FIELDNAME AS v FROM KeyFields WHERE KEYID = "
+                                           + key.toStdString() + " ORDER BY \"ORDER\""));
     QCOMPARE(cells(components, 2), repeated(key, 2));
 }
 
-QStringList oldFileNames() { return {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Delta")}; }
+QStringList oldFileNames()
+{
+    return {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Delta")};
+}
 
-} // namespace
+}  // namespace
 
 class tst_ImportReload : public QObject {
     Q_OBJECT
@@ -155,7 +161,8 @@ void tst_ImportReload::everyOpenBrowseShowsTheCommittedDictionary()
     clickRow(m_keys->listControl(0), 1);
     QCOMPARE(shownColumn(m_keys->listControl(1), 0), QStringList{QStringLiteral("KNA")});
     clickRow(m_fields->listControl(0), 1);
-    QCOMPARE(shownColumn(m_fields->listControl(1), 0), sqlList("SELECT FIELDNAME AS v FROM Fields WHERE FILEID = 2"));
+    QCOMPARE(shownColumn(m_fields->listControl(1), 0),
+             sqlList("SELECT FIELDNAME AS v FROM Fields WHERE FILEID = 2"));
 }
 
 void tst_ImportReload::browsesReadNothingWhileTheImportWrites()
@@ -186,16 +193,17 @@ void tst_ImportReload::browsesReadNothingWhileTheImportWrites()
     QVERIFY(files && files != m_keys && files != m_fields);
     QVERIFY(files->list(0).rows().empty());
 
-    while (process.runSlice() == import::SliceOutcome::Running) {
-    }
+    while (process.runSlice() == import::SliceOutcome::Running) {}
     process.finish();
     QVERIFY(process.isCompleted());
     settle();
-    QCOMPARE(shownColumn(files->listControl(0), 0), QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Omega")}));
+    QCOMPARE(shownColumn(files->listControl(0), 0),
+             QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Omega")}));
     verifyBetaOfNextDictionary(*m_keys, true);
     // The click on Alpha while the import ran moved the highlight; the reload keeps it there.
     QCOMPARE(highlightedText(m_fields->listControl(0), 2), QStringLiteral("Alpha"));
-    QCOMPARE(shownColumn(m_fields->listControl(1), 0), sqlList("SELECT FIELDNAME AS v FROM Fields WHERE FILEID = 2"));
+    QCOMPARE(shownColumn(m_fields->listControl(1), 0),
+             sqlList("SELECT FIELDNAME AS v FROM Fields WHERE FILEID = 2"));
 }
 
 QTEST_MAIN(tst_ImportReload)

@@ -70,16 +70,15 @@ struct Ending {
                              const QCursor *cursor = QGuiApplication::overrideCursor();
                              busyDuringEndSteps = cursor && cursor->shape() == Qt::WaitCursor;
                          });
-        QObject::connect(window, &ProgressWindow::importEnded, window,
-                         [this, window](int r, const QString &p) {
-                             endedResult = r;
-                             problem = p;
-                             percentTextAfter = window->findChild<QLabel *>(QStringLiteral("percentText"))->text();
-                         });
+        QObject::connect(window, &ProgressWindow::importEnded, window, [this, window](int r, const QString &p) {
+            endedResult = r;
+            problem = p;
+            percentTextAfter = window->findChild<QLabel *>(QStringLiteral("percentText"))->text();
+        });
     }
 };
 
-} // namespace
+}  // namespace
 
 class tst_ImportWindow : public QObject {
     Q_OBJECT
@@ -144,7 +143,8 @@ void tst_ImportWindow::cleanup()
 
 void tst_ImportWindow::saveGrabs()
 {
-    const QString base = QStringLiteral(SCHEMIX_BINARY_DIR "/%1").arg(QLatin1String(QTest::currentTestFunction()));
+    const QString base =
+        QStringLiteral(SCHEMIX_BINARY_DIR "/%1").arg(QLatin1String(QTest::currentTestFunction()));
     m_frame->grab().save(base + QStringLiteral("-frame.png"));
     if (ProgressWindow *progress = progressWindow())
         progress->grab().save(base + QStringLiteral("-progress.png"));
@@ -187,8 +187,7 @@ void tst_ImportWindow::nameIsHandedOverIn64Bytes_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("stored");  // the 64 bytes without their padding
     QTest::newRow("trailing blanks are kept, then padding") << "Test.TXD   " << QByteArray("Test.TXD");
-    QTest::newRow("64 characters fill the name")
-        << QString(64, QLatin1Char('a')) << QByteArray(64, 'a');
+    QTest::newRow("64 characters fill the name") << QString(64, QLatin1Char('a')) << QByteArray(64, 'a');
     // 40 two-byte characters are 80 bytes: the cut falls between characters, not inside one.
     QTest::newRow("UTF-8 name is cut between characters")
         << QString(40, QChar(0xe9)) << QString(32, QChar(0xe9)).toUtf8();
@@ -230,8 +229,9 @@ void tst_ImportWindow::chooseFile()
     }
     ImportWindow window;
     window.findChild<QPushButton *>(QStringLiteral("chooseFileButton"))->click();
-    QCOMPARE(dialogs.asked, QStringList({QStringLiteral("Choose a File"),
-                                         QStringLiteral("TXD Files (*.TXD *.txd)"), QStringLiteral("Test.TXD")}));
+    QCOMPARE(dialogs.asked,
+             QStringList({QStringLiteral("Choose a File"), QStringLiteral("TXD Files (*.TXD *.txd)"),
+                          QStringLiteral("Test.TXD")}));
     const QString entry = window.findChild<QLineEdit *>(QStringLiteral("fileNameEntry"))->text();
     if (chosen.isEmpty()) {
         QCOMPARE(entry, QStringLiteral("Test.TXD"));
@@ -253,15 +253,20 @@ void tst_ImportWindow::progressWindowRunsTheImportToTheEnd()
     QCOMPARE(window->parentWidget(), nullptr);  // not inside the frame
     QCOMPARE(window->windowTitle(), QStringLiteral("Processing Records"));
     QCOMPARE(window->size(), units.size(142, 59));
-    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("captionText"))->text(), QStringLiteral("Reading TXD ..."));
-    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("percentText"))->text(), QStringLiteral("0.0% Completed"));
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("captionText"))->text(),
+             QStringLiteral("Reading TXD ..."));
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("percentText"))->text(),
+             QStringLiteral("0.0% Completed"));
     QCOMPARE(window->findChild<QWidget *>(QStringLiteral("progressBar"))->width(), 0);
     QCOMPARE(window->findChild<QWidget *>(QStringLiteral("emptyBar"))->geometry(), units.rect(21, 18, 100, 6));
     QCOMPARE(window->findChild<QWidget *>(QStringLiteral("barFrame"))->geometry(), units.rect(15, 15, 111, 12));
-    QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("cancelButton"))->geometry(), units.rect(45, 42, 50, 15));
-    QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("cancelButton"))->text(), QStringLiteral("Cancel"));
+    QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("cancelButton"))->geometry(),
+             units.rect(45, 42, 50, 15));
+    QCOMPARE(window->findChild<QPushButton *>(QStringLiteral("cancelButton"))->text(),
+             QStringLiteral("Cancel"));
     QCOMPARE(window->findChild<QLabel *>(QStringLiteral("captionText"))->geometry(), units.rect(0, 3, 141, 10));
-    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("percentText"))->geometry(), units.rect(0, 30, 141, 10));
+    QCOMPARE(window->findChild<QLabel *>(QStringLiteral("percentText"))->geometry(),
+             units.rect(0, 30, 141, 10));
 
     int fullBarWidth = -1;
     connect(window.data(), &ProgressWindow::progressShown, this, [&](double percentage) {
@@ -318,11 +323,14 @@ void tst_ImportWindow::enterPressesTheFocusedButtonOrOk_data()
     QTest::addColumn<QString>("action");  // how the window is opened
     QTest::addColumn<QString>("focus");   // where Enter is pressed
     QTest::addColumn<bool>("imports");    // true: OK was pressed; false: "..." was
-    QTest::newRow("menu: Enter in the name presses OK") << "actionImport" << "fileNameEntry" << true;
-    QTest::newRow("toolbar: Enter in the name presses OK") << "toolImport" << "fileNameEntry" << true;
-    QTest::newRow("menu: Enter on ... opens the dialog") << "actionImport" << "chooseFileButton" << false;
-    QTest::newRow("toolbar: Enter on ... opens the dialog, not the import")
-        << "toolImport" << "chooseFileButton" << false;
+    QTest::newRow("menu: Enter in the name presses OK") << "actionImport"
+                                                        << "fileNameEntry" << true;
+    QTest::newRow("toolbar: Enter in the name presses OK") << "toolImport"
+                                                           << "fileNameEntry" << true;
+    QTest::newRow("menu: Enter on ... opens the dialog") << "actionImport"
+                                                         << "chooseFileButton" << false;
+    QTest::newRow("toolbar: Enter on ... opens the dialog, not the import") << "toolImport"
+                                                                            << "chooseFileButton" << false;
 }
 
 void tst_ImportWindow::enterPressesTheFocusedButtonOrOk()
@@ -342,7 +350,7 @@ void tst_ImportWindow::enterPressesTheFocusedButtonOrOk()
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Return);
         okStaysDefault = window->findChild<QPushButton *>(QStringLiteral("okButton"))->isDefault()
-            && !window->findChild<QPushButton *>(QStringLiteral("chooseFileButton"))->isDefault();
+                         && !window->findChild<QPushButton *>(QStringLiteral("chooseFileButton"))->isDefault();
         if (m_frame->findChild<ImportWindow *>() == window)
             window->closeWindow();
     };
@@ -497,8 +505,7 @@ void tst_ImportWindow::unreadableFileIsReportedAndTouchesNothing()
 
     QCOMPARE(m_prompts->shown.size(), std::size_t(1));
     QCOMPARE(QString::fromStdString(m_prompts->shown[0].caption), caption);
-    QVERIFY2(QString::fromStdString(m_prompts->shown[0].text).contains(text),
-             m_prompts->shown[0].text.c_str());
+    QVERIFY2(QString::fromStdString(m_prompts->shown[0].text).contains(text), m_prompts->shown[0].text.c_str());
     QVERIFY(!progressWindow());
     QVERIFY(TXDFILENAME.isBlank());
     QVERIFY(!std::filesystem::exists(m_scratch->file("Missing.TXD")));

@@ -62,7 +62,7 @@ void clickRow(QtListControl &list, int row)
     settle();
 }
 
-} // namespace
+}  // namespace
 
 class tst_LinkedBrowses : public QObject {
     Q_OBJECT
@@ -95,7 +95,8 @@ void tst_LinkedBrowses::init()
 void tst_LinkedBrowses::cleanup()
 {
     if (QTest::currentTestFailed())
-        saveShot(m_harness->frame.get(), QStringLiteral("failed-") + QLatin1String(QTest::currentTestFunction()));
+        saveShot(m_harness->frame.get(),
+                 QStringLiteral("failed-") + QLatin1String(QTest::currentTestFunction()));
     m_harness.reset();
     m_prompts.reset();
     m_scratch.reset();
@@ -153,7 +154,9 @@ void tst_LinkedBrowses::filesAndFields()
     // is active again.
     clickRow(files, 1);
     QCOMPARE(shownColumn(fields, 0), texts({"ALP:A1", "ALP:A2", "ALP:A3"}));
-    QVERIFY(importTxd(*m_scratch, TxdBuilder().file("Alpha", "ALP", {{"New"}}).file("Omega", "OME", {{"O1"}}).text(), "Second.TXD"));
+    QVERIFY(importTxd(*m_scratch,
+                      TxdBuilder().file("Alpha", "ALP", {{"New"}}).file("Omega", "OME", {{"O1"}}).text(),
+                      "Second.TXD"));
     m_harness->frame->documents()->setActiveSubWindow(nullptr);
     m_harness->frame->documents()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(window->parentWidget()));
     settle();
@@ -163,7 +166,9 @@ void tst_LinkedBrowses::filesAndFields()
     // An import that keeps none of the page's files and nothing at or after the highlighted
     // name: the last file is highlighted, and the fields shown are its own.
     clickRow(files, 2);
-    QVERIFY(importTxd(*m_scratch, TxdBuilder().file("Beta", "BET", {{"B1"}}).file("Delta", "DEL", {{"D1"}}).text(), "Third.TXD"));
+    QVERIFY(importTxd(*m_scratch,
+                      TxdBuilder().file("Beta", "BET", {{"B1"}}).file("Delta", "DEL", {{"D1"}}).text(),
+                      "Third.TXD"));
     m_harness->frame->documents()->setActiveSubWindow(nullptr);
     m_harness->frame->documents()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(window->parentWidget()));
     settle();
@@ -372,7 +377,8 @@ void tst_LinkedBrowses::rapidClicksHighlightTheClickedRows()
         for (int n = 1; n <= 6; ++n)
             fields.emplace_back("C" + std::to_string(n));
         for (int key = 1; key <= 6; ++key)
-            keys.push_back({"K" + std::to_string(key), {"C" + std::to_string(key), "C" + std::to_string(7 - key), "C1"}});
+            keys.push_back({"K" + std::to_string(key),
+                            {"C" + std::to_string(key), "C" + std::to_string(7 - key), "C1"}});
         txd.file("File" + prefix, prefix, fields, keys);
     }
     QVERIFY(importTxd(*m_scratch, txd.text()));
@@ -406,7 +412,8 @@ void tst_LinkedBrowses::rapidClicksHighlightTheClickedRows()
     const QString key = highlightedText(window->listControl(1), 0);
     const int k = key.mid(1).toInt();
     QCOMPARE(shownColumn(window->listControl(2), 0),
-             QStringList({prefix + QStringLiteral(":C%1").arg(k), prefix + QStringLiteral(":C%1").arg(7 - k), prefix + QStringLiteral(":C1")}));
+             QStringList({prefix + QStringLiteral(":C%1").arg(k), prefix + QStringLiteral(":C%1").arg(7 - k),
+                          prefix + QStringLiteral(":C1")}));
 }
 
 QTEST_MAIN(tst_LinkedBrowses)

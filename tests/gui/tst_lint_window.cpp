@@ -23,7 +23,8 @@ void tst_LintWindow::listsFindingsAndOpensTheirRecord()
 {
     ScratchDirectory scratch;
     ScriptedPrompts prompts;
-    QVERIFY(importTxd(scratch, readFile(std::filesystem::path(SCHEMIX_TEST_DATA) / "lint" / "component_no_field.txd")));
+    QVERIFY(importTxd(scratch,
+                      readFile(std::filesystem::path(SCHEMIX_TEST_DATA) / "lint" / "component_no_field.txd")));
     BrowseHarness harness;
     auto *menu = harness.frame->findChild<QMenu *>(QStringLiteral("menuDictionary"));
     QVERIFY(menu);

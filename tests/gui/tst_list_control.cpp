@@ -65,8 +65,7 @@ QStringList names(std::initializer_list<const char *> list)
 // alerted key with its event).
 class ListFixture {
 public:
-    explicit ListFixture(int rowCount, const char *format = kFormat)
-        : units(window.font())
+    explicit ListFixture(int rowCount, const char *format = kFormat) : units(window.font())
     {
         control = new QtListControl(parseColumnFormat(format).columns, units, &window);
         control->setGeometry(0, 0, 300, 200);
@@ -106,7 +105,7 @@ public:
     QStringList events;
 };
 
-} // namespace
+}  // namespace
 
 class tst_ListControl : public QObject {
     Q_OBJECT
@@ -142,20 +141,27 @@ void tst_ListControl::keys_data()
 
     const Qt::KeyboardModifiers none = Qt::NoModifier;
     const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
-    QTest::newRow("down within the page moves the highlight") << Qt::Key_Down << none << 2 << names({"NewSelection"}) << 3;
-    QTest::newRow("down on the last row asks the engine") << Qt::Key_Down << none << 5 << names({"ScrollDown"}) << 5;
-    QTest::newRow("up within the page moves the highlight") << Qt::Key_Up << none << 2 << names({"NewSelection"}) << 1;
+    QTest::newRow("down within the page moves the highlight")
+        << Qt::Key_Down << none << 2 << names({"NewSelection"}) << 3;
+    QTest::newRow("down on the last row asks the engine")
+        << Qt::Key_Down << none << 5 << names({"ScrollDown"}) << 5;
+    QTest::newRow("up within the page moves the highlight")
+        << Qt::Key_Up << none << 2 << names({"NewSelection"}) << 1;
     QTest::newRow("up on the first row asks the engine") << Qt::Key_Up << none << 1 << names({"ScrollUp"}) << 1;
     QTest::newRow("page down") << Qt::Key_PageDown << none << 2 << names({"PageDown"}) << 2;
     QTest::newRow("page up") << Qt::Key_PageUp << none << 2 << names({"PageUp"}) << 2;
     QTest::newRow("ctrl+home goes to the top") << Qt::Key_Home << ctrl << 3 << names({"ScrollTop"}) << 3;
     QTest::newRow("ctrl+end goes to the bottom") << Qt::Key_End << ctrl << 3 << names({"ScrollBottom"}) << 3;
-    QTest::newRow("home highlights the first row of the page") << Qt::Key_Home << none << 3 << names({"NewSelection"}) << 1;
-    QTest::newRow("end highlights the last row of the page") << Qt::Key_End << none << 3 << names({"NewSelection"}) << 5;
+    QTest::newRow("home highlights the first row of the page")
+        << Qt::Key_Home << none << 3 << names({"NewSelection"}) << 1;
+    QTest::newRow("end highlights the last row of the page")
+        << Qt::Key_End << none << 3 << names({"NewSelection"}) << 5;
     QTest::newRow("insert") << Qt::Key_Insert << none << 3 << names({"AlertedKey Insert"}) << 3;
     QTest::newRow("delete") << Qt::Key_Delete << none << 3 << names({"AlertedKey Delete"}) << 3;
     QTest::newRow("ctrl+enter") << Qt::Key_Return << ctrl << 3 << names({"AlertedKey CtrlEnter"}) << 3;
-    QTest::newRow("ctrl+enter on the keypad") << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::KeypadModifier) << 3 << names({"AlertedKey CtrlEnter"}) << 3;
+    QTest::newRow("ctrl+enter on the keypad")
+        << Qt::Key_Enter << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::KeypadModifier) << 3
+        << names({"AlertedKey CtrlEnter"}) << 3;
     QTest::newRow("enter alone is no alerted key") << Qt::Key_Return << none << 3 << QStringList() << 3;
 }
 
@@ -217,10 +223,11 @@ void tst_ListControl::wheel()
     ListFixture list(5);
     list.control->highlightRow(3);
     list.control->setThumb(50);
-    QWidget *viewport = overScrollBar ? static_cast<QWidget *>(list.control->scrollBar()) : list.control->view()->viewport();
+    QWidget *viewport = overScrollBar ? static_cast<QWidget *>(list.control->scrollBar())
+                                      : list.control->view()->viewport();
     for (int delta : turns) {
-        QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(),
-                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &wheel);
     }
     QCOMPARE(list.delivered(), QStringList(rows, event));
@@ -259,7 +266,7 @@ void tst_ListControl::thumbDrag()
     QScrollBar *bar = list.control->scrollBar();
     list.control->setThumb(0);
     bar->setSliderDown(true);
-    bar->setSliderPosition(734);  // tenths: 73.4
+    bar->setSliderPosition(734);                // tenths: 73.4
     QCOMPARE(list.delivered(), QStringList());  // nothing while it is dragged
     bar->setSliderDown(false);
     QCOMPARE(list.delivered(), QStringList{QStringLiteral("ThumbDragged")});
@@ -375,7 +382,8 @@ void tst_ListControl::onlyTheBoxMovesItsHighlight()
     if (gesture == QLatin1String("below"))
         QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(10, viewport->height() - 3));
     else if (gesture == QLatin1String("ctrl-click"))
-        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, view->visualRect(list.control->model().index(1, 0)).center());
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier,
+                          view->visualRect(list.control->model().index(1, 0)).center());
     else
         QTest::keyClick(view, Qt::Key_Space, Qt::ControlModifier);
     list.delivered();
@@ -400,8 +408,8 @@ void tst_ListControl::clippedTextOfEveryColumnIsATip()
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
     QCOMPARE(tipAt(0), QStringLiteral("A text far too long for ten units"));  // marked ? and cut
-    QCOMPARE(tipAt(1), QStringLiteral("Also far too long for ten units"));   // cut, not marked
-    QCOMPARE(tipAt(2), QStringLiteral("The list"));                         // marked, and it fits
+    QCOMPARE(tipAt(1), QStringLiteral("Also far too long for ten units"));    // cut, not marked
+    QCOMPARE(tipAt(2), QStringLiteral("The list"));                           // marked, and it fits
 }
 
 // A column of a few characters (a prefix, a one-letter flag) holds them whole even when its
@@ -414,13 +422,13 @@ void tst_ListControl::narrowPicturesShowTheirCharacters_data()
     QTest::addColumn<bool>("widened");
 
     QTest::newRow("prefix") << QStringLiteral("14L|M~Pre~C@s3@") << QStringLiteral("WWW") << 0 << true;
-    QTest::newRow("prefix as declared in the Files browse") << QStringLiteral("15L|M~Pre~C@s3@")
-                                                            << QStringLiteral("MEM") << 0 << true;
+    QTest::newRow("prefix as declared in the Files browse")
+        << QStringLiteral("15L|M~Pre~C@s3@") << QStringLiteral("MEM") << 0 << true;
     QTest::newRow("one-letter flag") << QStringLiteral("2C|~U~@s1@") << QStringLiteral("W") << 0 << true;
-    QTest::newRow("a prefix column already wide enough") << QStringLiteral("40L|M~Pre~C@s3@")
-                                                         << QStringLiteral("WWW") << 40 << false;
-    QTest::newRow("a long picture keeps its width") << QStringLiteral("40L|M~Name~C@s30@")
-                                                    << QStringLiteral("Name") << 40 << false;
+    QTest::newRow("a prefix column already wide enough")
+        << QStringLiteral("40L|M~Pre~C@s3@") << QStringLiteral("WWW") << 40 << false;
+    QTest::newRow("a long picture keeps its width")
+        << QStringLiteral("40L|M~Name~C@s30@") << QStringLiteral("Name") << 40 << false;
 }
 
 void tst_ListControl::narrowPicturesShowTheirCharacters()

@@ -77,7 +77,7 @@ void openFakeDocument(const ProcedureContext &context)
     window->show();
 }
 
-} // namespace
+}  // namespace
 
 class tst_MainFrame : public QObject {
     Q_OBJECT
@@ -135,7 +135,8 @@ void tst_MainFrame::cleanup()
 
 void tst_MainFrame::saveGrabOnFailure(QWidget *window)
 {
-    const QString path = QStringLiteral(SCHEMIX_BINARY_DIR "/%1.png").arg(QLatin1String(QTest::currentTestFunction()));
+    const QString path =
+        QStringLiteral(SCHEMIX_BINARY_DIR "/%1.png").arg(QLatin1String(QTest::currentTestFunction()));
     window->grab().save(path);
     qWarning("window saved to %s", qPrintable(path));
 }
@@ -147,23 +148,28 @@ void tst_MainFrame::menus_data()
     QTest::addColumn<QString>("titleHelp");
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<QStringList>("helps");
-    QTest::newRow("File") << "menuFile" << "&File" << ""
-                          << texts({"P&rint Setup...", "-", "E&xit"})
+    QTest::newRow("File") << "menuFile"
+                          << "&File"
+                          << "" << texts({"P&rint Setup...", "-", "E&xit"})
                           << texts({"Setup Printer", "Exit this application"});
-    QTest::newRow("Edit") << "menuEdit" << "&Edit" << ""
-                          << texts({"Cu&t", "&Copy\tCtrl+C", "&Paste", "-", "&Find..."})
+    QTest::newRow("Edit") << "menuEdit"
+                          << "&Edit"
+                          << "" << texts({"Cu&t", "&Copy\tCtrl+C", "&Paste", "-", "&Find..."})
                           << texts({"Remove item to Windows Clipboard", "Copy item to Windows Clipboard",
-                                         "Paste contents of Windows Clipboard", "Find anything in the dictionary"});
+                                    "Paste contents of Windows Clipboard", "Find anything in the dictionary"});
     // The last separator opens the list of document windows; it shows only when there is one.
-    QTest::newRow("Window") << "menuWindow" << "&Window" << "Create and Arrange windows"
+    QTest::newRow("Window") << "menuWindow"
+                            << "&Window"
+                            << "Create and Arrange windows"
                             << texts({"T&ile", "&Cascade", "&Arrange Icons", "-"})
                             << texts({"Make all open windows visible", "Stack all open windows",
-                                           "Align all window icons"});
-    QTest::newRow("Dictionary") << "menuDictionary" << "&Dictionary" << ""
-                                << texts({"&Files", "&Fields", "&Keys", "&Relationships",
-                                               "Files and Fields", "Files and Keys", "-",
-                                               "&Change Directory", "-", "&Import *.TXD", "-",
-                                               "Relations &Diagram", "&Lint"})
+                                      "Align all window icons"});
+    QTest::newRow("Dictionary") << "menuDictionary"
+                                << "&Dictionary"
+                                << ""
+                                << texts({"&Files", "&Fields", "&Keys", "&Relationships", "Files and Fields",
+                                          "Files and Keys", "-", "&Change Directory", "-", "&Import *.TXD",
+                                          "-", "Relations &Diagram", "&Lint"})
                                 << texts({"", "", "", "", "", "", "", "", "", ""});
 }
 
@@ -208,15 +214,24 @@ void tst_MainFrame::toolbarButtons_data()
     QTest::addColumn<int>("left");
     QTest::addColumn<QString>("tip");
     QTest::addColumn<QString>("help");
-    QTest::newRow("Files") << "toolFiles" << 4 << "Files" << "Files";
-    QTest::newRow("Keys") << "toolKeys" << 24 << "Keys" << "";
-    QTest::newRow("Files and Keys") << "toolFilesAndKeys" << 44 << "Files, Keys, & Key Fields" << "";
-    QTest::newRow("Fields") << "toolFields" << 64 << "Fields" << "";
-    QTest::newRow("Files and Fields") << "toolFilesAndFields" << 84 << "Files & Fields" << "";
-    QTest::newRow("Relationships, then a gap") << "toolRelationships" << 104 << "Parent-Child Relationships" << "";
-    QTest::newRow("Import, gaps on both sides") << "toolImport" << 192 << "Import TXD" << "Import TXD";
-    QTest::newRow("Author note") << "toolAuthorNote" << 280 << "Authornote" << "";
-    QTest::newRow("Exit") << "toolExit" << 300 << "Exit" << "";
+    QTest::newRow("Files") << "toolFiles" << 4 << "Files"
+                           << "Files";
+    QTest::newRow("Keys") << "toolKeys" << 24 << "Keys"
+                          << "";
+    QTest::newRow("Files and Keys") << "toolFilesAndKeys" << 44 << "Files, Keys, & Key Fields"
+                                    << "";
+    QTest::newRow("Fields") << "toolFields" << 64 << "Fields"
+                            << "";
+    QTest::newRow("Files and Fields") << "toolFilesAndFields" << 84 << "Files & Fields"
+                                      << "";
+    QTest::newRow("Relationships, then a gap") << "toolRelationships" << 104 << "Parent-Child Relationships"
+                                               << "";
+    QTest::newRow("Import, gaps on both sides") << "toolImport" << 192 << "Import TXD"
+                                                << "Import TXD";
+    QTest::newRow("Author note") << "toolAuthorNote" << 280 << "Authornote"
+                                 << "";
+    QTest::newRow("Exit") << "toolExit" << 300 << "Exit"
+                          << "";
 }
 
 void tst_MainFrame::toolbarButtons()
@@ -277,7 +292,8 @@ void tst_MainFrame::statusZones()
     QStatusTipEvent tip(help);
     QApplication::sendEvent(m_frame.get(), &tip);
     QVERIFY2(zones.label(1)->text().endsWith(QChar(0x2026)), qPrintable(zones.label(1)->text()));
-    QVERIFY(zones.label(1)->fontMetrics().horizontalAdvance(zones.label(1)->text()) <= zones.label(1)->contentsRect().width());
+    QVERIFY(zones.label(1)->fontMetrics().horizontalAdvance(zones.label(1)->text())
+            <= zones.label(1)->contentsRect().width());
     TXDFILENAME = "";
 }
 
@@ -365,7 +381,8 @@ void tst_MainFrame::dayNames_data()
     QTest::newRow("Wednesday fills its slot exactly") << QDate(2026, 12, 23) << "Wednesday, December 23, 2026";
     QTest::newRow("Thursday") << QDate(2026, 12, 24) << "Thursday, December 24, 2026";
     QTest::newRow("Friday") << QDate(2026, 12, 25) << "Friday, December 25, 2026";
-    QTest::newRow("Saturday loses its one trailing blank") << QDate(2026, 12, 26) << "Saturday, December 26, 2026";
+    QTest::newRow("Saturday loses its one trailing blank")
+        << QDate(2026, 12, 26) << "Saturday, December 26, 2026";
 }
 
 void tst_MainFrame::dayNames()

@@ -23,9 +23,11 @@ std::string dictionary()
 {
     TxdBuilder txd;
     for (int n = 0; n < 60; ++n)
-        txd.file(QStringLiteral("F%1").arg(n, 2, 10, QLatin1Char('0')).toStdString(), "F" + std::to_string(n), {{"Id"}});
+        txd.file(QStringLiteral("F%1").arg(n, 2, 10, QLatin1Char('0')).toStdString(), "F" + std::to_string(n),
+                 {{"Id"}});
     txd.file("Customer", "CUS", {{"Number"}, {"Name", "STRING(30)"}}, {{"KeyNumber", {"Number"}}})
-        .file("Orders", "ORD", {{"Number"}, {"Customer"}}, {{"KeyNumber", {"Number"}}, {"KeyCustomer", {"Customer"}}})
+        .file("Orders", "ORD", {{"Number"}, {"Customer"}},
+              {{"KeyNumber", {"Number"}}, {"KeyCustomer", {"Customer"}}})
         .file("Product", "PRO", {{"Sku"}}, {{"KeySku", {"Sku"}}})
         .file("Items", "ITM", {{"Order"}, {"Sku"}}, {{"KeyOrder", {"Order"}}, {"KeySku", {"Sku"}}})
         .relation("Customer", "CUS:KeyNumber", "Orders", "ORD:KeyCustomer")
@@ -48,7 +50,7 @@ void trigger(QWidget *owner, const char *action)
     settle();
 }
 
-} // namespace
+}  // namespace
 
 class tst_Navigate : public QObject {
     Q_OBJECT
@@ -83,7 +85,8 @@ void tst_Navigate::init()
 void tst_Navigate::cleanup()
 {
     if (QTest::currentTestFailed())
-        saveShot(m_harness->frame.get(), QStringLiteral("failed-") + QLatin1String(QTest::currentTestFunction()));
+        saveShot(m_harness->frame.get(),
+                 QStringLiteral("failed-") + QLatin1String(QTest::currentTestFunction()));
     m_harness.reset();
     m_prompts.reset();
     m_scratch.reset();
@@ -137,7 +140,8 @@ void tst_Navigate::parentFileThenBackAndForward()
     QTest::keyClick(files.view(), Qt::Key_Up, Qt::AltModifier);
     settle();
     QCOMPARE(highlightedText(files, 2), QStringLiteral("Customer"));
-    QTRY_COMPARE(shownColumn(window->listControl(1), 0), (QStringList{QStringLiteral("CUS:Name"), QStringLiteral("CUS:Number")}));
+    QTRY_COMPARE(shownColumn(window->listControl(1), 0),
+                 (QStringList{QStringLiteral("CUS:Name"), QStringLiteral("CUS:Number")}));
     trigger(window, "backAction");
     QCOMPARE(highlightedText(files, 2), QStringLiteral("Orders"));
     QTest::keyClick(files.view(), Qt::Key_Right, Qt::AltModifier);
@@ -173,7 +177,8 @@ void tst_Navigate::severalParentsOfferAChooser()
     QStringList entries;
     for (QAction *action : chooser->actions().mid(1))
         entries << action->text();
-    QCOMPARE(entries, (QStringList{QStringLiteral("ORDERS\tKeyNumber"), QStringLiteral("Product\tPRO:KeySku")}));
+    QCOMPARE(entries,
+             (QStringList{QStringLiteral("ORDERS\tKeyNumber"), QStringLiteral("Product\tPRO:KeySku")}));
     saveShot(chooser, QStringLiteral("navigate-chooser"));
     chooser->actions().at(2)->trigger();
     settle();
@@ -205,8 +210,9 @@ void tst_Navigate::relationRowOpensTheFilesBrowseOnItsFile()
     m_harness->frame->documents()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(relations->parentWidget()));
     trigger(&list, "goToParentFileAction");
     BrowseWindow *opened = nullptr;
-    QTRY_VERIFY((opened = qobject_cast<BrowseWindow *>(m_harness->frame->documents()->activeSubWindow()->widget()))
-                && opened != relations);
+    QTRY_VERIFY(
+        (opened = qobject_cast<BrowseWindow *>(m_harness->frame->documents()->activeSubWindow()->widget()))
+        && opened != relations);
     QTRY_COMPARE(highlightedText(opened->listControl(0), 0), QStringLiteral("Product"));
 }
 
@@ -216,7 +222,8 @@ void tst_Navigate::modalRelationshipsOpenTheFilesBrowseOverThem()
 {
     const auto shownWindow = [](const char *name) -> BrowseWindow * {
         for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *found = widget->findChild<BrowseWindow *>(QLatin1String(name)); found && found->isVisible())
+            if (auto *found = widget->findChild<BrowseWindow *>(QLatin1String(name));
+                found && found->isVisible())
                 return found;
         return nullptr;
     };
@@ -267,8 +274,10 @@ void tst_Navigate::copyPutsTheRowWithItsHeadingsOnTheClipboard()
     QTest::keyClick(files.view(), Qt::Key_C, Qt::ControlModifier);
     const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 3);  // headings, the row, and the end of the last line
-    QCOMPARE(lines.at(0), QStringLiteral("File Name\tPre\tDriver\tCreate\tThread\tBind\tReclaim\tOEM\tFull Path"));
-    QCOMPARE(lines.at(1).split(QLatin1Char('\t')).mid(0, 3), (QStringList{QStringLiteral("Orders"), QStringLiteral("ORD"), QStringLiteral("KSAM")}));
+    QCOMPARE(lines.at(0),
+             QStringLiteral("File Name\tPre\tDriver\tCreate\tThread\tBind\tReclaim\tOEM\tFull Path"));
+    QCOMPARE(lines.at(1).split(QLatin1Char('\t')).mid(0, 3),
+             (QStringList{QStringLiteral("Orders"), QStringLiteral("ORD"), QStringLiteral("KSAM")}));
     QCOMPARE(lines.at(1).split(QLatin1Char('\t')).last(), QStringLiteral("'Orders.dat'"));
 
     // Edit > Copy of the frame copies from the list that has the focus.
@@ -305,8 +314,9 @@ void tst_Navigate::copyNameGivesTheFieldWithItsPrefix()
         menu->close();
     });
     emit files.view()->customContextMenuRequested(QPoint(10, 10));
-    QCOMPARE(entries, (QStringList{QStringLiteral("&Copy"), QStringLiteral("Copy &Name"), QStringLiteral("Go to &Parent File"),
-                                   QStringLiteral("Go to C&hild File"), QStringLiteral("&Back"), QStringLiteral("&Forward"),
+    QCOMPARE(entries, (QStringList{QStringLiteral("&Copy"), QStringLiteral("Copy &Name"),
+                                   QStringLiteral("Go to &Parent File"), QStringLiteral("Go to C&hild File"),
+                                   QStringLiteral("&Back"), QStringLiteral("&Forward"),
                                    QStringLiteral("Relations &Diagram")}));
 }
 

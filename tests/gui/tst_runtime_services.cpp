@@ -100,13 +100,16 @@ void tst_RuntimeServices::fileFilter_data()
 {
     QTest::addColumn<QString>("runtimeFilter");
     QTest::addColumn<QString>("qtFilter");
-    QTest::newRow("upper-case pattern also matches lower case")
-        << "TXD Files|*.TXD" << "TXD Files (*.TXD *.txd)";
-    QTest::newRow("pattern without letters stays single") << "All Files|*.*" << "All Files (*.*)";
-    QTest::newRow("several patterns and several filters")
-        << "Text|*.txt;*.TXD|All|*" << "Text (*.txt *.TXT *.TXD *.txd);;All (*)";
-    QTest::newRow("description without a pattern matches everything") << "Anything|" << "Anything (*)";
-    QTest::newRow("empty filter") << "" << "";
+    QTest::newRow("upper-case pattern also matches lower case") << "TXD Files|*.TXD"
+                                                                << "TXD Files (*.TXD *.txd)";
+    QTest::newRow("pattern without letters stays single") << "All Files|*.*"
+                                                          << "All Files (*.*)";
+    QTest::newRow("several patterns and several filters") << "Text|*.txt;*.TXD|All|*"
+                                                          << "Text (*.txt *.TXT *.TXD *.txd);;All (*)";
+    QTest::newRow("description without a pattern matches everything") << "Anything|"
+                                                                      << "Anything (*)";
+    QTest::newRow("empty filter") << ""
+                                  << "";
 }
 
 void tst_RuntimeServices::fileFilter()
@@ -120,17 +123,16 @@ void tst_RuntimeServices::choosingAFileMakesItsDirectoryCurrent()
 {
     test::ScratchDirectory scratch;
     QVERIFY(QDir(QString::fromStdString(scratch.path().string())).mkdir(QStringLiteral("dictionaries")));
-    const QString chosen =
-        QString::fromStdString((scratch.path() / "dictionaries" / "Orders.txd").string());
+    const QString chosen = QString::fromStdString((scratch.path() / "dictionaries" / "Orders.txd").string());
     ScriptedFileDialogs dialogs;
     dialogs.choice = chosen;
 
     QString fileName = QStringLiteral("Test.TXD");
     QVERIFY(runtime::chooseOpenFile(nullptr, QStringLiteral("Choose a File"),
                                     QStringLiteral("TXD Files|*.TXD"), fileName));
-    QCOMPARE(dialogs.asked, QStringList({QStringLiteral("Choose a File"),
-                                         QStringLiteral("TXD Files (*.TXD *.txd)"),
-                                         QStringLiteral("Test.TXD")}));
+    QCOMPARE(dialogs.asked,
+             QStringList({QStringLiteral("Choose a File"), QStringLiteral("TXD Files (*.TXD *.txd)"),
+                          QStringLiteral("Test.TXD")}));
     QCOMPARE(fileName, chosen);
     QCOMPARE(QDir::current().canonicalPath(),
              QDir(QString::fromStdString((scratch.path() / "dictionaries").string())).canonicalPath());
@@ -176,12 +178,14 @@ void tst_RuntimeServices::messageBoxes_data()
     const int yesNo = runtime::Button::Yes | runtime::Button::No;
     QTest::newRow("information with OK") << int(runtime::Icon::Information) << runtime::Button::Ok
                                          << runtime::Button::Ok << int(QMessageBox::Ok) << runtime::Button::Ok;
-    QTest::newRow("rebuild question answered Yes") << int(runtime::Icon::Exclamation) << yesNo
-                                                   << runtime::Button::Yes << int(QMessageBox::Yes) << runtime::Button::Yes;
-    QTest::newRow("rebuild question answered No") << int(runtime::Icon::Exclamation) << yesNo
-                                                  << runtime::Button::Yes << int(QMessageBox::No) << runtime::Button::No;
-    QTest::newRow("Escape on a question is No") << int(runtime::Icon::Exclamation) << yesNo
-                                                << runtime::Button::Yes << 0 << runtime::Button::No;
+    QTest::newRow("rebuild question answered Yes")
+        << int(runtime::Icon::Exclamation) << yesNo << runtime::Button::Yes << int(QMessageBox::Yes)
+        << runtime::Button::Yes;
+    QTest::newRow("rebuild question answered No")
+        << int(runtime::Icon::Exclamation) << yesNo << runtime::Button::Yes << int(QMessageBox::No)
+        << runtime::Button::No;
+    QTest::newRow("Escape on a question is No")
+        << int(runtime::Icon::Exclamation) << yesNo << runtime::Button::Yes << 0 << runtime::Button::No;
     QTest::newRow("Escape on OK is OK") << int(runtime::Icon::Information) << runtime::Button::Ok
                                         << runtime::Button::Ok << 0 << runtime::Button::Ok;
 }
@@ -222,7 +226,8 @@ void tst_RuntimeServices::messageBoxes()
     QCOMPARE(prompts.message(box), expected);
     QCOMPARE(seenTitle, QStringLiteral("Invalid Key"));
     QCOMPARE(seenText, QString::fromStdString(box.text));
-    QCOMPARE(seenIcon, icon == int(runtime::Icon::Exclamation) ? QMessageBox::Warning : QMessageBox::Information);
+    QCOMPARE(seenIcon,
+             icon == int(runtime::Icon::Exclamation) ? QMessageBox::Warning : QMessageBox::Information);
     QCOMPARE(seenButtons.testFlag(QMessageBox::Yes), bool(buttons & runtime::Button::Yes));
     QCOMPARE(seenButtons.testFlag(QMessageBox::No), bool(buttons & runtime::Button::No));
     QCOMPARE(seenButtons.testFlag(QMessageBox::Ok), bool(buttons & runtime::Button::Ok));

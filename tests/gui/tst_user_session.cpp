@@ -146,7 +146,10 @@ QStringList rowTexts(QTableView *list, int row)
 QString fromStore(const std::string &sql) { return QString::fromStdString(test::sqlOnStore(sql)).trimmed(); }
 
 QString currentDirectory() { return QDir::current().canonicalPath(); }
-QString canonicalDirectory(const fs::path &path) { return QDir(QString::fromStdString(path.string())).canonicalPath(); }
+QString canonicalDirectory(const fs::path &path)
+{
+    return QDir(QString::fromStdString(path.string())).canonicalPath();
+}
 
 void activate(shell::AppFrame *frame, QMdiSubWindow *window)
 {
@@ -154,7 +157,7 @@ void activate(shell::AppFrame *frame, QMdiSubWindow *window)
     frame->documents()->setActiveSubWindow(window);
 }
 
-} // namespace
+}  // namespace
 
 class tst_UserSession : public QObject {
     Q_OBJECT
@@ -208,10 +211,9 @@ void tst_UserSession::wholeSession()
     }
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(m_steps, QStringList({QStringLiteral("start"), QStringLiteral("import"),
-                                   QStringLiteral("browses"), QStringLiteral("scroll"),
-                                   QStringLiteral("change directory"), QStringLiteral("author note"),
-                                   QStringLiteral("exit")}));
+    QCOMPARE(m_steps, QStringList({QStringLiteral("start"), QStringLiteral("import"), QStringLiteral("browses"),
+                                   QStringLiteral("scroll"), QStringLiteral("change directory"),
+                                   QStringLiteral("author note"), QStringLiteral("exit")}));
     QVERIFY(prompts.shown.empty());
 
     // Both databases are whole. The first holds the sample with every index and every table opens
@@ -312,20 +314,20 @@ void tst_UserSession::importTheSample(shell::AppFrame *frame)
     int result = 0;
     QString lastText;
     insideCalledWindow([](QWidget *modal) -> QWidget * { return modal->findChild<shell::ImportWindow *>(); },
-                [&](QWidget *window) {
-                    auto *entry = window->findChild<QLineEdit *>(QStringLiteral("fileNameEntry"));
-                    proposed = entry->text();
-                    entry->setFocus();
-                    QTest::keyClick(entry, Qt::Key_Return);
-                    if (shell::ProgressWindow *progress = progressWindow()) {
-                        importStarted = true;
-                        connect(progress, &shell::ProgressWindow::importEnding, this,
-                                [&](int ended, const QString &, const QString &percentText) {
-                                    result = ended;
-                                    lastText = percentText;
-                                });
-                    }
-                });
+                       [&](QWidget *window) {
+                           auto *entry = window->findChild<QLineEdit *>(QStringLiteral("fileNameEntry"));
+                           proposed = entry->text();
+                           entry->setFocus();
+                           QTest::keyClick(entry, Qt::Key_Return);
+                           if (shell::ProgressWindow *progress = progressWindow()) {
+                               importStarted = true;
+                               connect(progress, &shell::ProgressWindow::importEnding, this,
+                                       [&](int ended, const QString &, const QString &percentText) {
+                                           result = ended;
+                                           lastText = percentText;
+                                       });
+                           }
+                       });
     frame->findChild<QAction *>(QStringLiteral("actionImport"))->trigger();
     QCOMPARE(proposed, QStringLiteral("Test.TXD"));
     QVERIFY(importStarted);
@@ -341,7 +343,8 @@ void tst_UserSession::importTheSample(shell::AppFrame *frame)
         QTRY_VERIFY(rowCount(list(m_filesBeforeImport)) > 0);
         QVERIFY(list(m_filesBeforeImport)->isEnabled());
         QCOMPARE(rowTexts(list(m_filesBeforeImport), 0).value(0), QStringLiteral("Author"));
-        QCOMPARE(rowTexts(list(m_filesBeforeImport), 0).mid(1, 2), QStringList({QStringLiteral("AUT"), QStringLiteral("KSAM")}));
+        QCOMPARE(rowTexts(list(m_filesBeforeImport), 0).mid(1, 2),
+                 QStringList({QStringLiteral("AUT"), QStringLiteral("KSAM")}));
     }
 }
 
@@ -377,9 +380,13 @@ void tst_UserSession::openEachBrowse(shell::AppFrame *frame)
         {ProcedureName::FilesBrowse, "toolFiles", "Files", {QStringLiteral("Author")}},
         {ProcedureName::FieldsBrowse, "actionFields", "Fields", {firstField}},
         {ProcedureName::KeysBrowse, "toolKeys", "Keys", {firstKey}},
-        {ProcedureName::FilesAndFields, "toolFilesAndFields", "Files and Fields",
+        {ProcedureName::FilesAndFields,
+         "toolFilesAndFields",
+         "Files and Fields",
          {QStringLiteral("Author"), authorsFirstField}},
-        {ProcedureName::FilesAndKeys, "actionFilesAndKeys", "Files and Keys",
+        {ProcedureName::FilesAndKeys,
+         "actionFilesAndKeys",
+         "Files and Keys",
          {QStringLiteral("Author"), authorsFirstKey, authorsFirstComponent}},
     };
     for (const Expected &browse : browses) {
@@ -392,8 +399,11 @@ void tst_UserSession::openEachBrowse(shell::AppFrame *frame)
         QCOMPARE(window->windowTitle(), QLatin1String(browse.title));
         for (std::size_t i = 0; i < browse.firstCells.size(); ++i) {
             QTRY_VERIFY2(rowTexts(list(window, static_cast<int>(i)), 0).contains(browse.firstCells[i]),
-                         qPrintable(QStringLiteral("%1, list %2: %3").arg(QLatin1String(browse.title)).arg(i + 1)
-                                        .arg(rowTexts(list(window, static_cast<int>(i)), 0).join(QLatin1Char('|')))));
+                         qPrintable(
+                             QStringLiteral("%1, list %2: %3")
+                                 .arg(QLatin1String(browse.title))
+                                 .arg(i + 1)
+                                 .arg(rowTexts(list(window, static_cast<int>(i)), 0).join(QLatin1Char('|')))));
         }
     }
 
@@ -407,7 +417,8 @@ void tst_UserSession::openEachBrowse(shell::AppFrame *frame)
                 if (shown != frame)
                     return nullptr;
                 for (QMdiSubWindow *document : frame->documents()->subWindowList())
-                    if (document->windowTitle() == QStringLiteral("Parent-Child Files") && frame->isInDirectCall())
+                    if (document->windowTitle() == QStringLiteral("Parent-Child Files")
+                        && frame->isInDirectCall())
                         return document;
                 return nullptr;
             },
@@ -421,7 +432,8 @@ void tst_UserSession::openEachBrowse(shell::AppFrame *frame)
             });
         frame->findChild<QAction *>(QStringLiteral("actionRelationships"))->trigger();
         QCOMPARE(title, QStringLiteral("Parent-Child Files"));
-        QVERIFY2(firstRow.contains(firstParent) && firstRow.contains(firstChild), qPrintable(firstRow.join(QLatin1Char('|'))));
+        QVERIFY2(firstRow.contains(firstParent) && firstRow.contains(firstChild),
+                 qPrintable(firstRow.join(QLatin1Char('|'))));
     } else {
         qInfo("RELATIONSHIPS is not built yet: its step is left out");
     }
@@ -443,7 +455,8 @@ void tst_UserSession::scrollToTheBottom(shell::AppFrame *frame)
     QVERIFY(!rowTexts(fields, -1).contains(lastField));  // the sample has more fields than a page
     fields->setFocus();
     QTest::keyClick(fields, Qt::Key_End, Qt::ControlModifier);
-    QTRY_VERIFY2(rowTexts(fields, -1).contains(lastField), qPrintable(rowTexts(fields, -1).join(QLatin1Char('|'))));
+    QTRY_VERIFY2(rowTexts(fields, -1).contains(lastField),
+                 qPrintable(rowTexts(fields, -1).join(QLatin1Char('|'))));
 }
 
 // Dictionary > Change Directory, the second directory's TXD file confirmed in the file dialog. A
@@ -461,18 +474,18 @@ void tst_UserSession::changeDirectory(shell::AppFrame *frame)
     QStringList filters;
     const QString chosen = QString::fromStdString((m_second / "other.txd").string());
     insideCalledWindow([](QWidget *modal) -> QWidget * { return qobject_cast<QFileDialog *>(modal); },
-                [&](QWidget *window) {
-                    auto *dialog = static_cast<QFileDialog *>(window);
-                    title = dialog->windowTitle();
-                    filters = dialog->nameFilters();
-                    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-                    QVERIFY(name);
-                    proposed = name->text();
-                    // Put in whole, as a pasted path is: typed letter by letter, the name's
-                    // completer would take the Enter for itself whenever its list is up.
-                    name->setText(chosen);
-                    QTest::keyClick(name, Qt::Key_Return);
-                });
+                       [&](QWidget *window) {
+                           auto *dialog = static_cast<QFileDialog *>(window);
+                           title = dialog->windowTitle();
+                           filters = dialog->nameFilters();
+                           auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                           QVERIFY(name);
+                           proposed = name->text();
+                           // Put in whole, as a pasted path is: typed letter by letter, the name's
+                           // completer would take the Enter for itself whenever its list is up.
+                           name->setText(chosen);
+                           QTest::keyClick(name, Qt::Key_Return);
+                       });
     frame->findChild<QAction *>(QStringLiteral("actionChangeDirectory"))->trigger();
     QCOMPARE(title, QStringLiteral("Change Directory"));
     QCOMPARE(filters, QStringList({QStringLiteral("TXD Files (*.TXD *.txd)")}));
@@ -507,14 +520,15 @@ void tst_UserSession::readTheAuthorNote(shell::AppFrame *frame)
 {
     QString buildNote;
     bool closedByOk = false;
-    insideCalledWindow([](QWidget *modal) -> QWidget * { return modal->findChild<shell::AuthorNoteWindow *>(); },
-                [&](QWidget *note) {
-                    buildNote = note->findChild<QLabel *>(QStringLiteral("buildNote"))->text();
-                    auto *ok = note->findChild<QPushButton *>(QStringLiteral("okButton"));
-                    QTRY_VERIFY(ok->hasFocus());
-                    QTest::keyClick(ok, Qt::Key_Return);
-                    closedByOk = !note->window()->isVisible();
-                });
+    insideCalledWindow([](QWidget *modal)
+                           -> QWidget * { return modal->findChild<shell::AuthorNoteWindow *>(); },
+                       [&](QWidget *note) {
+                           buildNote = note->findChild<QLabel *>(QStringLiteral("buildNote"))->text();
+                           auto *ok = note->findChild<QPushButton *>(QStringLiteral("okButton"));
+                           QTRY_VERIFY(ok->hasFocus());
+                           QTest::keyClick(ok, Qt::Key_Return);
+                           closedByOk = !note->window()->isVisible();
+                       });
     frame->findChild<QAction *>(QStringLiteral("toolAuthorNote"))->trigger();
     QCOMPARE(buildNote, shell::AuthorNoteWindow::buildNote());
     QVERIFY(closedByOk);

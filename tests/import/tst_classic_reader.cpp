@@ -38,7 +38,7 @@ QString fileWithOneField(const std::string &attributeLine)
     return lines({kRecord, field("F", "LONG"), attributeLine});
 }
 
-} // namespace
+}  // namespace
 
 class tst_ClassicReader : public QObject {
     Q_OBJECT
@@ -62,8 +62,7 @@ void tst_ClassicReader::readsLines_data()
         << lines({"Cfg FILE,DRIVER('DRVX'),NAME('a'),PRE(CFG)"})
         << "Files 1: NAME=[Cfg] PRE=[CFG] DRIVER=[DRVX] FULLPATH=['a'),PRE(CFG]";
     QTest::newRow("prefix before column 10 is not seen; no name leaves the full name blank")
-        << lines({",PRE(X) FILE,DRIVER('X')"})
-        << "Files 1: NAME=[,PRE(X)] DRIVER=[X]";
+        << lines({",PRE(X) FILE,DRIVER('X')"}) << "Files 1: NAME=[,PRE(X)] DRIVER=[X]";
     QTest::newRow("prefix cut to three, driver options cut to ten")
         << lines({"Lng FILE,DRIVER('FLAT','/Q=1'),PRE(ABCDE)"})
         << "Files 1: NAME=[Lng] PRE=[ABC] DRIVER=[FLAT','/Q=]";
@@ -77,9 +76,8 @@ void tst_ClassicReader::readsLines_data()
 
     // Record blocks and fields.
     QTest::newRow("fields of the second file continue the field numbering")
-        << lines({"A FILE,DRIVER('X')", kRecord, field("A:One", "LONG"), "", "",
-                  "B FILE,DRIVER('X')", kRecord, field("B:One", "BYTE"), "", field("B:Two", "REAL"),
-                  "", ""})
+        << lines({"A FILE,DRIVER('X')", kRecord, field("A:One", "LONG"), "", "", "B FILE,DRIVER('X')",
+                  kRecord, field("B:One", "BYTE"), "", field("B:Two", "REAL"), "", ""})
         << "Files 1: NAME=[A] DRIVER=[X]\n"
            "Fields 1: FILEID=1 FIELDNAME=[A:One] TYPE=[LONG]\n"
            "Files 2: NAME=[B] DRIVER=[X]\n"
@@ -89,7 +87,8 @@ void tst_ClassicReader::readsLines_data()
         << fileWithOneField(at({{24, ",PICTURE(@n7),MESSAGE('Customer no'),HELP('CUSNO')"}}))
         << "Fields 1: FIELDNAME=[F] TYPE=[LONG] SCREENPICTURE=[@n7] MESSAGE=[Customer no] HELP=[CUSNO]";
     QTest::newRow("attribute texts beginning before column 20 are not seen")
-        << fileWithOneField(at({{5, ",PICTURE(@n7)"}, {19, ",HELP('H')"}})) << "Fields 1: FIELDNAME=[F] TYPE=[LONG]";
+        << fileWithOneField(at({{5, ",PICTURE(@n7)"}, {19, ",HELP('H')"}}))
+        << "Fields 1: FIELDNAME=[F] TYPE=[LONG]";
     QTest::newRow("pattern picture keeps its )p")
         << fileWithOneField(at({{20, ",PICTURE(@P(##)pX)"}}))
         << "Fields 1: FIELDNAME=[F] TYPE=[LONG] SCREENPICTURE=[@P(##)p]";
@@ -164,13 +163,15 @@ void tst_ClassicReader::readsLines_data()
            "Keys 1: KEYNAME=[K] TYPE=[KEY] UNIQUE=[U] CASESENSITIVE=[C]";
     QTest::newRow("component list cut at its 100th character")
         << lines({"K KEY(" + std::string(95, 'A') + ",BCDEFGH)", ""})
-        << QString::fromStdString("KeyFields 1: KEYID=1 ORDER=1 FIELDNAME=[" + std::string(40, 'A') + "]\n"
-                                  "KeyFields 2: KEYID=1 ORDER=2 FIELDNAME=[BCDE]\n"
-                                  "Keys 1: KEYNAME=[K] TYPE=[KEY] UNIQUE=[U] CASESENSITIVE=[C]");
+        << QString::fromStdString("KeyFields 1: KEYID=1 ORDER=1 FIELDNAME=[" + std::string(40, 'A')
+                                  + "]\n"
+                                    "KeyFields 2: KEYID=1 ORDER=2 FIELDNAME=[BCDE]\n"
+                                    "Keys 1: KEYNAME=[K] TYPE=[KEY] UNIQUE=[U] CASESENSITIVE=[C]");
     QTest::newRow("100 characters without comma or blank are one component")
         << lines({"K KEY(" + std::string(105, 'Z') + ")", ""})
-        << QString::fromStdString("KeyFields 1: KEYID=1 ORDER=1 FIELDNAME=[" + std::string(40, 'Z') + "]\n"
-                                  "Keys 1: KEYNAME=[K] TYPE=[KEY] UNIQUE=[U] CASESENSITIVE=[C]");
+        << QString::fromStdString("KeyFields 1: KEYID=1 ORDER=1 FIELDNAME=[" + std::string(40, 'Z')
+                                  + "]\n"
+                                    "Keys 1: KEYNAME=[K] TYPE=[KEY] UNIQUE=[U] CASESENSITIVE=[C]");
     QTest::newRow("dynamic index takes no attribute line and uses a key number")
         << lines({"Dyn INDEX", at({{5, ",AUTO"}}), "Ix INDEX(ORD:Date),NOCASE", ""})
         << "Keys 1: KEYNAME=[Dyn] TYPE=[DYNAMIC INDEX]\n"
@@ -187,25 +188,22 @@ void tst_ClassicReader::readsLines_data()
     // Relations.
     QTest::newRow("relation with rules, parent and indented child")
         << lines({"[RELATIONS]", "    RELATION,ONE:MANY,UPDATE(CASCADE),DELETE(RESTRICT)",
-                  "Customer FILE(CUS:KeyNumber)", "  Orders RELATED_FILE(ORD:KeyCustomer)", kEnd,
-                  kEnd, kEnd})
+                  "Customer FILE(CUS:KeyNumber)", "  Orders RELATED_FILE(ORD:KeyCustomer)", kEnd, kEnd, kEnd})
         << "Relations 1: PARENTFILE=[Customer] CHILDFILE=[  Orders] PARENTKEY=[CUS:KeyNumber] "
            "CHILDKEY=[ORD:KeyCustomer] UPDATE=[C] DELETE=[R]";
     QTest::newRow("short END is not counted; unclosed relation is lost")
-        << lines({"[RELATIONS]", "    RELATION,MANY:ONE,UPDATE(RESTRICT)",
-                  "  Item RELATED_FILE(ITM:KeyOrder)", "     END", kEnd, kEnd, kEnd,
-                  "    RELATION,UPDATE(CASCADE)", kEnd, kEnd})
+        << lines({"[RELATIONS]", "    RELATION,MANY:ONE,UPDATE(RESTRICT)", "  Item RELATED_FILE(ITM:KeyOrder)",
+                  "     END", kEnd, kEnd, kEnd, "    RELATION,UPDATE(CASCADE)", kEnd, kEnd})
         << "Relations 1: CHILDFILE=[  Item] CHILDKEY=[ITM:KeyOrder] UPDATE=[R]";
     QTest::newRow("an empty rule stores no letter")
         << lines({"[RELATIONS]", "    RELATION,ONE:MANY,UPDATE(),DELETE(CASCADE)", kEnd, kEnd, kEnd})
         << "Relations 1: DELETE=[C]";
     QTest::newRow("a fourth END is the first of the next relation")
-        << lines({"[RELATIONS]", "    RELATION,DELETE(CASCADE)", kEnd, kEnd, kEnd, kEnd,
-                  "Ord FILE(ORD:Key)", kEnd, kEnd})
+        << lines({"[RELATIONS]", "    RELATION,DELETE(CASCADE)", kEnd, kEnd, kEnd, kEnd, "Ord FILE(ORD:Key)",
+                  kEnd, kEnd})
         << "Relations 1: DELETE=[C]\nRelations 2: PARENTFILE=[Ord] PARENTKEY=[ORD:Key]";
     QTest::newRow("file, key and record lines after the header are not recognised")
-        << lines({"[RELATIONS]", "X FILE,DRIVER('D')", "K KEY(A)", "", kRecord, field("F", "LONG"), ""})
-        << "";
+        << lines({"[RELATIONS]", "X FILE,DRIVER('D')", "K KEY(A)", "", kRecord, field("F", "LONG"), ""}) << "";
 }
 
 void tst_ClassicReader::readsLines()

@@ -79,7 +79,7 @@ QByteArray inRecord(std::initializer_list<const char *> list)
 
 const QByteArray kOrders = "Files 1: NAME=[Orders] PRE=[ORD] DRIVER=[X]\n";
 
-} // namespace
+}  // namespace
 
 class tst_DeclarationReader : public QObject {
     Q_OBJECT
@@ -116,32 +116,34 @@ void tst_DeclarationReader::readsConstructs_data()
         << lines({"Arc FILE,DRIVER('X'),NAME('x,OEM,THREAD')  !,CREATE"})
         << QByteArray("Files 1: NAME=[Arc] DRIVER=[X] FULLPATH=['x,OEM,THREAD']");
     QTest::newRow("declaration continued with | over three lines")
-        << lines({"Product FILE,DRIVER('X'),|", "    NAME('p.dat'),PRE(PRO), |  !more to come",
-                  "    OEM"})
+        << lines({"Product FILE,DRIVER('X'),|", "    NAME('p.dat'),PRE(PRO), |  !more to come", "    OEM"})
         << QByteArray("Files 1: NAME=[Product] PRE=[PRO] DRIVER=[X] OEM=[O] FULLPATH=['p.dat']");
     QTest::newRow("aliases name no files")
-        << lines({"[ALIASES]", "BillTo FILE,DRIVER('X'),PRE(BIL)", "Record RECORD", "X LONG",
-                  "  END", " END", "[FILES]", "Real FILE,DRIVER('X')"})
+        << lines({"[ALIASES]", "BillTo FILE,DRIVER('X'),PRE(BIL)", "Record RECORD", "X LONG", "  END", " END",
+                  "[FILES]", "Real FILE,DRIVER('X')"})
         << QByteArray("Files 1: NAME=[Real] DRIVER=[X]");
 
     // Fields.
     QTest::newRow("type keeps its parameters and drops the attributes after it")
         << inRecord({"Total DECIMAL(11,2),NAME('ORDTOTAL')", "Code STRING(@P(###)P),OVER(x)",
                      "Count LONG,DIM(4)  !it's (not) a key", "When LIKE(ORD:Date)"})
-        << kOrders + "Fields 1: FILEID=1 FIELDNAME=[Total] TYPE=[DECIMAL(11,2)]\n"
-                     "Fields 2: FILEID=1 FIELDNAME=[Code] TYPE=[STRING(@P(###)P)]\n"
-                     "Fields 3: FILEID=1 FIELDNAME=[Count] TYPE=[LONG]\n"
-                     "Fields 4: FILEID=1 FIELDNAME=[When] TYPE=[LIKE(ORD:Date)]";
+        << kOrders
+               + "Fields 1: FILEID=1 FIELDNAME=[Total] TYPE=[DECIMAL(11,2)]\n"
+                 "Fields 2: FILEID=1 FIELDNAME=[Code] TYPE=[STRING(@P(###)P)]\n"
+                 "Fields 3: FILEID=1 FIELDNAME=[Count] TYPE=[LONG]\n"
+                 "Fields 4: FILEID=1 FIELDNAME=[When] TYPE=[LIKE(ORD:Date)]";
     QTest::newRow("!!> list with and without a blank: picture, message, help; the rest passed over")
         << inRecord({"A LONG", "!!> IDENT(5),PROMPT('&A:'),PICTURE(@n7),MESSAGE('Number'),HELP('ANO')",
                      "B LONG", "!!>PICTURE(@s20),HEADER('B')"})
-        << kOrders + "Fields 1: FILEID=1 FIELDNAME=[A] TYPE=[LONG] SCREENPICTURE=[@n7] "
-                     "MESSAGE=[Number] HELP=[ANO]\n"
-                     "Fields 2: FILEID=1 FIELDNAME=[B] TYPE=[LONG] SCREENPICTURE=[@s20]";
+        << kOrders
+               + "Fields 1: FILEID=1 FIELDNAME=[A] TYPE=[LONG] SCREENPICTURE=[@n7] "
+                 "MESSAGE=[Number] HELP=[ANO]\n"
+                 "Fields 2: FILEID=1 FIELDNAME=[B] TYPE=[LONG] SCREENPICTURE=[@s20]";
     QTest::newRow("doubled quote, parentheses and commas inside values")
         << inRecord({"C STRING(20)", "!!> MESSAGE('It''s (a, b)'),HELP('H(1)'),PICTURE(@P(###)###P)"})
-        << kOrders + "Fields 1: FILEID=1 FIELDNAME=[C] TYPE=[STRING(20)] SCREENPICTURE=[@P(###)###P] "
-                     "MESSAGE=[It's (a, b)] HELP=[H(1)]";
+        << kOrders
+               + "Fields 1: FILEID=1 FIELDNAME=[C] TYPE=[STRING(20)] SCREENPICTURE=[@P(###)###P] "
+                 "MESSAGE=[It's (a, b)] HELP=[H(1)]";
     {
         // Lines as long as real exports write them: a list whose PICTURE begins at column 513,
         // one whose picture runs across column 300, and a file line whose prefix and flag stand
@@ -156,48 +158,50 @@ void tst_DeclarationReader::readsConstructs_data()
             << lines({longFile.constData(), "Record RECORD", "A LONG", at513.constData(), "B LONG",
                       across300.constData(), "C STRING(40)", widePicture.constData(), " END", "END"})
             << QByteArray("Files 1: NAME=[Wide] PRE=[WID] DRIVER=[X] CREATE=[C] FULLPATH=['"
-                          + QByteArray(63, 'n') + "]\n"
-                          "Fields 1: FILEID=1 FIELDNAME=[A] TYPE=[LONG] SCREENPICTURE=[@n13] "
-                          "MESSAGE=[Late]\n"
-                          "Fields 2: FILEID=1 FIELDNAME=[B] TYPE=[LONG] SCREENPICTURE=[@n13]\n"
-                          "Fields 3: FILEID=1 FIELDNAME=[C] TYPE=[STRING(40)] SCREENPICTURE=[@s"
+                          + QByteArray(63, 'n')
+                          + "]\n"
+                            "Fields 1: FILEID=1 FIELDNAME=[A] TYPE=[LONG] SCREENPICTURE=[@n13] "
+                            "MESSAGE=[Late]\n"
+                            "Fields 2: FILEID=1 FIELDNAME=[B] TYPE=[LONG] SCREENPICTURE=[@n13]\n"
+                            "Fields 3: FILEID=1 FIELDNAME=[C] TYPE=[STRING(40)] SCREENPICTURE=[@s"
                           + QByteArray(18, '9') + "]");
         const QByteArray longName = "    NAME('" + QByteArray(5000, 'n') + "'), |";
         QTest::newRow("a declaration continued past 4 KB is joined whole")
             << lines({"Big FILE,DRIVER('X'),|", longName.constData(), "    PRE(BIG)"})
-            << QByteArray("Files 1: NAME=[Big] PRE=[BIG] DRIVER=[X] FULLPATH=['" + QByteArray(63, 'n')
-                          + "]");
+            << QByteArray("Files 1: NAME=[Big] PRE=[BIG] DRIVER=[X] FULLPATH=['" + QByteArray(63, 'n') + "]");
     }
     QTest::newRow("field without !!> list; blank and comment lines before the next one's list")
         << inRecord({"D LONG", "E LONG", "", "! note", "!!> PICTURE(@n3)"})
-        << kOrders + "Fields 1: FILEID=1 FIELDNAME=[D] TYPE=[LONG]\n"
-                     "Fields 2: FILEID=1 FIELDNAME=[E] TYPE=[LONG] SCREENPICTURE=[@n3]";
+        << kOrders
+               + "Fields 1: FILEID=1 FIELDNAME=[D] TYPE=[LONG]\n"
+                 "Fields 2: FILEID=1 FIELDNAME=[E] TYPE=[LONG] SCREENPICTURE=[@n3]";
     QTest::newRow("hidden control lines of subsections are no fields")
         << inRecord({"[SCREENCONTROLS]", "! PROMPT('&Number:'),USE(?ORD:Number:Prompt)",
                      "! ENTRY(@n7),USE(ORD:Number),RIGHT(1)", "[REPORTCONTROLS]",
                      "! STRING(@n7),USE(ORD:Number)", "Number LONG", "!!> PICTURE(@n7)"})
         << kOrders + "Fields 1: FILEID=1 FIELDNAME=[Number] TYPE=[LONG] SCREENPICTURE=[@n7]";
     QTest::newRow("groups and members in declaration order; END in column 1 closes a group")
-        << inRecord({"Address GROUP,PRE(ADR)", "Street STRING(40)", "Inner GROUP", "Zip STRING(5)",
-                     "  END", "City STRING(20)", "END", "After LONG"})
-        << kOrders + "Fields 1: FILEID=1 FIELDNAME=[Address] TYPE=[GROUP]\n"
-                     "Fields 2: FILEID=1 FIELDNAME=[Street] TYPE=[STRING(40)]\n"
-                     "Fields 3: FILEID=1 FIELDNAME=[Inner] TYPE=[GROUP]\n"
-                     "Fields 4: FILEID=1 FIELDNAME=[Zip] TYPE=[STRING(5)]\n"
-                     "Fields 5: FILEID=1 FIELDNAME=[City] TYPE=[STRING(20)]\n"
-                     "Fields 6: FILEID=1 FIELDNAME=[After] TYPE=[LONG]";
+        << inRecord({"Address GROUP,PRE(ADR)", "Street STRING(40)", "Inner GROUP", "Zip STRING(5)", "  END",
+                     "City STRING(20)", "END", "After LONG"})
+        << kOrders
+               + "Fields 1: FILEID=1 FIELDNAME=[Address] TYPE=[GROUP]\n"
+                 "Fields 2: FILEID=1 FIELDNAME=[Street] TYPE=[STRING(40)]\n"
+                 "Fields 3: FILEID=1 FIELDNAME=[Inner] TYPE=[GROUP]\n"
+                 "Fields 4: FILEID=1 FIELDNAME=[Zip] TYPE=[STRING(5)]\n"
+                 "Fields 5: FILEID=1 FIELDNAME=[City] TYPE=[STRING(20)]\n"
+                 "Fields 6: FILEID=1 FIELDNAME=[After] TYPE=[LONG]";
     QTest::newRow("memo and blob between the keys and the record, numbered in declaration order")
         << lines({"Orders FILE,DRIVER('X'),PRE(ORD)", "ByNo KEY(ORD:No)", "Notes MEMO(2000)",
-                  "!!> PICTURE(@s255)", "Photo BLOB,BINARY", "Record RECORD", "No LONG", "  END",
-                  " END"})
-        << kOrders + "KeyFields 1: KEYID=1 ORDER=1 FIELDNAME=[ORD:No]\n"
-                     "Keys 1: FILEID=1 KEYNAME=[ByNo] TYPE=[KEY] UNIQUE=[U] CASESENSITIVE=[C]\n"
-                     "Fields 1: FILEID=1 FIELDNAME=[Notes] TYPE=[MEMO(2000)] SCREENPICTURE=[@s255]\n"
-                     "Fields 2: FILEID=1 FIELDNAME=[Photo] TYPE=[BLOB]\n"
-                     "Fields 3: FILEID=1 FIELDNAME=[No] TYPE=[LONG]";
+                  "!!> PICTURE(@s255)", "Photo BLOB,BINARY", "Record RECORD", "No LONG", "  END", " END"})
+        << kOrders
+               + "KeyFields 1: KEYID=1 ORDER=1 FIELDNAME=[ORD:No]\n"
+                 "Keys 1: FILEID=1 KEYNAME=[ByNo] TYPE=[KEY] UNIQUE=[U] CASESENSITIVE=[C]\n"
+                 "Fields 1: FILEID=1 FIELDNAME=[Notes] TYPE=[MEMO(2000)] SCREENPICTURE=[@s255]\n"
+                 "Fields 2: FILEID=1 FIELDNAME=[Photo] TYPE=[BLOB]\n"
+                 "Fields 3: FILEID=1 FIELDNAME=[No] TYPE=[LONG]";
     QTest::newRow("files without blank line or END between them keep their own fields")
-        << lines({"A FILE,DRIVER('X')", "Record RECORD", "F1 LONG", "B FILE,DRIVER('X')",
-                  "Record RECORD", "F2 LONG", "   END", "  END"})
+        << lines({"A FILE,DRIVER('X')", "Record RECORD", "F1 LONG", "B FILE,DRIVER('X')", "Record RECORD",
+                  "F2 LONG", "   END", "  END"})
         << QByteArray("Files 1: NAME=[A] DRIVER=[X]\n"
                       "Fields 1: FILEID=1 FIELDNAME=[F1] TYPE=[LONG]\n"
                       "Files 2: NAME=[B] DRIVER=[X]\n"
@@ -213,11 +217,9 @@ void tst_DeclarationReader::readsConstructs_data()
         << QByteArray("Files 1: NAME=[Low] PRE=[low] DRIVER=[X]\n"
                       "Fields 1: FILEID=1 FIELDNAME=[Num] TYPE=[long]");
     QTest::newRow("texts cut to their widths, Windows-1252 bytes kept")
-        << lines({"Caf\xe9_File_Name_Of_Thirty_Five_Chars FILE,DRIVER('X'),NAME('\x80.dat')",
-                  "Record RECORD",
+        << lines({"Caf\xe9_File_Name_Of_Thirty_Five_Chars FILE,DRIVER('X'),NAME('\x80.dat')", "Record RECORD",
                   "Label_Of_Forty_Five_Characters_Which_Is_Long STRING(@P(###) ###-####P)",
-                  "!!> MESSAGE('A message of more than forty characters, \xe0 la fin')",
-                  "  END", " END"})
+                  "!!> MESSAGE('A message of more than forty characters, \xe0 la fin')", "  END", " END"})
         << QByteArray("Files 1: NAME=[Caf\xe9_File_Name_Of_Thirty_Five_] DRIVER=[X] FULLPATH=['\x80.dat']\n"
                       "Fields 1: FILEID=1 FIELDNAME=[Label_Of_Forty_Five_Characters_Which_Is_] "
                       "TYPE=[STRING(@P(###) ###-#] "
@@ -225,8 +227,8 @@ void tst_DeclarationReader::readsConstructs_data()
 
     // Keys.
     QTest::newRow("key flags: none is unique and case sensitive; DUP, NOCASE, OPT, PRIMARY")
-        << lines({"F FILE,DRIVER('X')", "K1 KEY(A)", "K2 KEY(B),DUP,NOCASE",
-                  "K3 KEY(C),NOCASE,OPT,PRIMARY", "  END"})
+        << lines({"F FILE,DRIVER('X')", "K1 KEY(A)", "K2 KEY(B),DUP,NOCASE", "K3 KEY(C),NOCASE,OPT,PRIMARY",
+                  "  END"})
         << QByteArray("Files 1: NAME=[F] DRIVER=[X]\n"
                       "KeyFields 1: KEYID=1 ORDER=1 FIELDNAME=[A]\n"
                       "Keys 1: FILEID=1 KEYNAME=[K1] TYPE=[KEY] UNIQUE=[U] CASESENSITIVE=[C]\n"
@@ -252,8 +254,7 @@ void tst_DeclarationReader::readsConstructs_data()
                       "KeyFields 3: KEYID=1 ORDER=3 FIELDNAME=[ORD:Line]\n"
                       "Keys 1: FILEID=1 KEYNAME=[K] TYPE=[KEY] CASESENSITIVE=[C]");
     QTest::newRow("INDEX, dynamic INDEX that keeps nothing of its list, empty component list")
-        << lines({"F FILE,DRIVER('X')", "I1 INDEX(A,B),NOCASE", "D1 INDEX", "!!> AUTO", "E1 KEY(),DUP",
-                  "  END"})
+        << lines({"F FILE,DRIVER('X')", "I1 INDEX(A,B),NOCASE", "D1 INDEX", "!!> AUTO", "E1 KEY(),DUP", "  END"})
         << QByteArray("Files 1: NAME=[F] DRIVER=[X]\n"
                       "KeyFields 1: KEYID=1 ORDER=1 FIELDNAME=[A]\n"
                       "KeyFields 2: KEYID=1 ORDER=2 FIELDNAME=[B]\n"
@@ -262,25 +263,38 @@ void tst_DeclarationReader::readsConstructs_data()
                       "Keys 3: FILEID=1 KEYNAME=[E1] TYPE=[KEY] CASESENSITIVE=[C]");
     QTest::newRow("a key inside the record is neither key nor field; one after the record is a key")
         << lines({"Orders FILE,DRIVER('X'),PRE(ORD)", "Record RECORD", "No LONG", "Late KEY(ORD:No),DUP",
-                  "Group GROUP", "Deep INDEX(ORD:No)", "  END", "Date LONG", "  END",
-                  "After KEY(ORD:Date)", " END"})
-        << kOrders + "Fields 1: FILEID=1 FIELDNAME=[No] TYPE=[LONG]\n"
-                     "Fields 2: FILEID=1 FIELDNAME=[Group] TYPE=[GROUP]\n"
-                     "Fields 3: FILEID=1 FIELDNAME=[Date] TYPE=[LONG]\n"
-                     "KeyFields 1: KEYID=1 ORDER=1 FIELDNAME=[ORD:Date]\n"
-                     "Keys 1: FILEID=1 KEYNAME=[After] TYPE=[KEY] UNIQUE=[U] CASESENSITIVE=[C]";
+                  "Group GROUP", "Deep INDEX(ORD:No)", "  END", "Date LONG", "  END", "After KEY(ORD:Date)",
+                  " END"})
+        << kOrders
+               + "Fields 1: FILEID=1 FIELDNAME=[No] TYPE=[LONG]\n"
+                 "Fields 2: FILEID=1 FIELDNAME=[Group] TYPE=[GROUP]\n"
+                 "Fields 3: FILEID=1 FIELDNAME=[Date] TYPE=[LONG]\n"
+                 "KeyFields 1: KEYID=1 ORDER=1 FIELDNAME=[ORD:Date]\n"
+                 "Keys 1: FILEID=1 KEYNAME=[After] TYPE=[KEY] UNIQUE=[U] CASESENSITIVE=[C]";
 
     // Relations.
     QTest::newRow("relations: two rules, one, none; files and keys as written; FIELD lines passed "
                   "over; MANY:ONE names its child on its FILE line")
-        << lines({"[RELATIONS]", "  RELATION,ONE:MANY,UPDATE(CASCADE),DELETE(RESTRICT)",
-                  "Customer FILE(CUS:KeyNo)", "Orders RELATED_FILE(ORD:KeyCust)",
-                  "    FILE_TO_RELATED_KEY", "      FIELD(CUS:No,ORD:Cust)",
-                  "      FIELD(NOLINK,ORD:Date)", "    END", "    RELATED_FILE_TO_KEY",
-                  "      FIELD(ORD:Cust,CUS:No)", "    END", "  END",
-                  "  RELATION,MANY:ONE,DELETE('Clear')", "Orders FILE(ORD:KeyCust)",
-                  "Customer RELATED_FILE(CUS:KeyNo)", "  END", "  RELATION,ONE:MANY",
-                  "Customer FILE(KeyCompany)", "Orders RELATED_FILE(ByStatus)", "  END"})
+        << lines({"[RELATIONS]",
+                  "  RELATION,ONE:MANY,UPDATE(CASCADE),DELETE(RESTRICT)",
+                  "Customer FILE(CUS:KeyNo)",
+                  "Orders RELATED_FILE(ORD:KeyCust)",
+                  "    FILE_TO_RELATED_KEY",
+                  "      FIELD(CUS:No,ORD:Cust)",
+                  "      FIELD(NOLINK,ORD:Date)",
+                  "    END",
+                  "    RELATED_FILE_TO_KEY",
+                  "      FIELD(ORD:Cust,CUS:No)",
+                  "    END",
+                  "  END",
+                  "  RELATION,MANY:ONE,DELETE('Clear')",
+                  "Orders FILE(ORD:KeyCust)",
+                  "Customer RELATED_FILE(CUS:KeyNo)",
+                  "  END",
+                  "  RELATION,ONE:MANY",
+                  "Customer FILE(KeyCompany)",
+                  "Orders RELATED_FILE(ByStatus)",
+                  "  END"})
         << QByteArray("Relations 1: PARENTFILE=[Customer] CHILDFILE=[Orders] PARENTKEY=[CUS:KeyNo] "
                       "CHILDKEY=[ORD:KeyCust] UPDATE=[C] DELETE=[R]\n"
                       "Relations 2: PARENTFILE=[Customer] CHILDFILE=[Orders] PARENTKEY=[CUS:KeyNo] "
@@ -305,8 +319,7 @@ void tst_DeclarationReader::readsConstructs_data()
         << QByteArray("Relations 1: PARENTFILE=[Customer] CHILDFILE=[Orders] PARENTKEY=[CUS:KeyNo] "
                       "CHILDKEY=[ORD:KeyCust] UPDATE=[C]");
     QTest::newRow("file lines after the relations header are no files")
-        << lines({"[RELATIONS]", "Late FILE,DRIVER('X')", "Record RECORD", "X LONG"})
-        << QByteArray();
+        << lines({"[RELATIONS]", "Late FILE,DRIVER('X')", "Record RECORD", "X LONG"}) << QByteArray();
 }
 
 void tst_DeclarationReader::readsConstructs()
@@ -343,8 +356,8 @@ void tst_DeclarationReader::importsGoldenFiles()
     }
     const QString base = txd.left(txd.size() - 4);
     std::string why;
-    QVERIFY2(test::matchesGoldenFile(test::exportedTables(), (base + QStringLiteral(".expected")).toStdString(),
-                                     &why),
+    QVERIFY2(test::matchesGoldenFile(test::exportedTables(),
+                                     (base + QStringLiteral(".expected")).toStdString(), &why),
              why.c_str());
 }
 
@@ -371,9 +384,12 @@ void tst_DeclarationReader::cutsLinesAt64KiB()
     QVERIFY2(exportJsonl(out, &problem), problem.c_str());
     const std::string exported = out.str();
     QVERIFY2(exported.find("\"FIE:FIELDNAME\":\"A\",\"FIE:TYPE\":\"LONG\",\"FIE:SCREENPICTURE\":\"@n9\","
-                           "\"FIE:MESSAGE\":\"\"") != std::string::npos, exported.c_str());
+                           "\"FIE:MESSAGE\":\"\"")
+                 != std::string::npos,
+             exported.c_str());
     QVERIFY2(exported.find("\"FIE:FIELDNAME\":\"B\",\"FIE:TYPE\":\"LONG\",\"FIE:SCREENPICTURE\":\"@n3\"")
-                 != std::string::npos, exported.c_str());
+                 != std::string::npos,
+             exported.c_str());
 }
 
 // A hundred files, none separated from the next by a blank line, each with a key that has a "!!>"
@@ -383,29 +399,40 @@ void tst_DeclarationReader::readsHundredFilesWithoutBlankLines()
     QByteArray text = "[DICTIONARY]\n[FILES]\n";
     for (int i = 1; i <= 100; ++i) {
         const QByteArray n = QByteArray::number(i);
-        text += "File" + n + " FILE,DRIVER('DRVX'),PRE(F" + n + "),CREATE,THREAD  !File " + n + "'s\n"
-                "!!> IDENT(" + n + ")\n"
-                "ByNumber" + n + " KEY(F" + n + ":Number),PRIMARY\n"
-                "!!> IDENT(1),AUTO\n"
-                "ByName" + n + " KEY(F" + n + ":Last,F" + n + ":First),DUP,NOCASE\n"
-                "Notes MEMO(500)\n"
-                "Record                   RECORD\n"
-                "Number LONG\n"
-                "!!> PICTURE(@n7)\n"
-                "Name GROUP\n"
-                "Last STRING(20)\n"
-                "First STRING(20)\n"
-                "                           END\n"
-                "                         END\n"
-                "                       END\n";
+        text += "File" + n + " FILE,DRIVER('DRVX'),PRE(F" + n + "),CREATE,THREAD  !File " + n
+                + "'s\n"
+                  "!!> IDENT("
+                + n
+                + ")\n"
+                  "ByNumber"
+                + n + " KEY(F" + n
+                + ":Number),PRIMARY\n"
+                  "!!> IDENT(1),AUTO\n"
+                  "ByName"
+                + n + " KEY(F" + n + ":Last,F" + n
+                + ":First),DUP,NOCASE\n"
+                  "Notes MEMO(500)\n"
+                  "Record                   RECORD\n"
+                  "Number LONG\n"
+                  "!!> PICTURE(@n7)\n"
+                  "Name GROUP\n"
+                  "Last STRING(20)\n"
+                  "First STRING(20)\n"
+                  "                           END\n"
+                  "                         END\n"
+                  "                       END\n";
     }
     text += "[RELATIONS]\n";
     for (int i = 1; i < 100; ++i) {
         const QByteArray parent = QByteArray::number(i), child = QByteArray::number(i + 1);
         text += "  RELATION,ONE:MANY,DELETE(RESTRICT)\n"
-                "File" + parent + " FILE(F" + parent + ":ByNumber" + parent + ")\n"
-                "File" + child + " RELATED_FILE(F" + child + ":ByName" + child + ")\n"
-                "  END\n";
+                "File"
+                + parent + " FILE(F" + parent + ":ByNumber" + parent
+                + ")\n"
+                  "File"
+                + child + " RELATED_FILE(F" + child + ":ByName" + child
+                + ")\n"
+                  "  END\n";
     }
     MemorySink sink;
     DeclarationReader reader(sink);
@@ -459,10 +486,9 @@ void tst_DeclarationReader::survivesGarbage_data()
         << lines({"A FILE,DRIVER((((((", "Record RECORD", "B STRING(((30", "C LONG)))),)", "!!> PICTURE(("});
     QTest::newRow("a line of nothing but parentheses") << QByteArray(300, '(');
     QTest::newRow("a line of nothing but quotes") << QByteArray(300, '\'');
-    QTest::newRow("bare markers")
-        << lines({"!!>", "!", "[", "]", "|", ",", "(", ")", "END", ".", "!!>,,,(", "[RELATIONS"});
-    QTest::newRow("continuations that never end")
-        << QByteArray("A FILE,DRIVER('X'),|\n").repeated(40);
+    QTest::newRow("bare markers") << lines(
+        {"!!>", "!", "[", "]", "|", ",", "(", ")", "END", ".", "!!>,,,(", "[RELATIONS"});
+    QTest::newRow("continuations that never end") << QByteArray("A FILE,DRIVER('X'),|\n").repeated(40);
     QTest::newRow("more ENDs than blocks")
         << lines({"[RELATIONS]", "  END", "  END", "[FILES]", "  END", "A FILE,DRIVER('X')", "  END", "  END"});
     static const char controls[] = "A\x01\x02 FILE\x7f,DRIVER('\xff\xfe'),\x00PRE(\x80)\n\t\tRECORD\r\nB\tLONG";
@@ -485,11 +511,46 @@ void tst_DeclarationReader::survivesGarbage()
 // table's serial numbers still come out 1, 2, 3 ... in order.
 void tst_DeclarationReader::survivesRandomLines()
 {
-    static const char *const pieces[] = {
-        "FILE", "RECORD", "GROUP", "END", "KEY", "INDEX", "MEMO", "BLOB", "RELATION", "FILE(",
-        "RELATED_FILE(", "FILE_TO_RELATED_KEY", "LONG", "STRING(", "DRIVER(", "NAME(", "PRE(",
-        "PICTURE(", "MESSAGE(", "AUTO", "DUP", "(", ")", "'", "''", ",", " ", "  ", "!", "!!>",
-        "|", "[", "]", "[FILES]", "[RELATIONS]", "[ALIASES]", "\t", "\xe9", "x", "Label"};
+    static const char *const pieces[] = {"FILE",
+                                         "RECORD",
+                                         "GROUP",
+                                         "END",
+                                         "KEY",
+                                         "INDEX",
+                                         "MEMO",
+                                         "BLOB",
+                                         "RELATION",
+                                         "FILE(",
+                                         "RELATED_FILE(",
+                                         "FILE_TO_RELATED_KEY",
+                                         "LONG",
+                                         "STRING(",
+                                         "DRIVER(",
+                                         "NAME(",
+                                         "PRE(",
+                                         "PICTURE(",
+                                         "MESSAGE(",
+                                         "AUTO",
+                                         "DUP",
+                                         "(",
+                                         ")",
+                                         "'",
+                                         "''",
+                                         ",",
+                                         " ",
+                                         "  ",
+                                         "!",
+                                         "!!>",
+                                         "|",
+                                         "[",
+                                         "]",
+                                         "[FILES]",
+                                         "[RELATIONS]",
+                                         "[ALIASES]",
+                                         "\t",
+                                         "\xe9",
+                                         "x",
+                                         "Label"};
     std::mt19937 random(20240601);
     std::uniform_int_distribution<int> pieceCount(0, 40), piece(0, int(std::size(pieces)) - 1);
     std::uniform_int_distribution<int> byte(0, 255), chance(0, 9);

@@ -32,24 +32,20 @@ void tst_Exporter::initTestCase()
 {
     m_scratch = std::make_unique<test::ScratchDirectory>();
     initialiseGlobals();
-    m_scratch->write("quotes.txd",
-                     "Note FILE,DRIVER('KSAM'),PRE(NOT)\n"
-                     "Record                   RECORD\n"
-                     "NOT:Caf\xe9                   STRING(5)\n"
-                     "                    ,MESSAGE('Say \"hi\", then \\ go'),HELP('a\tb')\n"
-                     "\n"
-                     "[RELATIONS]\n"
-                     "    RELATION,ONE:MANY,UPDATE(CASCADE)\n"
-                     "Note FILE(KeyNote)\n"
-                     "  Line RELATED_FILE(KeyLine)\n"
-                     "      END\n      END\n      END\n");
+    m_scratch->write("quotes.txd", "Note FILE,DRIVER('KSAM'),PRE(NOT)\n"
+                                   "Record                   RECORD\n"
+                                   "NOT:Caf\xe9                   STRING(5)\n"
+                                   "                    ,MESSAGE('Say \"hi\", then \\ go'),HELP('a\tb')\n"
+                                   "\n"
+                                   "[RELATIONS]\n"
+                                   "    RELATION,ONE:MANY,UPDATE(CASCADE)\n"
+                                   "Note FILE(KeyNote)\n"
+                                   "  Line RELATED_FILE(KeyLine)\n"
+                                   "      END\n      END\n      END\n");
     QCOMPARE(test::importWhole("quotes.txd", Layout::Classic)->result(), 1);
 }
 
-void tst_Exporter::cleanupTestCase()
-{
-    m_scratch.reset();
-}
+void tst_Exporter::cleanupTestCase() { m_scratch.reset(); }
 
 void tst_Exporter::writesTables_data()
 {
@@ -59,8 +55,9 @@ void tst_Exporter::writesTables_data()
     // CSV has no escapes: the tab is written as its visible stand-in (JSON escapes it).
     QTest::newRow("csv quotes a value with a quote or comma, doubling its quotes")
         << "Fields"
-        << QString::fromUtf8("FIE:SYSID,FIE:FILEID,FIE:FIELDNAME,FIE:TYPE,FIE:SCREENPICTURE,FIE:MESSAGE,FIE:HELP\r\n"
-                             "1,1,NOT:Café,STRING(5),,\"Say \"\"hi\"\", then \\ go\",a␉b\r\n");
+        << QString::fromUtf8(
+               "FIE:SYSID,FIE:FILEID,FIE:FIELDNAME,FIE:TYPE,FIE:SCREENPICTURE,FIE:MESSAGE,FIE:HELP\r\n"
+               "1,1,NOT:Café,STRING(5),,\"Say \"\"hi\"\", then \\ go\",a␉b\r\n");
     QTest::newRow("csv keeps leading blanks and drops trailing ones")
         << "relations"
         << "REL:SYSID,REL:PARENTFILE,REL:CHILDFILE,REL:PARENTKEY,REL:CHILDKEY,REL:PARENTORDER,"

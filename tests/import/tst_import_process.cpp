@@ -35,7 +35,7 @@ const fs::path kClassicData = fs::path(SCHEMIX_TEST_DATA) / "import" / "classic"
 // both give, NAME.expected.
 const fs::path kBothLayoutsData = fs::path(SCHEMIX_TEST_DATA) / "import" / "both";
 
-} // namespace
+}  // namespace
 
 class tst_ImportProcess : public QObject {
     Q_OBJECT
@@ -79,8 +79,9 @@ void tst_ImportProcess::cleanup()
 {
     // No import shows a message box: its problems are returned, not shown.
     QVERIFY(m_session->prompts().shown.empty());
-    QCOMPARE(FILESOPENCOUNT + FIELDSOPENCOUNT + KEYSOPENCOUNT + KEYFIELDSOPENCOUNT
-                 + RELATIONSOPENCOUNT + TXDOPENCOUNT, 0);
+    QCOMPARE(FILESOPENCOUNT + FIELDSOPENCOUNT + KEYSOPENCOUNT + KEYFIELDSOPENCOUNT + RELATIONSOPENCOUNT
+                 + TXDOPENCOUNT,
+             0);
     QVERIFY(!ImportProcess::isAnyRunning());
     m_session.reset();
 }
@@ -97,9 +98,9 @@ void tst_ImportProcess::goldenDictionaries_data()
         QTest::newRow(entry.path().stem().c_str())
             << QString::fromStdString(entry.path().string()) << QString::fromStdString(expected.string());
     }
-    QTest::newRow("bundled sample")
-        << QStringLiteral(SCHEMIX_SOURCE_DIR "/samples/Test.TXD")
-        << QString::fromStdString((kClassicData / "bundled_sample.expected").string());
+    QTest::newRow("bundled sample") << QStringLiteral(SCHEMIX_SOURCE_DIR "/samples/Test.TXD")
+                                    << QString::fromStdString(
+                                           (kClassicData / "bundled_sample.expected").string());
 }
 
 void tst_ImportProcess::goldenDictionaries()
@@ -127,8 +128,8 @@ void tst_ImportProcess::bothLayoutsGiveOneStore_data()
             continue;
         const std::string name = entry.path().stem().string();
         const QString expected = QString::fromStdString(entry.path().string());
-        for (const auto &[suffix, layout] : {std::pair{".classic.txd", Layout::Classic},
-                                             std::pair{".later.txd", Layout::Declarations}}) {
+        for (const auto &[suffix, layout] :
+             {std::pair{".classic.txd", Layout::Classic}, std::pair{".later.txd", Layout::Declarations}}) {
             const fs::path txd = kBothLayoutsData / (name + suffix);
             QTest::newRow(txd.filename().c_str())
                 << QString::fromStdString(txd.string()) << int(layout) << expected;
@@ -214,12 +215,11 @@ void tst_ImportProcess::autoLayoutChoosesTheReader_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("layout");
-    QTest::newRow("classic columns") << QStringLiteral("Solo FILE,DRIVER('KSAM')\n")
-                                     << int(Layout::Classic);
-    QTest::newRow("later layout")
-        << QStringLiteral("[VERSION2]\n[DICTIONARY]\n[FILES]\nSolo FILE,DRIVER('KSAM'),PRE(SOL)\n"
-                          "Record RECORD\nNumber LONG\nEND\nEND\n")
-        << int(Layout::Declarations);
+    QTest::newRow("classic columns") << QStringLiteral("Solo FILE,DRIVER('KSAM')\n") << int(Layout::Classic);
+    QTest::newRow("later layout") << QStringLiteral(
+        "[VERSION2]\n[DICTIONARY]\n[FILES]\nSolo FILE,DRIVER('KSAM'),PRE(SOL)\n"
+        "Record RECORD\nNumber LONG\nEND\nEND\n")
+                                  << int(Layout::Declarations);
 }
 
 void tst_ImportProcess::autoLayoutChoosesTheReader()
@@ -231,8 +231,7 @@ void tst_ImportProcess::autoLayoutChoosesTheReader()
     QVERIFY(process.start());
     QCOMPARE(int(process.layoutUsed()), layout);
     QVERIFY(process.readFirstLine());
-    while (process.runSlice() == SliceOutcome::Running) {
-    }
+    while (process.runSlice() == SliceOutcome::Running) {}
     process.finish();
     QCOMPARE(process.result(), 1);
     QCOMPARE(process.count(DictTable::Files), 1);
@@ -262,7 +261,7 @@ struct FailingReads {
     store::LineFile::ChunkReader previous;
 };
 
-} // namespace
+}  // namespace
 
 // Between the pass that looks the file through and the end of the import the file is cut short,
 // rewritten or cannot be read: however far the import got, nothing of it is kept.
@@ -317,8 +316,7 @@ void tst_ImportProcess::fileChangedOrUnreadableAfterTheSurveyKeepsTheStore()
         QCOMPARE(process.runSlice(), SliceOutcome::Running);
         fs::resize_file(path, text.size() / 3);
     }
-    while (process.runSlice() == SliceOutcome::Running) {
-    }
+    while (process.runSlice() == SliceOutcome::Running) {}
     process.finish();
     failing.reset();
 
@@ -389,11 +387,11 @@ void tst_ImportProcess::unreadableFileTouchesNothing_data()
     QTest::newRow("blank name") << QStringLiteral("   ") << QStringLiteral("No TXD file was named");
     QTest::newRow("missing file") << QStringLiteral("missing.txd") << QStringLiteral("does not exist");
     QTest::newRow("directory") << QStringLiteral("folder.txd") << QStringLiteral("folder");
-    QTest::newRow("pipe, which would block the first read") << QStringLiteral("pipe.txd")
-                                                             << QStringLiteral("not a plain file");
+    QTest::newRow("pipe, which would block the first read")
+        << QStringLiteral("pipe.txd") << QStringLiteral("not a plain file");
     QTest::newRow("unreadable file") << QStringLiteral("locked.txd") << QStringLiteral("Permission denied");
-    QTest::newRow("a file in a folder this user may not enter") << QStringLiteral("closed/a.txd")
-                                                                << QStringLiteral("Permission denied");
+    QTest::newRow("a file in a folder this user may not enter")
+        << QStringLiteral("closed/a.txd") << QStringLiteral("Permission denied");
     // Reading the store as text would drop the locks SQLite holds on it.
     const QString isStore = QStringLiteral("it is the dictionary store Schemix.sqlite");
     QTest::newRow("the store itself") << QStringLiteral("Schemix.sqlite") << isStore;
@@ -412,14 +410,14 @@ void tst_ImportProcess::unreadableFileTouchesNothing()
     fs::create_directory(m_session->directory().file("closed"));
     m_session->directory().write("closed/a.txd", "A FILE,DRIVER('KSAM')\n");
     fs::permissions(m_session->directory().file("closed"), fs::perms::none);
-    const auto reopen = qScopeGuard([&] {
-        fs::permissions(m_session->directory().file("closed"), fs::perms::owner_all);
-    });
+    const auto reopen = qScopeGuard(
+        [&] { fs::permissions(m_session->directory().file("closed"), fs::perms::owner_all); });
     if ((name == QLatin1String("locked.txd") || name.startsWith(u"closed/")) && ::geteuid() == 0)
         QSKIP("the superuser reads every file");
 
     QCOMPARE(importWhole((kClassicData / "one_line.txd").string())->result(), 1);
-    fs::create_hard_link(m_session->directory().file("Schemix.sqlite"), m_session->directory().file("hard.txd"));
+    fs::create_hard_link(m_session->directory().file("Schemix.sqlite"),
+                         m_session->directory().file("hard.txd"));
     fs::create_symlink("Schemix.sqlite", m_session->directory().file("link.txd"));
     const std::string before = exportedTables();
     const std::string storeBytes = test::readFile(m_session->directory().file("Schemix.sqlite"));
@@ -452,12 +450,13 @@ void tst_ImportProcess::fileThatIsNoDictionaryTouchesNothing_data()
     for (char &byte : noise)
         byte = static_cast<char>(random());
     QTest::newRow("random bytes") << QByteArray::fromStdString(noise) << Layout::Auto << false << QString();
-    QTest::newRow("a letter")
-        << QByteArray("Dear reader,\n\nplease find the [FILES] we spoke about attached; the\n"
-                      "RECORD of the meeting follows.\n\nKind regards\n")
-        << Layout::Auto << true << QString();
+    QTest::newRow("a letter") << QByteArray(
+        "Dear reader,\n\nplease find the [FILES] we spoke about attached; the\n"
+        "RECORD of the meeting follows.\n\nKind regards\n")
+                              << Layout::Auto << true << QString();
     QTest::newRow("blank lines only") << QByteArray("\n  \r\n\t\n") << Layout::Auto << true << QString();
-    QTest::newRow("200 KB without a line end") << QByteArray(200 * 1024, 'x') << Layout::Auto << true << QString();
+    QTest::newRow("200 KB without a line end")
+        << QByteArray(200 * 1024, 'x') << Layout::Auto << true << QString();
     // A key line outside any file is a record to the column rules only.
     QTest::newRow("declarations asked for a file only the column rules read")
         << QByteArray("ByName               KEY(NAM:Name)\n\n") << Layout::Declarations << false << QString();
@@ -509,8 +508,7 @@ void tst_ImportProcess::secondConcurrentImportIsRefused()
     QVERIFY(!second.start());
     QVERIFY(second.problem().starts_with("An import is already running"));
 
-    while (first.runSlice() == SliceOutcome::Running) {
-    }
+    while (first.runSlice() == SliceOutcome::Running) {}
     first.finish();
     QCOMPARE(first.result(), 1);
     QCOMPARE(first.count(DictTable::Files), 13);

@@ -18,10 +18,7 @@ using namespace schemix::import;
 
 namespace {
 
-QByteArray bytes(const std::string &text)
-{
-    return QByteArray::fromStdString(text);
-}
+QByteArray bytes(const std::string &text) { return QByteArray::fromStdString(text); }
 
 QByteArray field(const char *label, const char *type, int column = 28)
 {
@@ -29,10 +26,7 @@ QByteArray field(const char *label, const char *type, int column = 28)
 }
 
 // An attribute line of the column rules: the attributes from column 22.
-QByteArray attributes(const char *text)
-{
-    return bytes(test::at({{22, text}}));
-}
+QByteArray attributes(const char *text) { return bytes(test::at({{22, text}})); }
 
 const QByteArray kRecord = "Record                   RECORD";
 const QByteArray kBlockEnd = "                         END";
@@ -184,7 +178,7 @@ QStringList dictionaries(const QString &directory, const QString &pattern)
     return paths;
 }
 
-} // namespace
+}  // namespace
 
 class tst_LayoutChooser : public QObject {
     Q_OBJECT
@@ -248,15 +242,13 @@ void tst_LayoutChooser::choosesByContent_data()
     QTest::newRow("later: the base dictionary") << joined(kLater) << true;
     QTest::newRow("later: CRLF line ends") << joined(kLater, "\r\n") << true;
     QTest::newRow("later: lone CR line ends") << joined(kLater, "\r") << true;
-    QTest::newRow("later: without the headers, subsections and !!> lists")
-        << joined([] {
-               QByteArrayList lines;
-               for (const QByteArray &line : kLater)
-                   if (!line.startsWith("[V") && !line.startsWith("[L") && !line.startsWith("!"))
-                       lines << line;
-               return lines;
-           }())
-        << true;
+    QTest::newRow("later: without the headers, subsections and !!> lists") << joined([] {
+        QByteArrayList lines;
+        for (const QByteArray &line : kLater)
+            if (!line.startsWith("[V") && !line.startsWith("[L") && !line.startsWith("!"))
+                lines << line;
+        return lines;
+    }()) << true;
     QTest::newRow("later: Record lines in the classic columns")
         << joined(substituted(kLater, "Record RECORD,PRE()", kRecord)) << true;
     QTest::newRow("later: fields only, no keys and no relations")
@@ -266,11 +258,9 @@ void tst_LayoutChooser::choosesByContent_data()
     QTest::newRow("later: prefixes of four and five letters")
         << joined(substituted(substituted(substituted(kLater, "DEP", "DEPO1"), "CRT", "CRAT"), "TRK", "TRUCK"))
         << true;
-    QTest::newRow("later: tabs after the labels, a declaration continued with |")
-        << joined(replaced(substituted(kLater, " STRING", "\tSTRING"),
-                           "Crate FILE,DRIVER('DRVX'),PRE(CRT),RECLAIM",
-                           {"Crate FILE,DRIVER('DRVX'), |", "     PRE(CRT),RECLAIM"}))
-        << true;
+    QTest::newRow("later: tabs after the labels, a declaration continued with |") << joined(
+        replaced(substituted(kLater, " STRING", "\tSTRING"), "Crate FILE,DRIVER('DRVX'),PRE(CRT),RECLAIM",
+                 {"Crate FILE,DRIVER('DRVX'), |", "     PRE(CRT),RECLAIM"})) << true;
 
     // Lines longer than the chooser's buffer, and a dictionary of more than a megabyte.
     QTest::newRow("classic: after a line longer than the buffer")

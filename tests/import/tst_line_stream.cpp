@@ -54,7 +54,7 @@ std::string madeLine(std::size_t length, int seed)
     return line;
 }
 
-} // namespace
+}  // namespace
 
 class tst_LineStream : public QObject {
     Q_OBJECT
@@ -96,8 +96,7 @@ void tst_LineStream::cutsLikeTheLineFile_data()
             bytes += madeLine(lengths[random() % std::size(lengths)], int(bytes.size()));
             bytes += ends[random() % 3];
         }
-        QTest::newRow(qPrintable(QStringLiteral("random mix %1").arg(mix)))
-            << QByteArray::fromStdString(bytes);
+        QTest::newRow(qPrintable(QStringLiteral("random mix %1").arg(mix))) << QByteArray::fromStdString(bytes);
     }
 }
 

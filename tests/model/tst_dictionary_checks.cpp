@@ -37,13 +37,14 @@ QByteArrayList described(const model::DictionaryChecks &checks)
     return lines;
 }
 
-} // namespace
+}  // namespace
 
 void tst_DictionaryChecks::findsWhatCannotBeCarried_data()
 {
     QTest::addColumn<QByteArray>("txd");
     QTest::addColumn<QByteArrayList>("findings");
-    QTest::newRow("every type and failure") << QByteArray("writers/every_type.txd")
+    QTest::newRow("every type and failure")
+        << QByteArray("writers/every_type.txd")
         << QByteArrayList{
                "Empty: no primary key",
                "Item.ITM:Lost blocks: the type it names is not in the dictionary",
@@ -61,14 +62,16 @@ void tst_DictionaryChecks::findsWhatCannotBeCarried_data()
                "relation 5 blocks: the file Nowhere is not in the dictionary",
                "relation 6 blocks: the key ITM:KeyNone is not a key of Item",
            };
-    QTest::newRow("autonumbering beyond one whole number") << QByteArray("writers/key_rules.txd")
+    QTest::newRow("autonumbering beyond one whole number")
+        << QByteArray("writers/key_rules.txd")
         << QByteArrayList{
                "Ledger.KeyEntry: autonumbered within its first component, not carried over",
                "Tally.KeyRef: autonumbered, but TAL:Ref holds no single whole number, not carried over",
                "relation 3: the fields TAL:Ref (STRING(6)) and LED:Voucher (STRING(8)) are declared with different types",
            };
     // Numbers of any type join (nothing blocks), but a reader is told where the types differ.
-    QTest::newRow("mixed number types") << QByteArray("writers/mixed_numbers.txd")
+    QTest::newRow("mixed number types")
+        << QByteArray("writers/mixed_numbers.txd")
         << QByteArrayList{
                "relation 2: the fields GRA:ChiNo (DECIMAL(3)) and CHI:ChiNo (DECIMAL(4)) are declared with different types",
                "relation 3: the fields CHI:ChiNo (DECIMAL(4)) and PAR:ParNo (LONG) are declared with different types",

@@ -66,12 +66,15 @@ void tst_StoreReader::resolvesLongPrefixes_data()
     QTest::addColumn<QString>("txd");
     QTest::addColumn<QString>("sql");  // run on the store before it is read
     for (const char *layout : {"classic", "later"}) {
-        const QString txd = QString::fromStdString(test::dataFile(std::string("import/") + layout
-                                                                  + "/long_prefixes.txd").string());
-        QTest::newRow(qPrintable(QStringLiteral("%1, as imported").arg(QLatin1String(layout)))) << txd << QString();
-        QTest::newRow(qPrintable(QStringLiteral("%1, prefixes inferred without the side table").arg(QLatin1String(layout))))
+        const QString txd = QString::fromStdString(
+            test::dataFile(std::string("import/") + layout + "/long_prefixes.txd").string());
+        QTest::newRow(qPrintable(QStringLiteral("%1, as imported").arg(QLatin1String(layout))))
+            << txd << QString();
+        QTest::newRow(qPrintable(
+            QStringLiteral("%1, prefixes inferred without the side table").arg(QLatin1String(layout))))
             << txd << "DROP TABLE FilePrefixes";
-        QTest::newRow(qPrintable(QStringLiteral("%1, a side table that no longer fits").arg(QLatin1String(layout))))
+        QTest::newRow(
+            qPrintable(QStringLiteral("%1, a side table that no longer fits").arg(QLatin1String(layout))))
             << txd << "UPDATE FilePrefixes SET PREFIX = 'XYZW', NAME = 'Gone'";
     }
 }

@@ -32,7 +32,7 @@ DictionaryNames sample(bool withKeptPrefix = false)
     names.addField(3, 31, "Monto");
     names.addField(4, 40, "ALUM:Id");  // a label written with its prefix
     names.addField(5, 50, "Id");
-    names.addField(9, 90, "Stray");    // a file that is not there
+    names.addField(9, 90, "Stray");  // a file that is not there
     names.addKey(1, 1, 10, "KeyInscripcion");
     names.addKey(2, 2, 20, "KeyCurso");
     names.addKey(3, 3, 30, "KeyNumero");
@@ -49,7 +49,7 @@ DictionaryNames sample(bool withKeptPrefix = false)
     return names;
 }
 
-} // namespace
+}  // namespace
 
 class tst_DictionaryNames : public QObject {
     Q_OBJECT
@@ -69,18 +69,30 @@ void tst_DictionaryNames::resolvesWithinTheFile_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("isKey");
     QTest::addColumn<int>("expected");  // -1: none
-    QTest::newRow("a four-letter prefix") << "Inscripcion" << "CUR1:IDINSCRIPCION" << false << 10;
-    QTest::newRow("a five-letter prefix") << "curso" << "CURSO:IdCurso" << false << 20;
-    QTest::newRow("descending, other case") << "INSCRIPCION" << " -cur1:monto " << false << 11;
-    QTest::newRow("ascending sign, no prefix") << "Cuenta" << "+Numero" << false << 30;
-    QTest::newRow("the same label in another file is that file's") << "Curso" << "CUR1:Monto" << false << 21;
-    QTest::newRow("a label stored with its prefix") << "Alumno" << "ALUM:Id" << false << 40;
-    QTest::newRow("and without it") << "Alumno" << "Id" << false << 40;
-    QTest::newRow("a field of another file only") << "Cuenta" << "CUR1:IdInscripcion" << false << -1;
-    QTest::newRow("a relation's file text with blanks in front") << "   Cuenta" << "CUR:ByMonto" << true << 31;
-    QTest::newRow("a relation key with a long prefix") << "Inscripcion" << "CUR1:KeyInscripcion" << true << 10;
-    QTest::newRow("a key of another file") << "Curso" << "KeyInscripcion" << true << -1;
-    QTest::newRow("a file not in the dictionary") << "Profesor" << "Id" << false << -1;
+    QTest::newRow("a four-letter prefix") << "Inscripcion"
+                                          << "CUR1:IDINSCRIPCION" << false << 10;
+    QTest::newRow("a five-letter prefix") << "curso"
+                                          << "CURSO:IdCurso" << false << 20;
+    QTest::newRow("descending, other case") << "INSCRIPCION"
+                                            << " -cur1:monto " << false << 11;
+    QTest::newRow("ascending sign, no prefix") << "Cuenta"
+                                               << "+Numero" << false << 30;
+    QTest::newRow("the same label in another file is that file's") << "Curso"
+                                                                   << "CUR1:Monto" << false << 21;
+    QTest::newRow("a label stored with its prefix") << "Alumno"
+                                                    << "ALUM:Id" << false << 40;
+    QTest::newRow("and without it") << "Alumno"
+                                    << "Id" << false << 40;
+    QTest::newRow("a field of another file only") << "Cuenta"
+                                                  << "CUR1:IdInscripcion" << false << -1;
+    QTest::newRow("a relation's file text with blanks in front") << "   Cuenta"
+                                                                 << "CUR:ByMonto" << true << 31;
+    QTest::newRow("a relation key with a long prefix") << "Inscripcion"
+                                                       << "CUR1:KeyInscripcion" << true << 10;
+    QTest::newRow("a key of another file") << "Curso"
+                                           << "KeyInscripcion" << true << -1;
+    QTest::newRow("a file not in the dictionary") << "Profesor"
+                                                  << "Id" << false << -1;
 }
 
 void tst_DictionaryNames::resolvesWithinTheFile()
@@ -103,7 +115,7 @@ void tst_DictionaryNames::settlesWholePrefixes()
     QCOMPARE(inferred.wholePrefix(100), std::string_view("CUR1"));  // the first spelling met
     QCOMPARE(inferred.wholePrefix(101), std::string_view("CURSO"));
     QCOMPARE(inferred.wholePrefix(102), std::string_view("CUR"));
-    QCOMPARE(inferred.wholePrefix(103), std::string_view("ALUM"));   // from the field's label
+    QCOMPARE(inferred.wholePrefix(103), std::string_view("ALUM"));  // from the field's label
     QCOMPARE(inferred.wholePrefix(104), std::string_view());
     const DictionaryNames kept = sample(true);
     QCOMPARE(kept.wholePrefix(102), std::string_view("CUE7"));  // what the import kept wins
@@ -144,8 +156,9 @@ void tst_DictionaryNames::sideTableOnlyWhileItFits()
     const auto none = filePrefixes(db, problem);
     QVERIFY2(none && none->empty(), problem.message.c_str());
 
-    QVERIFY(replaceFilePrefixes(db, {{1, "Inscripcion", "CUR1"}, {2, "Curso", "CURSO"}, {3, "Cuenta", "CUR2"}, {4, "Gone", "GON"}},
-                                problem));
+    QVERIFY(replaceFilePrefixes(
+        db, {{1, "Inscripcion", "CUR1"}, {2, "Curso", "CURSO"}, {3, "Cuenta", "CUR2"}, {4, "Gone", "GON"}},
+        problem));
     QVERIFY(db.exec("UPDATE Files SET NAME = 'Curso2' WHERE SYSID = 2"));
     const auto fitting = filePrefixes(db, problem);
     QVERIFY2(fitting, problem.message.c_str());

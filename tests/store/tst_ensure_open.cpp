@@ -133,13 +133,17 @@ private:
     bool m_open = false;
 };
 
-} // namespace
+}  // namespace
 
 class tst_EnsureOpen : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { schemix::test::failOnUnexpectedWarnings(); initialiseGlobals(); }
+    void init()
+    {
+        schemix::test::failOnUnexpectedWarnings();
+        initialiseGlobals();
+    }
     void cleanup()
     {
         closeEveryTable();
@@ -182,19 +186,22 @@ void tst_EnsureOpen::warningTexts_data()
     QTest::newRow("3") << 3 << 5 << driverText << QByteArray("Key Rebuild Error")
                        << "Error: (Access Denied (5)) repairing key for Schemix\\!Keys" + end
                        << QByteArray("Error Rebuilding Key!");
-    QTest::newRow("4, driver text and code for 90") << 4 << 90 << driverText << QByteArray("File Creation Error")
-                       << "Error: (disk I/O error (1290)) creating Schemix\\!Keys" + end
-                       << QByteArray("File Creation Error!");
-    QTest::newRow("4, error text cut to 150 characters") << 4 << 90 << QByteArray(160, 'x')
-                       << QByteArray("File Creation Error")
-                       << "Error: (" + QByteArray(150, 'x') + ") creating Schemix\\!Keys" + end
-                       << QByteArray("File Creation Error!");
-    QTest::newRow("5, no blank after file:") << 5 << 2 << driverText << QByteArray("File Creation Error")
-                       << "Error: (File Not Found (2)) opening created file:Schemix\\!Keys" + end
-                       << QByteArray("File Creation Error!");
-    QTest::newRow("30 returns OK") << 30 << 32 << driverText << QByteArray("File Access Error")
-                       << QByteArray("File (Schemix\\!Keys) could not be opened.  Error: File Is Locked (32).")
-                       << QByteArray();
+    QTest::newRow("4, driver text and code for 90")
+        << 4 << 90 << driverText << QByteArray("File Creation Error")
+        << "Error: (disk I/O error (1290)) creating Schemix\\!Keys" + end
+        << QByteArray("File Creation Error!");
+    QTest::newRow("4, error text cut to 150 characters")
+        << 4 << 90 << QByteArray(160, 'x') << QByteArray("File Creation Error")
+        << "Error: (" + QByteArray(150, 'x') + ") creating Schemix\\!Keys" + end
+        << QByteArray("File Creation Error!");
+    QTest::newRow("5, no blank after file:")
+        << 5 << 2 << driverText << QByteArray("File Creation Error")
+        << "Error: (File Not Found (2)) opening created file:Schemix\\!Keys" + end
+        << QByteArray("File Creation Error!");
+    QTest::newRow("30 returns OK")
+        << 30 << 32 << driverText << QByteArray("File Access Error")
+        << QByteArray("File (Schemix\\!Keys) could not be opened.  Error: File Is Locked (32).")
+        << QByteArray();
 }
 
 void tst_EnsureOpen::warningTexts()
@@ -210,7 +217,8 @@ void tst_EnsureOpen::warningTexts()
     std::string exited;
     int pressed = 0;
     try {
-        pressed = SHOWWARNING(static_cast<Warning>(number), "Schemix\\!Keys     ");  // trailing blanks are not shown
+        pressed = SHOWWARNING(static_cast<Warning>(number),
+                              "Schemix\\!Keys     ");  // trailing blanks are not shown
     } catch (const runtime::ProgramHalted &halted) {
         exited = halted.exitMessage;
     }
@@ -231,7 +239,7 @@ void tst_EnsureOpen::everyOpeningOutcome_data()
     QTest::addColumn<QList<int>>("opens");  // the codes of the successive openings
     QTest::addColumn<int>("createCode");
     QTest::addColumn<int>("buildCode");
-    QTest::addColumn<int>("answer");        // to the rebuild question, when there is one
+    QTest::addColumn<int>("answer");  // to the rebuild question, when there is one
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QStringList>("texts");  // of the warnings shown, in order
     QTest::addColumn<QString>("exitMessage");
@@ -253,19 +261,17 @@ void tst_EnsureOpen::everyOpeningOutcome_data()
     const QStringList open = list({"open 66"});
     row("0 returns", true, {0}, 0, 0, yes, open, {}, "");
     row("52 returns", true, {52}, 0, 0, yes, open, {}, "");
-    row("2 creates and opens again", true, {2, 0}, 0, 0, yes, list({"open 66", "create", "open 66"}),
-        {}, "");
+    row("2 creates and opens again", true, {2, 0}, 0, 0, yes, list({"open 66", "create", "open 66"}), {}, "");
     row("2, creating fails: warning 4", true, {2}, 5, 0, yes, list({"open 66", "create"}),
         list({"Error: (Access Denied (5)) creating Probe" + end}), "File Creation Error!");
     row("2, the created file does not open: warning 5", true, {2, 32}, 0, 0, yes,
         list({"open 66", "create", "open 66"}),
         list({"Error: (File Is Locked (32)) opening created file:Probe" + end}), "File Creation Error!");
-    row("46, Yes rebuilds and opens again", true, {46, 0}, 0, 0, yes,
-        list({"open 66", "build", "open 66"}), list({rebuild}), "");
+    row("46, Yes rebuilds and opens again", true, {46, 0}, 0, 0, yes, list({"open 66", "build", "open 66"}),
+        list({rebuild}), "");
     row("46, No ends the program", true, {46}, 0, 0, no, open, list({rebuild}), "Invalid Key!");
     row("46, the rebuild fails: warning 3", true, {46}, 0, 5, yes, list({"open 66", "build"}),
-        list({rebuild, "Error: (Access Denied (5)) repairing key for Probe" + end}),
-        "Error Rebuilding Key!");
+        list({rebuild, "Error: (Access Denied (5)) repairing key for Probe" + end}), "Error Rebuilding Key!");
     row("46, opening after the rebuild fails: warning 30", true, {46, 32}, 0, 0, yes,
         list({"open 66", "build", "open 66"}),
         list({rebuild, "File (Probe) could not be opened.  Error: File Is Locked (32)."}), "Disk Error");
@@ -457,9 +463,9 @@ void tst_EnsureOpen::directoryThisUserMayNotWrite()
         test::ScriptedPrompts prompts;
         const std::string exitMessage = ensureOpen(Files());
         const bool told = prompts.shown.size() == 1
-            && prompts.shown[0].text
-                == "Error: (Access Denied (5)) creating Schemix\\!Files.  Press OK to end this "
-                   "application.";
+                          && prompts.shown[0].text
+                                 == "Error: (Access Denied (5)) creating Schemix\\!Files.  Press OK to end this "
+                                    "application.";
         _exit(told && exitMessage == "File Creation Error!" ? 0 : 1);
     }
     int status = 0;
@@ -492,8 +498,8 @@ void tst_EnsureOpen::storeFileOfAnotherKind()
 
 void tst_EnsureOpen::missingTxdIsNotCreated_data()
 {
-    QTest::addColumn<QByteArray>("name");    // the bytes of TXDFILENAME
-    QTest::addColumn<QByteArray>("shown");   // UTF-8
+    QTest::addColumn<QByteArray>("name");   // the bytes of TXDFILENAME
+    QTest::addColumn<QByteArray>("shown");  // UTF-8
     QTest::newRow("plain name") << QByteArray("Missing.TXD") << QByteArray("Missing.TXD");
     QTest::newRow("Windows-1252 name is decoded") << QByteArray("Caf\xE9.TXD") << QByteArray("Caf\xC3\xA9.TXD");
     QTest::newRow("UTF-8 name stays") << QByteArray("Caf\xC3\xA9.TXD") << QByteArray("Caf\xC3\xA9.TXD");
@@ -510,7 +516,7 @@ void tst_EnsureOpen::missingTxdIsNotCreated()
     QCOMPARE(prompts.shown.size(), std::size_t(1));
     QCOMPARE(prompts.shown[0].caption, std::string("File Creation Error"));
     QCOMPARE(prompts.shown[0].text, "Error: (Access Denied (5)) creating " + shown.toStdString()
-                 + ".  Press OK to end this application.");
+                                        + ".  Press OK to end this application.");
     QVERIFY(std::filesystem::is_empty(dir.path()));  // nothing was created
 }
 
@@ -519,13 +525,13 @@ void tst_EnsureOpen::fullLengthTxdNameIsShownWhole()
     test::ScratchDirectory dir;
     std::filesystem::create_directory(dir.file("d"));
     const std::string name = "d/" + std::string(58, 'x') + ".TXD";  // 64 characters
-    std::filesystem::create_directory(dir.file(name));             // a directory cannot be read
+    std::filesystem::create_directory(dir.file(name));              // a directory cannot be read
     TXDFILENAME = name;
     test::ScriptedPrompts prompts;
     QCOMPARE(ensureOpen(TXD()), std::string("Disk Error"));
     QCOMPARE(prompts.shown.size(), std::size_t(1));
-    QCOMPARE(prompts.shown[0].text, "File (" + name + ") could not be opened.  Error: "
-                 + std::strerror(EISDIR) + " (" + std::to_string(EISDIR) + ").");
+    QCOMPARE(prompts.shown[0].text, "File (" + name + ") could not be opened.  Error: " + std::strerror(EISDIR)
+                                        + " (" + std::to_string(EISDIR) + ").");
 }
 
 void tst_EnsureOpen::openCountsShareOneOpen()

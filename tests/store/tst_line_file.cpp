@@ -33,21 +33,18 @@ void tst_LineFile::readsLines_data()
     QTest::addColumn<QList<QByteArray>>("lines");
     QTest::addColumn<QList<qint64>>("counts");
     const QByteArray long301 = QByteArray(300, 'a') + 'Z';
-    QTest::newRow("LF") << QByteArray("one\ntwo\n") << QList<QByteArray>{"one", "two"}
-                        << QList<qint64>{4, 4};
-    QTest::newRow("CRLF counts both bytes") << QByteArray("one\r\ntwo\r\n")
-                                            << QList<QByteArray>{"one", "two"} << QList<qint64>{5, 5};
-    QTest::newRow("lone CR ends a line") << QByteArray("one\rtwo\r\rend")
-                                         << QList<QByteArray>{"one", "two", "", "end"}
-                                         << QList<qint64>{4, 4, 1, 3};
-    QTest::newRow("last line without newline") << QByteArray("one\nlast")
-                                               << QList<QByteArray>{"one", "last"} << QList<qint64>{4, 4};
+    QTest::newRow("LF") << QByteArray("one\ntwo\n") << QList<QByteArray>{"one", "two"} << QList<qint64>{4, 4};
+    QTest::newRow("CRLF counts both bytes")
+        << QByteArray("one\r\ntwo\r\n") << QList<QByteArray>{"one", "two"} << QList<qint64>{5, 5};
+    QTest::newRow("lone CR ends a line")
+        << QByteArray("one\rtwo\r\rend") << QList<QByteArray>{"one", "two", "", "end"}
+        << QList<qint64>{4, 4, 1, 3};
+    QTest::newRow("last line without newline")
+        << QByteArray("one\nlast") << QList<QByteArray>{"one", "last"} << QList<qint64>{4, 4};
     QTest::newRow("empty file has no line") << QByteArray() << QList<QByteArray>{} << QList<qint64>{};
-    QTest::newRow("empty lines") << QByteArray("\n\r\n") << QList<QByteArray>{"", ""}
-                                 << QList<qint64>{1, 2};
+    QTest::newRow("empty lines") << QByteArray("\n\r\n") << QList<QByteArray>{"", ""} << QList<qint64>{1, 2};
     QTest::newRow("301 bytes: the record holds 300, the line all")
-        << QByteArray(long301 + "\nnext\n") << QList<QByteArray>{long301, "next"}
-        << QList<qint64>{302, 5};
+        << QByteArray(long301 + "\nnext\n") << QList<QByteArray>{long301, "next"} << QList<qint64>{302, 5};
 }
 
 void tst_LineFile::readsLines()

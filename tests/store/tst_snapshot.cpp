@@ -38,7 +38,7 @@ QStringList filesOf(Snapshot &snapshot, const KeyDef &key = tables::files().prim
     return read ? files : QStringList{QStringLiteral("read failed")};
 }
 
-} // namespace
+}  // namespace
 
 class tst_Snapshot : public QObject {
     Q_OBJECT
@@ -102,7 +102,9 @@ void tst_Snapshot::readsOneStateOfTheStore()
     QCOMPARE(filesOf(*snapshot), first);
     QVERIFY(snapshot->stillWhole());
     snapshot.reset();
-    QCOMPARE(QString::fromStdString(sqlOnStore("SELECT group_concat(NAME) FROM (SELECT NAME FROM Files ORDER BY SYSID)")), u"Gamma,alpha,beta"_s);
+    QCOMPARE(QString::fromStdString(
+                 sqlOnStore("SELECT group_concat(NAME) FROM (SELECT NAME FROM Files ORDER BY SYSID)")),
+             u"Gamma,alpha,beta"_s);
 }
 
 void tst_Snapshot::checksTheTablesItReadsFirst_data()
@@ -110,12 +112,15 @@ void tst_Snapshot::checksTheTablesItReadsFirst_data()
     QTest::addColumn<QByteArray>("change");
     QTest::addColumn<QByteArray>("error");
     QTest::newRow("sound") << QByteArray() << QByteArray();
-    QTest::newRow("other columns") << QByteArray("ALTER TABLE Keys RENAME COLUMN KEYNAME TO LABEL")
-                                   << QByteArray("File (Schemix\\!Keys) could not be opened.  Error: Invalid Record Declaration (47).");
-    QTest::newRow("an index dropped") << QByteArray("DROP INDEX Fields_FIELDNAMEKEY")
-                                      << QByteArray("File (Schemix\\!Fields) could not be opened.  Error: Invalid Key File (46).");
-    QTest::newRow("a table missing") << QByteArray("DROP TABLE Relations")
-                                     << QByteArray("File (Schemix\\!Relations) could not be opened.  Error: File Not Found (2).");
+    QTest::newRow("other columns")
+        << QByteArray("ALTER TABLE Keys RENAME COLUMN KEYNAME TO LABEL")
+        << QByteArray("File (Schemix\\!Keys) could not be opened.  Error: Invalid Record Declaration (47).");
+    QTest::newRow("an index dropped")
+        << QByteArray("DROP INDEX Fields_FIELDNAMEKEY")
+        << QByteArray("File (Schemix\\!Fields) could not be opened.  Error: Invalid Key File (46).");
+    QTest::newRow("a table missing")
+        << QByteArray("DROP TABLE Relations")
+        << QByteArray("File (Schemix\\!Relations) could not be opened.  Error: File Not Found (2).");
 }
 
 void tst_Snapshot::checksTheTablesItReadsFirst()
@@ -175,8 +180,8 @@ void tst_Snapshot::readsOnAWorkerThreadBesideTheProgramsConnection()
     int workerError = -1;
     bool missingRefused = false;
     std::thread worker([&] {
-        const std::unique_ptr<Snapshot> snapshot
-            = Snapshot::open(storeFileName(), &problem, Snapshot::Use::Worker);
+        const std::unique_ptr<Snapshot> snapshot = Snapshot::open(storeFileName(), &problem,
+                                                                  Snapshot::Use::Worker);
         if (snapshot)
             read = filesOf(*snapshot);
         missingRefused = Snapshot::open("missing.sqlite", nullptr, Snapshot::Use::Worker) == nullptr;

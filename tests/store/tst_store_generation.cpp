@@ -27,7 +27,7 @@ struct Told {
 
 enum class StreamEnd { Commit, Rollback, TableFlush, ProgramEnds };
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(StreamEnd)
 
@@ -35,7 +35,11 @@ class tst_StoreGeneration : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { schemix::test::failOnUnexpectedWarnings(); initialiseGlobals(); }
+    void init()
+    {
+        schemix::test::failOnUnexpectedWarnings();
+        initialiseGlobals();
+    }
     void cleanup() { closeEveryTable(); }
 
     void everyEndOfAStreamRaisesTheGeneration_data();

@@ -16,8 +16,8 @@
 
 using namespace schemix;
 using namespace schemix::store;
-using test::createEveryTable;
 using test::closeEveryTable;
+using test::createEveryTable;
 using test::dictionaryTables;
 using test::missingIndexes;
 using test::sqlOnStore;
@@ -47,21 +47,21 @@ bool runInChild(const std::function<bool()> &work)
     if (child == 0)
         _exit(work() ? 0 : 1);
     int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)
-        && WEXITSTATUS(status) == 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-} // namespace
+}  // namespace
 
 class tst_StreamKeys : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { schemix::test::failOnUnexpectedWarnings(); initialiseGlobals(); }
-    void cleanup()
+    void init()
     {
-        closeEveryTable();
+        schemix::test::failOnUnexpectedWarnings();
+        initialiseGlobals();
     }
+    void cleanup() { closeEveryTable(); }
 
     void unflushedStreamKeepsPreviousRecordsAndKeys_data();
     void unflushedStreamKeepsPreviousRecordsAndKeys();

@@ -22,17 +22,18 @@ void fillFile(std::int16_t sysid, std::string_view name)
     FIL.NAME = name;
 }
 
-} // namespace
+}  // namespace
 
 class tst_Table : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { schemix::test::failOnUnexpectedWarnings(); initialiseGlobals(); }
-    void cleanup()
+    void init()
     {
-        closeEveryTable();
+        schemix::test::failOnUnexpectedWarnings();
+        initialiseGlobals();
     }
+    void cleanup() { closeEveryTable(); }
 
     void textsArePaddedAndCut_data();
     void textsArePaddedAndCut();
@@ -84,7 +85,8 @@ void tst_Table::bytesAndLeadingBlanksSurviveTheStore()
     clearRecord(FIE);
     FIE.SYSID = 7;
     FIE.FILEID = -3;
-    FIE.FIELDNAME = "  Stra\xDF" "e\x80";  // Windows-1252 bytes, not UTF-8
+    FIE.FIELDNAME = "  Stra\xDF"
+                    "e\x80";  // Windows-1252 bytes, not UTF-8
     QCOMPARE(Fields().add(), 0);
     const FieldsRecord written = FIE;
     clearRecord(FIE);
@@ -141,11 +143,11 @@ void tst_Table::openingChecks_data()
     QTest::addColumn<int>("expected");
     const QByteArray none;
     QTest::newRow("sound store opens") << none << false << none << 0;
-    QTest::newRow("table missing") << QByteArray("DROP TABLE Files; CREATE TABLE Other(x)") << false
-                                   << none << ErrorCode::NotFound;
-    QTest::newRow("other columns")
-        << QByteArray("DROP TABLE Files; CREATE TABLE Files(SYSID INTEGER PRIMARY KEY, NAME TEXT)")
-        << false << none << ErrorCode::BadDeclaration;
+    QTest::newRow("table missing") << QByteArray("DROP TABLE Files; CREATE TABLE Other(x)") << false << none
+                                   << ErrorCode::NotFound;
+    QTest::newRow("other columns") << QByteArray(
+        "DROP TABLE Files; CREATE TABLE Files(SYSID INTEGER PRIMARY KEY, NAME TEXT)")
+                                   << false << none << ErrorCode::BadDeclaration;
     QTest::newRow("column of another type")
         << QByteArray("ALTER TABLE Files RENAME COLUMN OEM TO X; ALTER TABLE Files ADD COLUMN OEM INTEGER;"
                       "ALTER TABLE Files DROP COLUMN X")
@@ -159,11 +161,11 @@ void tst_Table::openingChecks_data()
     QTest::newRow("index missing") << QByteArray("DROP INDEX Files_FILENAMEKEY") << false << none
                                    << ErrorCode::BadKeys;
     QTest::newRow("index on other columns")
-        << QByteArray("DROP INDEX Files_FILENAMEKEY; CREATE INDEX Files_FILENAMEKEY ON Files(PRE)")
-        << false << none << ErrorCode::BadKeys;
-    QTest::newRow("index without case-blind compare")
-        << QByteArray("DROP INDEX Files_FILENAMEKEY; CREATE INDEX Files_FILENAMEKEY ON Files(NAME COLLATE BINARY, SYSID)")
-        << false << none << ErrorCode::BadKeys;
+        << QByteArray("DROP INDEX Files_FILENAMEKEY; CREATE INDEX Files_FILENAMEKEY ON Files(PRE)") << false
+        << none << ErrorCode::BadKeys;
+    QTest::newRow("index without case-blind compare") << QByteArray(
+        "DROP INDEX Files_FILENAMEKEY; CREATE INDEX Files_FILENAMEKEY ON Files(NAME COLLATE BINARY, SYSID)")
+                                                      << false << none << ErrorCode::BadKeys;
     QTest::newRow("empty file") << none << true << none << ErrorCode::NotAStoreFile;
     QTest::newRow("text file") << none << true << QByteArray("this is not a store\n")
                                << ErrorCode::NotAStoreFile;

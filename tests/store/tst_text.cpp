@@ -19,7 +19,7 @@ QByteArray bytes(std::string_view text)
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-} // namespace
+}  // namespace
 
 class tst_Text : public QObject {
     Q_OBJECT
@@ -48,12 +48,13 @@ void tst_Text::compares_data()
     QTest::newRow("other length") << QByteArray("Key") << QByteArray("Keys") << false << QByteArray("key")
                                   << QByteArray("KEY");
     QTest::newRow("empty") << QByteArray() << QByteArray() << true << QByteArray() << QByteArray();
-    QTest::newRow("the letters around them are not letters") << QByteArray("@[`{") << QByteArray("`{@[") << false
-                                                             << QByteArray("@[`{") << QByteArray("@[`{");
+    QTest::newRow("the letters around them are not letters")
+        << QByteArray("@[`{") << QByteArray("`{@[") << false << QByteArray("@[`{") << QByteArray("@[`{");
     QTest::newRow("Windows-1252 letters stay") << QByteArray("\xc9t\xe9") << QByteArray("\xe9t\xe9") << false
                                                << QByteArray("\xc9t\xe9") << QByteArray("\xc9T\xe9");
-    QTest::newRow("UTF-8 letters stay") << QByteArray("\xc3\x89\xc3\xa9") << QByteArray("\xc3\xa9\xc3\xa9") << false
-                                        << QByteArray("\xc3\x89\xc3\xa9") << QByteArray("\xc3\x89\xc3\xa9");
+    QTest::newRow("UTF-8 letters stay")
+        << QByteArray("\xc3\x89\xc3\xa9") << QByteArray("\xc3\xa9\xc3\xa9") << false
+        << QByteArray("\xc3\x89\xc3\xa9") << QByteArray("\xc3\x89\xc3\xa9");
 }
 
 void tst_Text::compares()
@@ -75,24 +76,27 @@ void tst_Text::cutsBlanks_data()
     QTest::addColumn<QByteArray>("clipped");
     QTest::addColumn<QByteArray>("trimmed");
     QTest::addColumn<QByteArray>("trimmedWhiteSpace");
-    QTest::newRow("none") << QByteArray("Name") << QByteArray("Name") << QByteArray("Name") << QByteArray("Name");
+    QTest::newRow("none") << QByteArray("Name") << QByteArray("Name") << QByteArray("Name")
+                          << QByteArray("Name");
     QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray() << QByteArray();
     QTest::newRow("spaces only") << QByteArray("     ") << QByteArray() << QByteArray() << QByteArray();
     QTest::newRow("padded to a field's width, leading spaces kept")
-        << QByteArray("  CUS:Name").leftJustified(40, ' ') << QByteArray("  CUS:Name") << QByteArray("CUS:Name")
-        << QByteArray("CUS:Name");
+        << QByteArray("  CUS:Name").leftJustified(40, ' ') << QByteArray("  CUS:Name")
+        << QByteArray("CUS:Name") << QByteArray("CUS:Name");
     QTest::newRow("padding of every length up to sixteen, eight at a time and byte by byte")
-        << QByteArray("x y") + QByteArray(15, ' ') << QByteArray("x y") << QByteArray("x y") << QByteArray("x y");
+        << QByteArray("x y") + QByteArray(15, ' ') << QByteArray("x y") << QByteArray("x y")
+        << QByteArray("x y");
     QTest::newRow("a line record padded to 300")
-        << QByteArray("Orders FILE,DRIVER('X')").leftJustified(300, ' ') << QByteArray("Orders FILE,DRIVER('X')")
-        << QByteArray("Orders FILE,DRIVER('X')") << QByteArray("Orders FILE,DRIVER('X')");
+        << QByteArray("Orders FILE,DRIVER('X')").leftJustified(300, ' ')
+        << QByteArray("Orders FILE,DRIVER('X')") << QByteArray("Orders FILE,DRIVER('X')")
+        << QByteArray("Orders FILE,DRIVER('X')");
     QTest::newRow("a tab is a blank but no padding")
         << QByteArray("\tName\t ") << QByteArray("\tName\t") << QByteArray("Name") << QByteArray("Name");
     QTest::newRow("form feed, vertical tab, CR and LF are white space only")
         << QByteArray("\f\v Name \r\n") << QByteArray("\f\v Name \r\n") << QByteArray("\f\v Name \r\n")
         << QByteArray("Name");
-    QTest::newRow("blanks inside stay") << QByteArray(" a \t b ") << QByteArray(" a \t b") << QByteArray("a \t b")
-                                        << QByteArray("a \t b");
+    QTest::newRow("blanks inside stay")
+        << QByteArray(" a \t b ") << QByteArray(" a \t b") << QByteArray("a \t b") << QByteArray("a \t b");
 }
 
 void tst_Text::cutsBlanks()

@@ -51,7 +51,7 @@ QList<int> readBackward(View &view, const std::int16_t &sysid)
 
 const KeyDef &key(Table &table, const char *name) { return *table.def().key(name); }
 
-} // namespace
+}  // namespace
 
 class tst_View : public QObject {
     Q_OBJECT
@@ -136,8 +136,8 @@ void tst_View::startsAtTheBuffersKey_data()
     QTest::addColumn<QList<int>>("backward");
     QTest::newRow("equal name, other case") << 2 << QByteArray("B") << QList<int>{12, 13} << QList<int>{11, 10};
     QTest::newRow("between two names") << 2 << QByteArray("bb") << QList<int>{13} << QList<int>{12, 11, 10};
-    QTest::newRow("blank name: the file's first field") << 2 << QByteArray() << QList<int>{11, 12, 13}
-                                                      << QList<int>{10};
+    QTest::newRow("blank name: the file's first field")
+        << 2 << QByteArray() << QList<int>{11, 12, 13} << QList<int>{10};
     QTest::newRow("past every field") << 9 << QByteArray() << QList<int>{} << QList<int>{13, 12, 11, 10};
 }
 
@@ -212,7 +212,8 @@ void tst_View::joinFillsTheSecondBuffer_data()
     QTest::addColumn<QList<QByteArray>>("files");
     QTest::newRow("outer join clears the buffer for an orphan")
         << false << QList<int>{21, 22, 23} << QList<QByteArray>{"ONE", "", "TWO"};
-    QTest::newRow("inner join leaves the orphan out") << true << QList<int>{21, 23} << QList<QByteArray>{"ONE", "TWO"};
+    QTest::newRow("inner join leaves the orphan out")
+        << true << QList<int>{21, 23} << QList<QByteArray>{"ONE", "TWO"};
 }
 
 void tst_View::joinFillsTheSecondBuffer()
@@ -247,24 +248,29 @@ void tst_View::filters_data()
     QTest::newRow("registered names, as a child list uses them")
         << QByteArray("FIE:FileID = FIL:SysID") << 0 << QList<int>{31, 32};
     QTest::newRow("field name, any case") << QByteArray("fie:fileid = 3") << 0 << QList<int>{33};
-    QTest::newRow("text ignores trailing blanks") << QByteArray("FIE:FIELDNAME = 'b   '") << 0 << QList<int>{32};
+    QTest::newRow("text ignores trailing blanks")
+        << QByteArray("FIE:FIELDNAME = 'b   '") << 0 << QList<int>{32};
     QTest::newRow("texts compare case by case") << QByteArray("FIE:FIELDNAME = 'B'") << 0 << QList<int>{};
     QTest::newRow("and, or, not, parentheses")
-        << QByteArray("not (FIE:FILEID = 2) or FIE:FIELDNAME >= \"b\" AND FIE:FILEID <> 9") << 0 << QList<int>{32, 33};
+        << QByteArray("not (FIE:FILEID = 2) or FIE:FIELDNAME >= \"b\" AND FIE:FILEID <> 9") << 0
+        << QList<int>{32, 33};
     QTest::newRow("comparisons") << QByteArray("FIE:SYSID > 31 AND FIE:SYSID <= 33 AND FIE:SYSID < 99") << 0
                                  << QList<int>{32, 33};
     QTest::newRow("negative literal") << QByteArray("FIE:SYSID > -1 and -5 < 0") << 0 << QList<int>{31, 32, 33};
     QTest::newRow("quote doubled in a literal") << QByteArray("FIE:MESSAGE = 'it''s'") << 0 << QList<int>{31};
     QTest::newRow("blank filter admits all") << QByteArray("   ") << 0 << QList<int>{31, 32, 33};
-    QTest::newRow("pasted SQL") << QByteArray("x'; DROP TABLE Files; --") << int(ErrorCode::BadFilter) << QList<int>{};
-    QTest::newRow("pasted SQL after a comparison")
-        << QByteArray("FIE:FIELDNAME = ''; DROP TABLE Files; --'") << int(ErrorCode::BadFilter) << QList<int>{};
+    QTest::newRow("pasted SQL") << QByteArray("x'; DROP TABLE Files; --") << int(ErrorCode::BadFilter)
+                                << QList<int>{};
+    QTest::newRow("pasted SQL after a comparison") << QByteArray("FIE:FIELDNAME = ''; DROP TABLE Files; --'")
+                                                   << int(ErrorCode::BadFilter) << QList<int>{};
     QTest::newRow("unknown name") << QByteArray("NOSUCH = 1") << int(ErrorCode::BadFilter) << QList<int>{};
     QTest::newRow("missing operand") << QByteArray("FIE:FILEID =") << int(ErrorCode::BadFilter) << QList<int>{};
-    QTest::newRow("unclosed parenthesis") << QByteArray("(FIE:FILEID = 1") << int(ErrorCode::BadFilter) << QList<int>{};
-    QTest::newRow("unterminated text") << QByteArray("FIE:FIELDNAME = 'a") << int(ErrorCode::BadFilter) << QList<int>{};
-    QTest::newRow("nesting past reason") << QByteArray(5000, '(') + "1" + QByteArray(5000, ')')
-                                         << int(ErrorCode::BadFilter) << QList<int>{};
+    QTest::newRow("unclosed parenthesis")
+        << QByteArray("(FIE:FILEID = 1") << int(ErrorCode::BadFilter) << QList<int>{};
+    QTest::newRow("unterminated text")
+        << QByteArray("FIE:FIELDNAME = 'a") << int(ErrorCode::BadFilter) << QList<int>{};
+    QTest::newRow("nesting past reason")
+        << QByteArray(5000, '(') + "1" + QByteArray(5000, ')') << int(ErrorCode::BadFilter) << QList<int>{};
 }
 
 void tst_View::filters()
@@ -298,8 +304,10 @@ void tst_View::filterOnTheLeadingColumnReadsOneParentsRows_data()
     QTest::addColumn<bool>("backward");
     QTest::addColumn<int>("rowsLookedAt");  // rows the filter saw: those of file 2 only, when bound
 
-    QTest::newRow("names bound to fields, forward") << QByteArray("Seen AND FIE:FileID = FIL:SysID") << false << 3;
-    QTest::newRow("names bound to fields, backward") << QByteArray("Seen AND FIE:FileID = FIL:SysID") << true << 3;
+    QTest::newRow("names bound to fields, forward")
+        << QByteArray("Seen AND FIE:FileID = FIL:SysID") << false << 3;
+    QTest::newRow("names bound to fields, backward")
+        << QByteArray("Seen AND FIE:FileID = FIL:SysID") << true << 3;
     QTest::newRow("the sides swapped") << QByteArray("Seen AND FIL:SysID = FIE:FileID") << false << 3;
     QTest::newRow("a literal") << QByteArray("Seen AND FIE:FILEID = 2") << false << 3;
     QTest::newRow("under OR: no bound, every row is looked at")
@@ -311,7 +319,8 @@ void tst_View::filterOnTheLeadingColumnReadsOneParentsRows()
     int sysid = 1;
     for (int file : {1, 3, 2})
         for (int i = 0; i < (file == 3 ? 50 : 3); ++i)
-            addField(static_cast<std::int16_t>(sysid++), static_cast<std::int16_t>(file), "n" + std::to_string(i));
+            addField(static_cast<std::int16_t>(sysid++), static_cast<std::int16_t>(file),
+                     "n" + std::to_string(i));
     int seen = 0;
     FilterNameRegistration counter("Seen", [&] {
         ++seen;

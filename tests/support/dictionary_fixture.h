@@ -73,4 +73,4 @@ inline bool matchesGolden(const std::string &actual, const std::string &name)
     return false;
 }
 
-} // namespace schemix::test
+}  // namespace schemix::test

@@ -61,10 +61,7 @@ int wrappedFileSize(sqlite3_file *file, sqlite3_int64 *size)
     return base(file)->pMethods->xFileSize(base(file), size);
 }
 int wrappedLock(sqlite3_file *file, int level) { return base(file)->pMethods->xLock(base(file), level); }
-int wrappedUnlock(sqlite3_file *file, int level)
-{
-    return base(file)->pMethods->xUnlock(base(file), level);
-}
+int wrappedUnlock(sqlite3_file *file, int level) { return base(file)->pMethods->xUnlock(base(file), level); }
 int wrappedCheckReservedLock(sqlite3_file *file, int *out)
 {
     return base(file)->pMethods->xCheckReservedLock(base(file), out);
@@ -81,9 +78,25 @@ int wrappedDeviceCharacteristics(sqlite3_file *file)
 
 // Version 1: no shared memory and no memory mapping, which a rollback journal does not need.
 const sqlite3_io_methods kMethods = {
-    1, wrappedClose, wrappedRead, wrappedWrite, wrappedTruncate, wrappedSync, wrappedFileSize,
-    wrappedLock, wrappedUnlock, wrappedCheckReservedLock, wrappedFileControl, wrappedSectorSize,
-    wrappedDeviceCharacteristics, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    1,
+    wrappedClose,
+    wrappedRead,
+    wrappedWrite,
+    wrappedTruncate,
+    wrappedSync,
+    wrappedFileSize,
+    wrappedLock,
+    wrappedUnlock,
+    wrappedCheckReservedLock,
+    wrappedFileControl,
+    wrappedSectorSize,
+    wrappedDeviceCharacteristics,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 int wrappedOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags, int *outFlags)
@@ -99,7 +112,7 @@ int wrappedOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int fl
     return rc;
 }
 
-} // namespace
+}  // namespace
 
 FailingJournalSync::FailingJournalSync(When when)
 {
@@ -128,4 +141,4 @@ void FailingJournalSync::arm()
 
 bool FailingJournalSync::hasFailed() const { return g_state.failed; }
 
-} // namespace schemix::test
+}  // namespace schemix::test

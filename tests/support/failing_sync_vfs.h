@@ -21,4 +21,4 @@ public:
     bool hasFailed() const;  // the one sync failed
 };
 
-} // namespace schemix::test
+}  // namespace schemix::test

@@ -4,7 +4,8 @@
 
 namespace schemix::test {
 
-FakeBrowse::FakeBrowse(browse::BrowseDefinition definition, int pageSize) : m_definition(std::move(definition))
+FakeBrowse::FakeBrowse(browse::BrowseDefinition definition, int pageSize)
+    : m_definition(std::move(definition))
 {
     frame = std::make_unique<browse::BrowseFrame>(window, m_definition.frame);
     window.frame = frame.get();
@@ -51,4 +52,4 @@ QString FakeBrowse::highlighted(int index) const
     return row >= 1 ? names(index).at(row - 1) : QString();
 }
 
-} // namespace schemix::test
+}  // namespace schemix::test

@@ -42,4 +42,4 @@ private:
     browse::BrowseDefinition m_definition;
 };
 
-} // namespace schemix::test
+}  // namespace schemix::test

@@ -23,4 +23,4 @@ void FakeFrameWindow::requestClose()
         m_queue->post([this] { frame->closing(); });
 }
 
-} // namespace schemix::test
+}  // namespace schemix::test

@@ -17,8 +17,8 @@ public:
     explicit FakeFrameWindow(FakeEventQueue *queue = nullptr) : m_queue(queue) {}
 
     browse::BrowseFrame *frame = nullptr;
-    QStringList log;          // "show", "redraw", "focus first", "accepted 1", "close request", ...
-    QStringList accepted;     // the buttons posted, by number
+    QStringList log;       // "show", "redraw", "focus first", "accepted 1", "close request", ...
+    QStringList accepted;  // the buttons posted, by number
     int redraws = 0;
     bool buttonsEnabled = false;
 
@@ -35,4 +35,4 @@ private:
     FakeEventQueue *m_queue;
 };
 
-} // namespace schemix::test
+}  // namespace schemix::test

@@ -48,4 +48,4 @@ void FakeListControl::dragThumb(double position)
     postEvent(browse::ListEvent::ThumbDragged);
 }
 
-} // namespace schemix::test
+}  // namespace schemix::test

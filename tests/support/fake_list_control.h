@@ -65,4 +65,4 @@ private:
     FakeEventQueue &m_queue;
 };
 
-} // namespace schemix::test
+}  // namespace schemix::test

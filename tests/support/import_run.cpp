@@ -7,15 +7,13 @@
 
 namespace schemix::test {
 
-import::SliceOutcome runSlices(import::ImportProcess &process, int slices)
-{
-    if (!process.start() || !process.readFirstLine())
-        return import::SliceOutcome::Stopped;
-    import::SliceOutcome outcome = import::SliceOutcome::Running;
-    for (int i = 0; (slices < 0 || i < slices) && outcome == import::SliceOutcome::Running; ++i)
-        outcome = process.runSlice();
-    return outcome;
-}
+import::SliceOutcome runSlices(import::ImportProcess &process, int slices){
+    if (!process.start() || !process.readFirstLine()) return import::SliceOutcome::Stopped;
+import::SliceOutcome outcome = import::SliceOutcome::Running;
+for (int i = 0; (slices < 0 || i < slices) && outcome == import::SliceOutcome::Running; ++i)
+    outcome = process.runSlice();
+return outcome;
+}  // namespace schemix::test
 
 std::unique_ptr<import::ImportProcess> importWhole(const std::string &path, import::Layout layout)
 {
@@ -33,4 +31,4 @@ std::string exportedTables()
     return out.str();
 }
 
-} // namespace schemix::test
+}  // namespace schemix::test

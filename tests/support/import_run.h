@@ -20,4 +20,4 @@ std::unique_ptr<import::ImportProcess> importWhole(const std::string &path,
 // The five tables of the store as the export writes them (JSON Lines), or "export failed: ...".
 std::string exportedTables();
 
-} // namespace schemix::test
+}  // namespace schemix::test

@@ -19,4 +19,4 @@ std::string describeRecord(const TableDef &table, const void *record)
     return text;
 }
 
-} // namespace schemix::test
+}  // namespace schemix::test

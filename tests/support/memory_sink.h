@@ -41,4 +41,4 @@ private:
     }
 };
 
-} // namespace schemix::test
+}  // namespace schemix::test

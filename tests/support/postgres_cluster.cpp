@@ -38,9 +38,12 @@ int freePort()
 
 bool asRoot() { return ::geteuid() == 0; }
 
-QString program(const char *name) { return PostgresCluster::programDirectory() + QLatin1Char('/') + QLatin1String(name); }
+QString program(const char *name)
+{
+    return PostgresCluster::programDirectory() + QLatin1Char('/') + QLatin1String(name);
+}
 
-} // namespace
+}  // namespace
 
 bool PostgresCluster::installed()
 {
@@ -72,10 +75,11 @@ PostgresCluster::PostgresCluster()
     }
     watchOverTheServer();
     const Result made = runAsServerUser(program("initdb"),
-                                        {QStringLiteral("-D"), m_data, QStringLiteral("-U"), QStringLiteral("postgres"),
-                                         QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-E"),
-                                         QStringLiteral("UTF8"), QStringLiteral("--locale=C"), QStringLiteral("--no-sync"),
-                                         QStringLiteral("--no-instructions")});
+                                        {QStringLiteral("-D"), m_data, QStringLiteral("-U"),
+                                         QStringLiteral("postgres"), QStringLiteral("-A"),
+                                         QStringLiteral("trust"), QStringLiteral("-E"),
+                                         QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
+                                         QStringLiteral("--no-sync"), QStringLiteral("--no-instructions")});
     if (!made.ok) {
         m_error = QStringLiteral("initdb failed: ") + QString::fromLocal8Bit(made.err + made.out);
         return;
@@ -85,11 +89,13 @@ PostgresCluster::PostgresCluster()
         m_error = QStringLiteral("no socket directory: ") + QString::fromLocal8Bit(socketDirectory.err);
         return;
     }
-    const QString options = QStringLiteral("-c listen_addresses='' -k %1 -p %2 -c fsync=off").arg(m_sockets).arg(m_port);
+    const QString options =
+        QStringLiteral("-c listen_addresses='' -k %1 -p %2 -c fsync=off").arg(m_sockets).arg(m_port);
     const Result start = runAsServerUser(program("pg_ctl"),
                                          {QStringLiteral("-D"), m_data, QStringLiteral("-l"),
-                                          m_directory.filePath(QStringLiteral("server.log")), QStringLiteral("-o"), options,
-                                          QStringLiteral("-w"), QStringLiteral("start")});
+                                          m_directory.filePath(QStringLiteral("server.log")),
+                                          QStringLiteral("-o"), options, QStringLiteral("-w"),
+                                          QStringLiteral("start")});
     // A server that came up halfway is stopped by the destructor (or the watch) too.
     m_started = start.ok;
     if (!start.ok)
@@ -101,8 +107,9 @@ PostgresCluster::PostgresCluster()
 void PostgresCluster::watchOverTheServer() const
 {
     auto quoted = [](const QString &text) { return QLatin1Char('\'') + text + QLatin1Char('\''); };
-    const QString script = QStringLiteral("while [ -d /proc/%1 ]; do sleep 1; done; %2 -D %3 -m immediate stop >/dev/null 2>&1;"
-                                          " rm -rf %4")
+    const QString script = QStringLiteral(
+                               "while [ -d /proc/%1 ]; do sleep 1; done; %2 -D %3 -m immediate stop >/dev/null 2>&1;"
+                               " rm -rf %4")
                                .arg(::getpid())
                                .arg(quoted(program("pg_ctl")), quoted(m_data), quoted(m_directory.path()));
     QProcess watch;
@@ -114,7 +121,8 @@ void PostgresCluster::watchOverTheServer() const
     const QStringList shell{QStringLiteral("/bin/sh"), QStringLiteral("-c"), script};
     if (asRoot()) {
         watch.setProgram(QStringLiteral("runuser"));
-        watch.setArguments(QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")} + shell);
+        watch.setArguments(QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--")}
+                           + shell);
     } else {
         watch.setProgram(shell.front());
         watch.setArguments(shell.mid(1));
@@ -126,8 +134,9 @@ PostgresCluster::~PostgresCluster()
 {
     if (m_data.isEmpty() || !QFileInfo::exists(m_data + QStringLiteral("/postmaster.pid")))
         return;
-    runAsServerUser(program("pg_ctl"), {QStringLiteral("-D"), m_data, QStringLiteral("-m"), QStringLiteral("immediate"),
-                                        QStringLiteral("-w"), QStringLiteral("stop")});
+    runAsServerUser(program("pg_ctl"),
+                    {QStringLiteral("-D"), m_data, QStringLiteral("-m"), QStringLiteral("immediate"),
+                     QStringLiteral("-w"), QStringLiteral("stop")});
 }
 
 PostgresCluster::Result PostgresCluster::runAsServerUser(const QString &name, const QStringList &arguments,
@@ -141,7 +150,8 @@ PostgresCluster::Result PostgresCluster::runAsServerUser(const QString &name, co
     process.setProcessEnvironment(environment);
     if (asRoot())
         process.start(QStringLiteral("runuser"),
-                      QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), name} + arguments);
+                      QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), name}
+                          + arguments);
     else
         process.start(name, arguments);
     Result result;
@@ -163,18 +173,21 @@ PostgresCluster::Result PostgresCluster::runAsServerUser(const QString &name, co
     return result;
 }
 
-bool PostgresCluster::run(const QString &database, const QByteArray &sql, QByteArray *errors, QByteArray *output) const
+bool PostgresCluster::run(const QString &database, const QByteArray &sql, QByteArray *errors,
+                          QByteArray *output) const
 {
     const Result result = runAsServerUser(program("psql"),
-                                          {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
-                                           QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), m_sockets,
+                                          {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"),
+                                           QStringLiteral("-t"), QStringLiteral("-v"),
+                                           QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), m_sockets,
                                            QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-U"),
                                            QStringLiteral("postgres"), QStringLiteral("-d"), database},
                                           sql);
     if (output)
         *output = result.out;
     if (errors)
-        *errors = result.ok && result.err.isEmpty() ? QByteArray() : (result.err.isEmpty() ? "psql failed" : result.err);
+        *errors = result.ok && result.err.isEmpty() ? QByteArray()
+                                                    : (result.err.isEmpty() ? "psql failed" : result.err);
     return result.ok && result.err.isEmpty();
 }
 
@@ -183,4 +196,4 @@ bool PostgresCluster::createDatabase(const QString &name, QByteArray *errors) co
     return run(QStringLiteral("postgres"), "CREATE DATABASE \"" + name.toUtf8() + "\";\n", errors);
 }
 
-} // namespace schemix::test
+}  // namespace schemix::test

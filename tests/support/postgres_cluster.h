@@ -20,7 +20,7 @@ public:
     static QString programDirectory() { return QStringLiteral("/usr/lib/postgresql/15/bin"); }
     static bool installed();
 
-    PostgresCluster();  // starts it; started() says whether that worked, error() why not
+    PostgresCluster();   // starts it; started() says whether that worked, error() why not
     ~PostgresCluster();  // stops it
     PostgresCluster(const PostgresCluster &) = delete;
     PostgresCluster &operator=(const PostgresCluster &) = delete;
@@ -54,4 +54,4 @@ private:
     QString m_error;
 };
 
-} // namespace schemix::test
+}  // namespace schemix::test

@@ -36,4 +36,4 @@ QStringList words(const char *line)
     return QString::fromUtf8(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-} // namespace schemix::test
+}  // namespace schemix::test

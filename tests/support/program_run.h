@@ -30,4 +30,4 @@ ProgramRun runCli(const QStringList &arguments, const std::filesystem::path &wor
 // The words of a command line, split at blanks: words("import a.TXD").
 QStringList words(const char *line);
 
-} // namespace schemix::test
+}  // namespace schemix::test

@@ -5,8 +5,7 @@ namespace schemix::test {
 ScriptedFileDialogs::ScriptedFileDialogs() { runtime::setFileDialogs(this); }
 ScriptedFileDialogs::~ScriptedFileDialogs() { runtime::setFileDialogs(nullptr); }
 
-std::optional<QString> ScriptedFileDialogs::openFile(QWidget *, const QString &title,
-                                                     const QString &qtFilter,
+std::optional<QString> ScriptedFileDialogs::openFile(QWidget *, const QString &title, const QString &qtFilter,
                                                      const QString &proposed)
 {
     asked << title << qtFilter << proposed;
@@ -15,4 +14,4 @@ std::optional<QString> ScriptedFileDialogs::openFile(QWidget *, const QString &t
     return choice;
 }
 
-} // namespace schemix::test
+}  // namespace schemix::test

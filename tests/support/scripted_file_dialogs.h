@@ -25,4 +25,4 @@ public:
     std::function<void()> whileOpen;
 };
 
-} // namespace schemix::test
+}  // namespace schemix::test

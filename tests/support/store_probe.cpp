@@ -20,14 +20,11 @@ std::string sqlOnStore(const std::string &sql)
 {
     sqlite3 *db = nullptr;
     std::string first;
-    if (sqlite3_open_v2(store::storeFileName().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr)
-        == SQLITE_OK) {
+    if (sqlite3_open_v2(store::storeFileName().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt *statement = nullptr;
         const char *tail = sql.c_str();
-        while (*tail && sqlite3_prepare_v2(db, tail, -1, &statement, &tail) == SQLITE_OK
-               && statement) {
-            if (sqlite3_step(statement) == SQLITE_ROW && first.empty()
-                && sqlite3_column_text(statement, 0))
+        while (*tail && sqlite3_prepare_v2(db, tail, -1, &statement, &tail) == SQLITE_OK && statement) {
+            if (sqlite3_step(statement) == SQLITE_ROW && first.empty() && sqlite3_column_text(statement, 0))
                 first = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
             sqlite3_finalize(statement);
         }
@@ -44,7 +41,7 @@ QStringList missingIndexes()
             if (!key.primary
                 && sqlOnStore("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '"
                               + key.sqlName + "'")
-                    != "1")
+                       != "1")
                 missing << QString::fromStdString(key.sqlName);
     return missing;
 }
@@ -55,15 +52,9 @@ void closeEveryTable()
         table->close();
 }
 
-StoreSession::StoreSession()
-{
-    initialiseGlobals();
-}
+StoreSession::StoreSession() { initialiseGlobals(); }
 
-StoreSession::~StoreSession()
-{
-    store::closeAllStores();
-}
+StoreSession::~StoreSession() { store::closeAllStores(); }
 
 bool createEveryTable()
 {
@@ -83,4 +74,4 @@ bool everyTableOpens()
     return all;
 }
 
-} // namespace schemix::test
+}  // namespace schemix::test

@@ -52,4 +52,4 @@ private:
 // to rebuild).
 bool everyTableOpens();
 
-} // namespace schemix::test
+}  // namespace schemix::test

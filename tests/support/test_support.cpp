@@ -13,7 +13,7 @@ ScratchDirectory::ScratchDirectory() : m_previous(std::filesystem::current_path(
 {
     std::random_device random;
     m_path = std::filesystem::temp_directory_path()
-        / ("schemix-test-" + std::to_string(random()) + std::to_string(random()));
+             / ("schemix-test-" + std::to_string(random()) + std::to_string(random()));
     std::filesystem::create_directories(m_path);
     std::filesystem::current_path(m_path);
 }
@@ -79,10 +79,9 @@ std::string firstDifference(const std::string &expected, const std::string &actu
     }
 }
 
-} // namespace
+}  // namespace
 
-bool matchesGoldenFile(const std::string &actual, const std::filesystem::path &expected,
-                       std::string *why)
+bool matchesGoldenFile(const std::string &actual, const std::filesystem::path &expected, std::string *why)
 {
     std::filesystem::path actualPath = expected;
     actualPath.replace_extension(".actual");
@@ -95,9 +94,9 @@ bool matchesGoldenFile(const std::string &actual, const std::filesystem::path &e
     }
     std::ofstream(actualPath, std::ios::binary) << actual;
     if (why) {
-        const std::string fault = exists
-            ? "differs from " + expected.string() + " at " + firstDifference(golden, actual)
-            : expected.string() + " is missing";
+        const std::string fault = exists ? "differs from " + expected.string() + " at "
+                                               + firstDifference(golden, actual)
+                                         : expected.string() + " is missing";
         *why = fault + "; the text is in " + actualPath.string();
     }
     return false;
@@ -119,10 +118,9 @@ void failOnUnexpectedWarnings()
     QStringList expected;
     for (const std::string &warning : expectedPlatformWarnings())
         expected << QRegularExpression::escape(QString::fromStdString(warning));
-    static const QRegularExpression unexpected(
-        QStringLiteral("^(?!(?:%1)$)").arg(expected.join(QLatin1Char('|'))),
-        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression unexpected(QStringLiteral("^(?!(?:%1)$)").arg(expected.join(QLatin1Char('|'))),
+                                               QRegularExpression::DotMatchesEverythingOption);
     QTest::failOnWarning(unexpected);
 }
 
-} // namespace schemix::test
+}  // namespace schemix::test

@@ -31,7 +31,7 @@ private:
 // empty), records every box, and turns the end of the program into a ProgramHalted exception.
 class ScriptedPrompts : public runtime::Prompts {
 public:
-    ScriptedPrompts();  // installs itself
+    ScriptedPrompts();            // installs itself
     ~ScriptedPrompts() override;  // restores the default prompts
     int message(const runtime::MessageBox &box) override;
     [[noreturn]] void haltProgram(const std::string &exitMessage) override;
@@ -47,8 +47,7 @@ std::string readFile(const std::filesystem::path &path);
 // is missing, `actual` is written beside it as <name>.actual (to compare, or to become the new
 // golden file) and *why names both files and the first line that differs; an .actual left by an
 // earlier run goes when they match.
-bool matchesGoldenFile(const std::string &actual, const std::filesystem::path &expected,
-                       std::string *why);
+bool matchesGoldenFile(const std::string &actual, const std::filesystem::path &expected, std::string *why);
 
 // The warnings the offscreen platform gives for what it cannot do (size hints, raising a window,
 // grabbing the keyboard). They say nothing about the program; every other warning is a fault.
@@ -58,4 +57,4 @@ const std::vector<std::string> &expectedPlatformWarnings();
 // class calls it first thing in its init(), which runs before each test function.
 void failOnUnexpectedWarnings();
 
-} // namespace schemix::test
+}  // namespace schemix::test

@@ -48,7 +48,7 @@ std::string padded(std::string text, std::size_t width)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 std::string classicFile(const char *name, const char *prefix, const std::vector<std::string> &keys,
                         const std::vector<std::string> &fields)
@@ -62,4 +62,4 @@ std::string classicFile(const char *name, const char *prefix, const std::vector<
     return text + "                         END\n\n";
 }
 
-} // namespace schemix::test
+}  // namespace schemix::test

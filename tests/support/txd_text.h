@@ -27,4 +27,4 @@ std::string classicDictionary(int fields, bool keyPerField = false);
 std::string classicFile(const char *name, const char *prefix, const std::vector<std::string> &keys,
                         const std::vector<std::string> &fields);
 
-} // namespace schemix::test
+}  // namespace schemix::test

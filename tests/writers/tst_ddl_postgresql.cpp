@@ -84,7 +84,8 @@ QStringList declared(const std::string &ddl)
     QRegularExpression tables(QStringLiteral("CREATE TABLE ") + name);
     for (const auto &match : tables.globalMatch(sql))
         found << QStringLiteral("table|") + unquoted(match.captured(1));
-    QRegularExpression constraints(QStringLiteral("CONSTRAINT ") + name + QStringLiteral(" (PRIMARY KEY|UNIQUE|FOREIGN KEY)"));
+    QRegularExpression constraints(QStringLiteral("CONSTRAINT ") + name
+                                   + QStringLiteral(" (PRIMARY KEY|UNIQUE|FOREIGN KEY)"));
     for (const auto &match : constraints.globalMatch(sql)) {
         const QString kind = match.captured(2) == QLatin1String("PRIMARY KEY") ? QStringLiteral("p")
                              : match.captured(2) == QLatin1String("UNIQUE")    ? QStringLiteral("u")
@@ -93,7 +94,8 @@ QStringList declared(const std::string &ddl)
     }
     QRegularExpression indexes(QStringLiteral("CREATE (UNIQUE )?INDEX ") + name);
     for (const auto &match : indexes.globalMatch(sql))
-        found << QStringLiteral("index|") + (match.captured(1).isEmpty() ? QStringLiteral("d") : QStringLiteral("u"))
+        found << QStringLiteral("index|")
+                     + (match.captured(1).isEmpty() ? QStringLiteral("d") : QStringLiteral("u"))
                      + QLatin1Char('|') + unquoted(match.captured(2));
     found.sort();
     return found;
@@ -128,12 +130,13 @@ int relationsLeftOut(const std::string &ddl)
     if (at == std::string::npos)
         return 0;
     int count = 0;
-    for (std::size_t line = ddl.find("\n-- relation ", at); line != std::string::npos; line = ddl.find("\n-- relation ", line + 1))
+    for (std::size_t line = ddl.find("\n-- relation ", at); line != std::string::npos;
+         line = ddl.find("\n-- relation ", line + 1))
         ++count;
     return count;
 }
 
-} // namespace
+}  // namespace
 
 void tst_DdlPostgresql::initTestCase()
 {
@@ -160,7 +163,8 @@ bool tst_DdlPostgresql::load(const QString &database, const fs::path &txd)
 bool tst_DdlPostgresql::load(const QString &database, const std::string &ddl, std::size_t relations)
 {
     QByteArray errors;
-    if (!m_cluster->createDatabase(database, &errors) || !m_cluster->run(database, QByteArray::fromStdString(ddl), &errors)) {
+    if (!m_cluster->createDatabase(database, &errors)
+        || !m_cluster->run(database, QByteArray::fromStdString(ddl), &errors)) {
         qWarning("%s", errors.constData());
         return false;
     }
@@ -180,9 +184,11 @@ bool tst_DdlPostgresql::load(const QString &database, const std::string &ddl, st
                 qWarning("in the catalog, not declared: %s", qPrintable(line));
         return false;
     }
-    const int foreignKeys = static_cast<int>(found.filter(QRegularExpression(QStringLiteral("^constraint\\|f\\|"))).size());
+    const int foreignKeys = static_cast<int>(
+        found.filter(QRegularExpression(QStringLiteral("^constraint\\|f\\|"))).size());
     if (foreignKeys + relationsLeftOut(ddl) != static_cast<int>(relations)) {
-        qWarning("%d foreign keys and %d relations left out of %zu", foreignKeys, relationsLeftOut(ddl), relations);
+        qWarning("%d foreign keys and %d relations left out of %zu", foreignKeys, relationsLeftOut(ddl),
+                 relations);
         return false;
     }
     return true;
@@ -209,12 +215,13 @@ void tst_DdlPostgresql::loadsTheLargestDictionary()
     const QString txd = QString::fromStdString(scratch.file("largest.TXD").string());
     const test::ProgramRun generated = test::runProgram(
         QStringLiteral("python3"),
-        {QStringLiteral(SCHEMIX_SOURCE_DIR "/bench/generate_txd.py"), QStringLiteral("--fields"), QStringLiteral("32760"),
-         QStringLiteral("--fields-per-file"), QStringLiteral("10"), QStringLiteral("--output"), txd},
+        {QStringLiteral(SCHEMIX_SOURCE_DIR "/bench/generate_txd.py"), QStringLiteral("--fields"),
+         QStringLiteral("32760"), QStringLiteral("--fields-per-file"), QStringLiteral("10"),
+         QStringLiteral("--output"), txd},
         scratch.path());
     QVERIFY2(generated.exitCode == 0, generated.err.constData());
-    const QRegularExpressionMatch relations = QRegularExpression(QStringLiteral("Relations: (\\d+)"))
-                                                  .match(QString::fromUtf8(generated.out));
+    const QRegularExpressionMatch relations =
+        QRegularExpression(QStringLiteral("Relations: (\\d+)")).match(QString::fromUtf8(generated.out));
     QVERIFY(relations.hasMatch());
     const test::ProgramRun imported = test::runCli({QStringLiteral("import"), txd}, scratch.path());
     QVERIFY2(imported.exitCode == 0, imported.err.constData());
@@ -231,7 +238,8 @@ void tst_DdlPostgresql::keyRulesHoldOnRows_data()
     QTest::addColumn<QString>("output");
     // In this order, on one database: each row builds on those before it.
     QTest::newRow("an autonumbered key numbers the rows")
-        << "INSERT INTO \"Account\" (\"Code\") VALUES ('ab1'), ('ab2') RETURNING \"AccNo\";" << true << "1\n2\n";
+        << "INSERT INTO \"Account\" (\"Code\") VALUES ('ab1'), ('ab2') RETURNING \"AccNo\";" << true
+        << "1\n2\n";
     QTest::newRow("a key that ignores case refuses the same code in capitals")
         << "INSERT INTO \"Account\" (\"Code\") VALUES ('AB1');" << false << "";
     QTest::newRow("keys that exclude empty values take two empty rows")
@@ -240,13 +248,14 @@ void tst_DdlPostgresql::keyRulesHoldOnRows_data()
     QTest::newRow("empty dates are NULL, and excluded too")
         << "INSERT INTO \"Account\" (\"Code\", \"Opened\") VALUES ('d1', NULL), ('d2', NULL);" << true << "";
     QTest::newRow("a partial key still refuses two equal values")
-        << "INSERT INTO \"Account\" (\"Code\", \"TaxNo\", \"Branch\") VALUES ('e1', 'T-1', 3), ('e2', 'T-1', 3);" << false
-        << "";
+        << "INSERT INTO \"Account\" (\"Code\", \"TaxNo\", \"Branch\") VALUES ('e1', 'T-1', 3), ('e2', 'T-1', 3);"
+        << false << "";
     QTest::newRow("a partial key that ignores case refuses a name in capitals")
-        << "INSERT INTO \"Account\" (\"Code\", \"Alias\") VALUES ('f1', 'Smith'), ('f2', 'SMITH');" << false << "";
+        << "INSERT INTO \"Account\" (\"Code\", \"Alias\") VALUES ('f1', 'Smith'), ('f2', 'SMITH');" << false
+        << "";
     QTest::newRow("a foreign key refers to a key that ignores case")
-        << "INSERT INTO \"Ledger\" (\"AccCode\", \"AccNo\", \"Entry\") VALUES ('ab1', 1, 1) RETURNING \"LedNo\";" << true
-        << "1\n";
+        << "INSERT INTO \"Ledger\" (\"AccCode\", \"AccNo\", \"Entry\") VALUES ('ab1', 1, 1) RETURNING \"LedNo\";"
+        << true << "1\n";
     QTest::newRow("and compares its letters as written, as its comment says")
         << "INSERT INTO \"Ledger\" (\"AccCode\") VALUES ('AB1');" << false << "";
     QTest::newRow("and refuses a code that is not there")
@@ -284,12 +293,13 @@ void tst_DdlPostgresql::mismatchedNumbersJoin()
     QVERIFY(load(QStringLiteral("mixed_numbers"), test::dataFile("writers/mixed_numbers.txd")));
     QByteArray errors;
     QByteArray printed;
-    QVERIFY2(m_cluster->run(QStringLiteral("mixed_numbers"),
-                            "SELECT attrelid::regclass || '.' || quote_ident(attname) || ' ' || format_type(atttypid, atttypmod)"
-                            "  FROM pg_attribute WHERE attrelid IN ('\"Child\"'::regclass, '\"GrandChild\"'::regclass)"
-                            "   AND attnum > 0 ORDER BY attrelid, attnum;\n"
-                            "SELECT count(*) FROM pg_constraint WHERE contype = 'f';\n",
-                            &errors, &printed),
+    QVERIFY2(m_cluster->run(
+                 QStringLiteral("mixed_numbers"),
+                 "SELECT attrelid::regclass || '.' || quote_ident(attname) || ' ' || format_type(atttypid, atttypmod)"
+                 "  FROM pg_attribute WHERE attrelid IN ('\"Child\"'::regclass, '\"GrandChild\"'::regclass)"
+                 "   AND attnum > 0 ORDER BY attrelid, attnum;\n"
+                 "SELECT count(*) FROM pg_constraint WHERE contype = 'f';\n",
+                 &errors, &printed),
              errors.constData());
     QCOMPARE(QString::fromUtf8(printed), QStringLiteral("\"Child\".\"ChiNo\" integer\n"
                                                         "\"Child\".\"Amount\" integer\n"
@@ -307,7 +317,8 @@ void tst_DdlPostgresql::mismatchedNumbersJoin()
                             "INSERT INTO \"GrandChild\" (\"GraNo\", \"ChiNo\") VALUES (1, 7);",
                             &errors),
              errors.constData());
-    QVERIFY(!m_cluster->run(QStringLiteral("mixed_numbers"), "INSERT INTO \"Child\" (\"ChiNo\") VALUES (8);", &errors));
+    QVERIFY(!m_cluster->run(QStringLiteral("mixed_numbers"), "INSERT INTO \"Child\" (\"ChiNo\") VALUES (8);",
+                            &errors));
 }
 
 QTEST_GUILESS_MAIN(tst_DdlPostgresql)

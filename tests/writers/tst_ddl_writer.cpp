@@ -59,7 +59,7 @@ std::string ddlOf(const fs::path &txd, writers::SqlDialect dialect)
     return out.str();
 }
 
-} // namespace
+}  // namespace
 
 void tst_DdlWriter::matchesGolden_data()
 {
@@ -74,13 +74,15 @@ void tst_DdlWriter::matchesGolden_data()
     QTest::newRow("later layout, sqlite") << later << false << "order_entry.ddl-sqlite.expected";
     QTest::newRow("later layout, postgresql") << later << true << "order_entry.ddl-postgresql.expected";
     QTest::newRow("every type and failure, sqlite") << types << false << "every_type.ddl-sqlite.expected";
-    QTest::newRow("every type and failure, postgresql") << types << true << "every_type.ddl-postgresql.expected";
+    QTest::newRow("every type and failure, postgresql")
+        << types << true << "every_type.ddl-postgresql.expected";
     const QString rules = QString::fromStdString(test::dataFile("writers/key_rules.txd").string());
     QTest::newRow("key rules, sqlite") << rules << false << "key_rules.ddl-sqlite.expected";
     QTest::newRow("key rules, postgresql") << rules << true << "key_rules.ddl-postgresql.expected";
     const QString numbers = QString::fromStdString(test::dataFile("writers/mixed_numbers.txd").string());
     QTest::newRow("mixed number types, sqlite") << numbers << false << "mixed_numbers.ddl-sqlite.expected";
-    QTest::newRow("mixed number types, postgresql") << numbers << true << "mixed_numbers.ddl-postgresql.expected";
+    QTest::newRow("mixed number types, postgresql")
+        << numbers << true << "mixed_numbers.ddl-postgresql.expected";
     // Prefixes of three, four and five letters, two beginning alike: every key and relation
     // resolves, the same in both layouts.
     for (const char *layout : {"classic", "later"}) {
@@ -98,8 +100,8 @@ void tst_DdlWriter::matchesGolden()
     QFETCH(QString, txd);
     QFETCH(bool, postgresql);
     QFETCH(QString, golden);
-    const std::string ddl = ddlOf(txd.toStdString(), postgresql ? writers::SqlDialect::PostgreSql
-                                                                : writers::SqlDialect::Sqlite);
+    const std::string ddl = ddlOf(txd.toStdString(),
+                                  postgresql ? writers::SqlDialect::PostgreSql : writers::SqlDialect::Sqlite);
     QVERIFY(!ddl.empty());
     QVERIFY(test::matchesGolden(ddl, golden.toStdString()));
 }
@@ -129,7 +131,8 @@ void tst_DdlWriter::sqliteKeyRulesHold_data()
         << "INSERT INTO \"Account\" (\"Code\", \"Alias\", \"TaxNo\", \"Branch\") VALUES ('c1', '', '', 0), ('c2', '', '', 0);"
         << true;
     QTest::newRow("a partial key still refuses two equal values")
-        << "INSERT INTO \"Account\" (\"Code\", \"TaxNo\", \"Branch\") VALUES ('e1', 'T-1', 3), ('e2', 'T-1', 3);" << false;
+        << "INSERT INTO \"Account\" (\"Code\", \"TaxNo\", \"Branch\") VALUES ('e1', 'T-1', 3), ('e2', 'T-1', 3);"
+        << false;
     QTest::newRow("a key that ignores case refuses the same code in capitals")
         << "INSERT INTO \"Account\" (\"Code\") VALUES ('ab1'), ('AB1');" << false;
     QTest::newRow("a partial key that ignores case refuses a name in capitals")

@@ -50,7 +50,8 @@ int svgNodes(const std::string &svg, QString &texts)
     texts = u"|"_s;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == u"g" && xml.attributes().value(QLatin1String("class")) == QLatin1String("node"))
+        if (xml.isStartElement() && xml.name() == u"g"
+            && xml.attributes().value(QLatin1String("class")) == QLatin1String("node"))
             ++nodes;
         if (xml.isStartElement() && xml.name() == u"text")
             texts += xml.readElementText() + u'|';
@@ -58,7 +59,7 @@ int svgNodes(const std::string &svg, QString &texts)
     return xml.hasError() ? -1 : nodes;
 }
 
-} // namespace
+}  // namespace
 
 void tst_DiagramWriter::initTestCase()
 {
@@ -80,7 +81,9 @@ void tst_DiagramWriter::neighbourhood_data()
     QTest::newRow("depth 1: parents, then children")
         << 1 << QStringList{u"Member"_s, u"MemberType"_s, u"Loan"_s, u"Reservation"_s} << 3;
     QTest::newRow("depth 2 adds their neighbours and the relations among all of them")
-        << 2 << QStringList{u"Member"_s, u"MemberType"_s, u"Loan"_s, u"Reservation"_s, u"Copy"_s, u"Fine"_s, u"Book"_s} << 7;
+        << 2 << QStringList{u"Member"_s, u"MemberType"_s, u"Loan"_s, u"Reservation"_s,
+                            u"Copy"_s,   u"Fine"_s,       u"Book"_s}
+        << 7;
 }
 
 void tst_DiagramWriter::neighbourhood()
@@ -117,11 +120,16 @@ void tst_DiagramWriter::matchesGolden_data()
     QTest::addColumn<bool>("mermaid");
     QTest::addColumn<QByteArray>("golden");
     const QByteArray later("import/later/order_entry.txd");
-    QTest::newRow("classic, whole, dot") << QByteArray() << QByteArray("") << false << QByteArray("bundled_sample.dot-whole.expected");
-    QTest::newRow("classic, whole, mermaid") << QByteArray() << QByteArray("") << true << QByteArray("bundled_sample.mermaid-whole.expected");
-    QTest::newRow("classic, Book at depth 1, dot") << QByteArray() << QByteArray("Book") << false << QByteArray("bundled_sample.dot-book.expected");
-    QTest::newRow("later, whole, dot") << later << QByteArray("") << false << QByteArray("order_entry.dot-whole.expected");
-    QTest::newRow("later, Orders at depth 1, mermaid") << later << QByteArray("Orders") << true << QByteArray("order_entry.mermaid-orders.expected");
+    QTest::newRow("classic, whole, dot")
+        << QByteArray() << QByteArray("") << false << QByteArray("bundled_sample.dot-whole.expected");
+    QTest::newRow("classic, whole, mermaid")
+        << QByteArray() << QByteArray("") << true << QByteArray("bundled_sample.mermaid-whole.expected");
+    QTest::newRow("classic, Book at depth 1, dot")
+        << QByteArray() << QByteArray("Book") << false << QByteArray("bundled_sample.dot-book.expected");
+    QTest::newRow("later, whole, dot")
+        << later << QByteArray("") << false << QByteArray("order_entry.dot-whole.expected");
+    QTest::newRow("later, Orders at depth 1, mermaid")
+        << later << QByteArray("Orders") << true << QByteArray("order_entry.mermaid-orders.expected");
     // Prefixes of three, four and five letters, two beginning alike: every file shows its key
     // fields and every relation joins its files, the same in both layouts.
     for (const char *layout : {"classic", "later"})

@@ -63,24 +63,22 @@ std::string textOf(const std::vector<writers::Change> &changes, writers::DiffFor
     return out.str();
 }
 
-} // namespace
+}  // namespace
 
 void tst_DictionaryDiff::listsChanges_data()
 {
     QTest::addColumn<Edit>("edit");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("identical dictionaries print nothing") << Edit([](model::Dictionary &) {}) << QByteArray();
-    QTest::newRow("serial numbers and label case are no change")
-        << Edit([](model::Dictionary &d) {
-               std::swap(d.files[0], d.files[1]);
-               d.files[0].id = 7;
-               d.files[1].fields[0].id = 40;
-               d.files[1].fields[0].label = "cus:NUMBER";
-           })
-        << QByteArray();
-    QTest::newRow("a field retyped")
-        << Edit([](model::Dictionary &d) { d.files[0].fields[1].type = "STRING(30)"; })
-        << QByteArray("changed field Customer.CUS:City: type \"STRING(20)\" -> \"STRING(30)\"\n");
+    QTest::newRow("serial numbers and label case are no change") << Edit([](model::Dictionary &d) {
+        std::swap(d.files[0], d.files[1]);
+        d.files[0].id = 7;
+        d.files[1].fields[0].id = 40;
+        d.files[1].fields[0].label = "cus:NUMBER";
+    }) << QByteArray();
+    QTest::newRow("a field retyped") << Edit([](model::Dictionary &d) {
+        d.files[0].fields[1].type = "STRING(30)";
+    }) << QByteArray("changed field Customer.CUS:City: type \"STRING(20)\" -> \"STRING(30)\"\n");
     QTest::newRow("a field matches without its prefix, as the later layout writes it")
         << Edit([](model::Dictionary &d) {
                d.files[0].fields[1].label = "City";
@@ -90,24 +88,21 @@ void tst_DictionaryDiff::listsChanges_data()
     QTest::newRow("a key component added")
         << Edit([](model::Dictionary &d) { d.files[0].keys[1].components.push_back("CUS:Number"); })
         << QByteArray("changed key Customer.ByCity: components \"CUS:City\" -> \"CUS:City, CUS:Number\"\n");
-    QTest::newRow("key flags")
-        << Edit([](model::Dictionary &d) {
-               d.files[1].keys[0].unique = true;
-               d.files[1].keys[0].caseSensitive = false;
-           })
-        << QByteArray("changed key Orders.KeyCustomer: unique \"no\" -> \"yes\"; case-sensitive \"yes\" -> \"no\"\n");
+    QTest::newRow("key flags") << Edit([](model::Dictionary &d) {
+        d.files[1].keys[0].unique = true;
+        d.files[1].keys[0].caseSensitive = false;
+    }) << QByteArray("changed key Orders.KeyCustomer: unique \"no\" -> \"yes\"; case-sensitive \"yes\" -> \"no\"\n");
     QTest::newRow("a file renamed is removed and added")
         << Edit([](model::Dictionary &d) { d.files[1].label = "Order"; })
         << QByteArray("removed file Orders\nadded file Order\n");
-    QTest::newRow("a field removed and one added")
-        << Edit([](model::Dictionary &d) {
-               d.files[0].fields.erase(d.files[0].fields.begin());
-               d.files[0].fields.push_back({9, "CUS:Phone", "STRING(16)", "", "", ""});
-           })
-        << QByteArray("removed field Customer.CUS:Number\nadded field Customer.CUS:Phone\n");
+    QTest::newRow("a field removed and one added") << Edit([](model::Dictionary &d) {
+        d.files[0].fields.erase(d.files[0].fields.begin());
+        d.files[0].fields.push_back({9, "CUS:Phone", "STRING(16)", "", "", ""});
+    }) << QByteArray("removed field Customer.CUS:Number\nadded field Customer.CUS:Phone\n");
     QTest::newRow("two fields swapped: the record layout changed")
         << Edit([](model::Dictionary &d) { std::swap(d.files[0].fields[0], d.files[0].fields[1]); })
-        << QByteArray("moved fields Customer.CUS:Number: field order \"CUS:Number, CUS:City\" -> \"CUS:City, CUS:Number\"\n");
+        << QByteArray(
+               "moved fields Customer.CUS:Number: field order \"CUS:Number, CUS:City\" -> \"CUS:City, CUS:Number\"\n");
     QTest::newRow("a field renamed in its place, alike in type and picture")
         << Edit([](model::Dictionary &d) { d.files[0].fields[1].label = "CUS:Town"; })
         << QByteArray("renamed (probably) field Customer.CUS:Town: label \"CUS:City\" -> \"CUS:Town\"\n");
@@ -118,18 +113,14 @@ void tst_DictionaryDiff::listsChanges_data()
            })
         << QByteArray("renamed (probably) field Customer.CUS:Id: label \"CUS:Number\" -> \"CUS:Id\"; message "
                       "\"Customer number\" -> \"Identifier\"\n");
-    QTest::newRow("a field renamed and retyped is removed and added")
-        << Edit([](model::Dictionary &d) {
-               d.files[0].fields[1].label = "CUS:Town";
-               d.files[0].fields[1].type = "STRING(30)";
-           })
-        << QByteArray("removed field Customer.CUS:City\nadded field Customer.CUS:Town\n");
-    QTest::newRow("a field renamed with another picture is removed and added")
-        << Edit([](model::Dictionary &d) {
-               d.files[0].fields[1].label = "CUS:Town";
-               d.files[0].fields[1].picture = "@s30";
-           })
-        << QByteArray("removed field Customer.CUS:City\nadded field Customer.CUS:Town\n");
+    QTest::newRow("a field renamed and retyped is removed and added") << Edit([](model::Dictionary &d) {
+        d.files[0].fields[1].label = "CUS:Town";
+        d.files[0].fields[1].type = "STRING(30)";
+    }) << QByteArray("removed field Customer.CUS:City\nadded field Customer.CUS:Town\n");
+    QTest::newRow("a field renamed with another picture is removed and added") << Edit([](model::Dictionary &d) {
+        d.files[0].fields[1].label = "CUS:Town";
+        d.files[0].fields[1].picture = "@s30";
+    }) << QByteArray("removed field Customer.CUS:City\nadded field Customer.CUS:Town\n");
     QTest::newRow("a field renamed at another place is removed and added")
         << Edit([](model::Dictionary &d) {
                auto &fields = d.files[0].fields;
@@ -137,20 +128,20 @@ void tst_DictionaryDiff::listsChanges_data()
                fields.erase(fields.begin() + 1);
                fields.insert(fields.begin(), {7, "CUS:Code", "LONG", "@n3", "", ""});
            })
-        << QByteArray("removed field Customer.CUS:City\nadded field Customer.CUS:Code\nadded field Customer.CUS:Town\n");
+        << QByteArray(
+               "removed field Customer.CUS:City\nadded field Customer.CUS:Code\nadded field Customer.CUS:Town\n");
     QTest::newRow("a relation rule changed")
         << Edit([](model::Dictionary &d) { d.relations[0].deleteRule = ' '; })
-        << QByteArray("changed relation Customer(CUS:KeyNumber) -> Orders(ORD:KeyCustomer): delete rule \"R\" -> \"\"\n");
+        << QByteArray(
+               "changed relation Customer(CUS:KeyNumber) -> Orders(ORD:KeyCustomer): delete rule \"R\" -> \"\"\n");
     QTest::newRow("a relation on another key is removed and added")
         << Edit([](model::Dictionary &d) { d.relations[0].childKey = "ORD:KeyOther"; })
         << QByteArray("removed relation Customer(CUS:KeyNumber) -> Orders(ORD:KeyCustomer)\n"
                       "added relation Customer(CUS:KeyNumber) -> Orders(ORD:KeyOther)\n");
-    QTest::newRow("file attributes")
-        << Edit([](model::Dictionary &d) {
-               d.files[0].driver = "ISAMX";
-               d.files[0].create = false;
-           })
-        << QByteArray("changed file Customer: driver \"DRVX\" -> \"ISAMX\"; create \"yes\" -> \"no\"\n");
+    QTest::newRow("file attributes") << Edit([](model::Dictionary &d) {
+        d.files[0].driver = "ISAMX";
+        d.files[0].create = false;
+    }) << QByteArray("changed file Customer: driver \"DRVX\" -> \"ISAMX\"; create \"yes\" -> \"no\"\n");
 }
 
 void tst_DictionaryDiff::listsChanges()
@@ -172,12 +163,9 @@ void tst_DictionaryDiff::namesOnlyTheFieldsThatMoved_data()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
     QTest::addColumn<QByteArray>("moved");
-    QTest::newRow("the last field to the front") << QByteArray("ABCD") << QByteArray("DABC")
-                                                 << QByteArray("D");
-    QTest::newRow("the first field to the end") << QByteArray("ABCD") << QByteArray("BCDA")
-                                                << QByteArray("A");
-    QTest::newRow("two pairs swapped") << QByteArray("ABCD") << QByteArray("BADC")
-                                       << QByteArray("AC");
+    QTest::newRow("the last field to the front") << QByteArray("ABCD") << QByteArray("DABC") << QByteArray("D");
+    QTest::newRow("the first field to the end") << QByteArray("ABCD") << QByteArray("BCDA") << QByteArray("A");
+    QTest::newRow("two pairs swapped") << QByteArray("ABCD") << QByteArray("BADC") << QByteArray("AC");
     QTest::newRow("a field inserted and one removed move nothing")
         << QByteArray("ABCD") << QByteArray("AXBD") << QByteArray("");
     QTest::newRow("reversed") << QByteArray("ABC") << QByteArray("CBA") << QByteArray("BA");
@@ -195,7 +183,8 @@ void tst_DictionaryDiff::namesOnlyTheFieldsThatMoved()
         file.label = "Layout";
         file.prefix = "LAY";
         for (const char label : labels)
-            file.fields.push_back({0, std::string("LAY:") + label, "STRING(" + std::to_string(int(label)) + ")", "", "", ""});
+            file.fields.push_back(
+                {0, std::string("LAY:") + label, "STRING(" + std::to_string(int(label)) + ")", "", "", ""});
         d.files = {file};
         return d;
     };
@@ -218,19 +207,22 @@ void tst_DictionaryDiff::writesMarkdownAndJson()
     QCOMPARE(QByteArray::fromStdString(textOf(changes, writers::DiffFormat::Markdown)),
              QByteArray("- **changed** field Customer.CUS:City: message \"\" \xe2\x86\x92 \"Town \\| \\*main\\*\"\n"
                         "- **removed** file Orders\n- **added** file Order\n"));
-    QCOMPARE(QByteArray::fromStdString(textOf({}, writers::DiffFormat::Markdown)), QByteArray("No differences.\n"));
+    QCOMPARE(QByteArray::fromStdString(textOf({}, writers::DiffFormat::Markdown)),
+             QByteArray("No differences.\n"));
 
     QJsonParseError error;
     const QJsonObject json =
-        QJsonDocument::fromJson(QByteArray::fromStdString(textOf(changes, writers::DiffFormat::Json)), &error).object();
+        QJsonDocument::fromJson(QByteArray::fromStdString(textOf(changes, writers::DiffFormat::Json)), &error)
+            .object();
     QCOMPARE(error.error, QJsonParseError::NoError);
     QCOMPARE(json.value(QLatin1String("equal")).toBool(true), false);
     const QJsonArray list = json.value(QLatin1String("changes")).toArray();
     QCOMPARE(list.size(), 3);
     const QJsonObject first = list.at(0).toObject();
     QCOMPARE(first.value(QLatin1String("subject")).toString(), QLatin1String("field"));
-    QCOMPARE(first.value(QLatin1String("differences")).toArray().at(0).toObject().value(QLatin1String("new")).toString(),
-             QLatin1String("Town | *main*"));
+    QCOMPARE(
+        first.value(QLatin1String("differences")).toArray().at(0).toObject().value(QLatin1String("new")).toString(),
+        QLatin1String("Town | *main*"));
     const QJsonObject equal =
         QJsonDocument::fromJson(QByteArray::fromStdString(textOf({}, writers::DiffFormat::Json))).object();
     QCOMPARE(equal.value(QLatin1String("equal")).toBool(false), true);
@@ -244,14 +236,16 @@ void tst_DictionaryDiff::writesRenamesAndMovesInEveryFormat()
     const auto changes = writers::compareDictionaries(base(), after);
 
     QCOMPARE(QByteArray::fromStdString(textOf(changes, writers::DiffFormat::Markdown)),
-             QByteArray("- **moved** fields Customer.CUS:Number: field order \"CUS:Number, CUS:City\" \xe2\x86\x92 "
-                        "\"CUS:City, CUS:Number\"\n"
-                        "- **renamed (probably)** field Orders.ORD:Client: label \"ORD:Customer\" \xe2\x86\x92 "
-                        "\"ORD:Client\"\n"));
+             QByteArray(
+                 "- **moved** fields Customer.CUS:Number: field order \"CUS:Number, CUS:City\" \xe2\x86\x92 "
+                 "\"CUS:City, CUS:Number\"\n"
+                 "- **renamed (probably)** field Orders.ORD:Client: label \"ORD:Customer\" \xe2\x86\x92 "
+                 "\"ORD:Client\"\n"));
 
     QJsonParseError error;
     const QJsonObject json =
-        QJsonDocument::fromJson(QByteArray::fromStdString(textOf(changes, writers::DiffFormat::Json)), &error).object();
+        QJsonDocument::fromJson(QByteArray::fromStdString(textOf(changes, writers::DiffFormat::Json)), &error)
+            .object();
     QCOMPARE(error.error, QJsonParseError::NoError);
     const QJsonArray list = json.value(QLatin1String("changes")).toArray();
     QCOMPARE(list.size(), 2);

@@ -87,7 +87,7 @@ std::string joined(const Pages &pages, bool &diagramsParse)
     return all;
 }
 
-} // namespace
+}  // namespace
 
 void tst_DocWriter::matchesGolden_data()
 {
@@ -95,9 +95,12 @@ void tst_DocWriter::matchesGolden_data()
     QTest::addColumn<bool>("html");
     QTest::addColumn<QByteArray>("golden");
     const QByteArray later("import/later/order_entry.txd");
-    QTest::newRow("classic sample, markdown") << QByteArray() << false << QByteArray("bundled_sample.doc-markdown.expected");
-    QTest::newRow("classic sample, html") << QByteArray() << true << QByteArray("bundled_sample.doc-html.expected");
-    QTest::newRow("later layout, markdown") << later << false << QByteArray("order_entry.doc-markdown.expected");
+    QTest::newRow("classic sample, markdown")
+        << QByteArray() << false << QByteArray("bundled_sample.doc-markdown.expected");
+    QTest::newRow("classic sample, html")
+        << QByteArray() << true << QByteArray("bundled_sample.doc-html.expected");
+    QTest::newRow("later layout, markdown")
+        << later << false << QByteArray("order_entry.doc-markdown.expected");
     QTest::newRow("later layout, html") << later << true << QByteArray("order_entry.doc-html.expected");
     // Prefixes of three, four and five letters, two beginning alike: every key and relation
     // resolves, and the fields read alike whether the labels were written with the prefix or not.
@@ -146,8 +149,10 @@ void tst_DocWriter::escapesMarkup()
     QVERIFY(markdown);
     const std::string &mdPage = markdown->at("Odd_File.md");
     QVERIFY(mdPage.find("# Odd\\|File (O\\*)") != std::string::npos);
-    QVERIFY(mdPage.find("| O\\*:Tick\\`s | STRING(\\<5\\>) | @s5 | a\\|b \\*c\\* \\`d\\` \\<e\\> \\& \\_f\\_ \\[g\\](h) \\\\ | \\#help |")
-            != std::string::npos);
+    QVERIFY(
+        mdPage.find(
+            "| O\\*:Tick\\`s | STRING(\\<5\\>) | @s5 | a\\|b \\*c\\* \\`d\\` \\<e\\> \\& \\_f\\_ \\[g\\](h) \\\\ | \\#help |")
+        != std::string::npos);
     QVERIFY(markdown->at("index.md").find("[Odd\\|File](Odd_File.md)") != std::string::npos);
 
     const auto html = pagesOf(dictionary, writers::DocFormat::Html);
@@ -162,8 +167,7 @@ void tst_DocWriter::escapesMarkup()
 void tst_DocWriter::namesPagesSafely()
 {
     model::Dictionary dictionary;
-    for (const char *label : {"Orders", "ORDERS", "index", "../etc", "Caf\xc3\xa9", ""})
-    {
+    for (const char *label : {"Orders", "ORDERS", "index", "../etc", "Caf\xc3\xa9", ""}) {
         model::File file;
         file.label = label;
         dictionary.files.push_back(file);

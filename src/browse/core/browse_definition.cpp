@@ -12,4 +12,4 @@ BrowseList &addDefinedList(BrowseFrame &frame, const ListDefinition &list, ListC
     return added;
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

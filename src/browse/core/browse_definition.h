@@ -23,15 +23,15 @@ enum class RelationStep { None, WithinFiles, FromRelation };
 using RowLabel = std::function<std::string(const std::vector<std::string> &cells)>;
 
 struct ListDefinition {
-    const char *name = "";   // "filesList", the object name of its control
+    const char *name = "";  // "filesList", the object name of its control
     ListSetup setup;
-    int parent = -1;         // index of the parent list among the browse's lists; -1 for none
-    ChildLink link;          // when it has a parent
+    int parent = -1;  // index of the parent list among the browse's lists; -1 for none
+    ChildLink link;   // when it has a parent
     std::function<std::unique_ptr<ThumbRule>()> thumbRule;  // empty: the ordinary thumb
     // The field letters typed into the list locate by: "" for the first text field of its sort
     // key; a key without one names it here ("KFI:FIELDNAME").
     const char *locateBy = "";
-    RowLabel label;          // what "Copy Name" copies of a row, read with the rows above it in the buffers
+    RowLabel label;  // what "Copy Name" copies of a row, read with the rows above it in the buffers
     RelationStep relations = RelationStep::None;
 };
 
@@ -52,4 +52,4 @@ BrowseDefinition filesAndFields();       // FILESANDFIELDS: files, the highlight
 BrowseDefinition keysBrowse();           // KEYSBROWSE: every key, the highlighted key's fields
 BrowseDefinition filesAndKeys();         // FILESANDKEYS: files, their keys, the keys' fields
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

@@ -10,7 +10,9 @@
 
 namespace schemix::browse {
 
-BrowseFrame::BrowseFrame(FrameWindow &window, FrameSetup setup) : m_window(window), m_setup(std::move(setup)) {}
+BrowseFrame::BrowseFrame(FrameWindow &window, FrameSetup setup) : m_window(window), m_setup(std::move(setup))
+{
+}
 
 BrowseFrame::~BrowseFrame() = default;
 
@@ -48,12 +50,13 @@ void BrowseFrame::open()
     m_generation = store::storeGeneration(m_storePath).number;
     // Told on the thread that ends the import, inside its last step: only noted here, the
     // reload runs as an event of the window's own.
-    m_watch = std::make_unique<store::GenerationWatch>([this](const std::string &path, store::StoreGeneration now) {
-        if (path != m_storePath || now.streaming || m_storeChangePosted)
-            return;
-        m_storeChangePosted = true;
-        m_window.postStoreChanged();
-    });
+    m_watch = std::make_unique<store::GenerationWatch>(
+        [this](const std::string &path, store::StoreGeneration now) {
+            if (path != m_storePath || now.streaming || m_storeChangePosted)
+                return;
+            m_storeChangePosted = true;
+            m_window.postStoreChanged();
+        });
     m_window.show();
     m_opened = true;
     for (auto &list : m_lists)
@@ -240,8 +243,7 @@ void BrowseFrame::buttonAccepted(FrameButton button)
         m_response = ResponseCode::Cancelled;
         m_window.requestClose();
         return;
-    case FrameButton::Select:
-        return;  // declared hidden and never used
+    case FrameButton::Select: return;  // declared hidden and never used
     }
     m_window.focusMainList();
     m_request = m_startingRequest;
@@ -261,4 +263,4 @@ void BrowseFrame::closing()
     m_registrations.clear();
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

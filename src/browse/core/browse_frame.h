@@ -27,14 +27,14 @@ enum class FrameButton { Insert, Change, Delete, Select, Close };
 class FrameWindow {
 public:
     virtual ~FrameWindow() = default;
-    virtual void show() = 0;                       // the window appears
-    virtual void redraw() = 0;                     // every control, bound texts read again
-    virtual void focusFirstControl() = 0;          // after the window has opened
-    virtual void focusMainList() = 0;              // after every button
+    virtual void show() = 0;                            // the window appears
+    virtual void redraw() = 0;                          // every control, bound texts read again
+    virtual void focusFirstControl() = 0;               // after the window has opened
+    virtual void focusMainList() = 0;                   // after every button
     virtual void postAccepted(FrameButton button) = 0;  // delivered after the current event
     virtual void setChangeAndDeleteEnabled(bool enabled) = 0;
-    virtual void requestClose() = 0;               // the close request; closing() follows
-    virtual void closeWindow() = 0;                // the window goes (one closing already may ignore it)
+    virtual void requestClose() = 0;  // the close request; closing() follows
+    virtual void closeWindow() = 0;   // the window goes (one closing already may ignore it)
     // An import's transaction has ended on the window's store: storeChanged() is to run after
     // the current event. A window that does not post it reloads at its next event instead.
     virtual void postStoreChanged() {}
@@ -52,7 +52,7 @@ struct FrameFilterName {
 enum class Propagation { AfterNewSelection, AfterEveryEvent };
 
 struct FrameSetup {
-    std::vector<DictTable> tables;  // opened in this order, counted down in the same order
+    std::vector<DictTable> tables;             // opened in this order, counted down in the same order
     std::vector<FrameFilterName> filterNames;  // registered after the buffers are cleared
     Propagation propagation = Propagation::AfterNewSelection;
 };
@@ -69,9 +69,9 @@ public:
     // Ties `child` to the highlighted row of `parent`; the child alerts only the double-click.
     void linkChild(BrowseList &parent, BrowseList &child, ChildLink link);
 
-    void open();              // the opening order, up to the event loop
-    void windowOpened();      // RefreshDisplay, focus to the first control
-    void regainedFocus();     // ForceReload, RefreshDisplay
+    void open();           // the opening order, up to the event loop
+    void windowOpened();   // RefreshDisplay, focus to the first control
+    void regainedFocus();  // ForceReload, RefreshDisplay
     void listEvent(BrowseList &list, ListEvent event);
     void buttonAccepted(FrameButton button);
     // The control of `list` shows another number of rows. Only the active window may read: the
@@ -79,7 +79,7 @@ public:
     // another window may have changed; an inactive window's lists fill up when it is reloaded on
     // regaining the focus.
     void pageResized(BrowseList &list, bool windowIsActive);
-    void closing();           // the closing order, RESPONSECODE
+    void closing();  // the closing order, RESPONSECODE
 
     // Whether the window may read its store now; every step that reads asks first. While an
     // import writes the store nothing is read and the lists keep their page. When the store
@@ -126,10 +126,10 @@ private:
     bool m_forceReload = false;
     bool m_opened = false;
     bool m_changeAndDeleteEnabled = false;
-    std::string m_storePath;          // the file the tables were opened in
-    std::uint64_t m_generation = 0;   // of that file, when the rows were read
+    std::string m_storePath;         // the file the tables were opened in
+    std::uint64_t m_generation = 0;  // of that file, when the rows were read
     std::unique_ptr<store::GenerationWatch> m_watch;
     bool m_storeChangePosted = false;
 };
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

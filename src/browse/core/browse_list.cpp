@@ -43,7 +43,7 @@ private:
     ListControl &m_control;
 };
 
-} // namespace
+}  // namespace
 
 BrowseList::BrowseList(ListSetup setup, ListControl &control)
     : m_setup(std::move(setup)), m_control(control), m_thumbRule(std::make_unique<ThumbRule>())
@@ -154,8 +154,8 @@ void BrowseList::reopenView(bool atBuffer)
             // shows everything: the view stays closed and the list empty.
             const store::StoreError &error = store::lastError();
             m_filterError = "the filter \"" + m_link->filterText + "\" of the list over "
-                + m_setup.table->def().tableName + " cannot be read"
-                + (error.driverText.empty() ? std::string() : ": " + error.driverText);
+                            + m_setup.table->def().tableName + " cannot be read"
+                            + (error.driverText.empty() ? std::string() : ": " + error.driverText);
             std::cerr << "schemix: " << m_filterError << '\n';
             m_loadedFor = parent;
             return;
@@ -499,4 +499,4 @@ void BrowseList::close()
     m_view->close();
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

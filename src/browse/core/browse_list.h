@@ -66,9 +66,9 @@ struct ViewJoin {
 // What ties a child list to the row highlighted in its parent list: the child's view is opened
 // for the parent identifier now in the record buffer and limited by the filter text.
 struct ChildLink {
-    std::function<std::int64_t()> parentIdentifier;       // FIL:SYSID
-    std::function<void(std::int64_t)> setLinkField;       // FIE:FILEID = value
-    std::string filterText;                               // "FIE:FileID = FIL:SysID"
+    std::function<std::int64_t()> parentIdentifier;  // FIL:SYSID
+    std::function<void(std::int64_t)> setLinkField;  // FIE:FILEID = value
+    std::string filterText;                          // "FIE:FileID = FIL:SysID"
 };
 
 class BrowseList;
@@ -94,14 +94,14 @@ public:
 };
 
 struct ListSetup {
-    store::Table *table = nullptr;     // the primary table, whose buffer the view reads into
-    std::string sortKey;               // "FIL:FILENAMEKEY"
+    store::Table *table = nullptr;  // the primary table, whose buffer the view reads into
+    std::string sortKey;            // "FIL:FILENAMEKEY"
     std::vector<ViewJoin> joins;
-    store::Table *hintTable = nullptr; // gets QUICKSCAN=on/off around fills; nullptr for none
+    store::Table *hintTable = nullptr;  // gets QUICKSCAN=on/off around fills; nullptr for none
     RecordToRow recordToRow;
     RowToRecord rowToRecord;
-    RecordFilter recordFilter;         // empty: every record is accepted
-    bool decidesButtons = true;        // its page rebuilds enable or disable Change and Delete
+    RecordFilter recordFilter;   // empty: every record is accepted
+    bool decidesButtons = true;  // its page rebuilds enable or disable Change and Delete
     // For a list whose sort key holds a serial number its parent does not give (the keys in
     // order of their file's serial number): after another dictionary was committed, with the
     // highlighted row of the previous one in the buffers, puts the serial number that the names
@@ -125,17 +125,17 @@ public:
     BrowseList &operator=(const BrowseList &) = delete;
 
     void setHost(ListHost *host) { m_host = host; }
-    void linkToParent(ChildLink link);   // makes this a child list
+    void linkToParent(ChildLink link);  // makes this a child list
     void setThumbRule(std::unique_ptr<ThumbRule> rule);
 
     // Operations.
-    void fillDown();         // reads up to rowsToFill() records forward; leaves those not found
-    void fillUp();           // the same backward
-    void reloadPage();       // rebuilds the page around the kept record
-    void locateOnBuffer();   // positions on the view's current record or the buffer's key value
-    void resetToStart();     // view reopened at the start of its order
-    void resetToBuffer();    // view reopened at the key value in the record buffer
-    void fetchHighlighted(); // re-reads the highlighted row's record into the buffers
+    void fillDown();          // reads up to rowsToFill() records forward; leaves those not found
+    void fillUp();            // the same backward
+    void reloadPage();        // rebuilds the page around the kept record
+    void locateOnBuffer();    // positions on the view's current record or the buffer's key value
+    void resetToStart();      // view reopened at the start of its order
+    void resetToBuffer();     // view reopened at the key value in the record buffer
+    void fetchHighlighted();  // re-reads the highlighted row's record into the buffers
     void applySortOrder(bool forceReload);  // loads at the first display, reloads when forced
     // The store holds another dictionary than the one the rows were read from: their positions
     // and serial numbers belong to the previous one and are never used again. The list is
@@ -224,4 +224,4 @@ private:
     std::int64_t m_loadedFor = 0;
 };
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

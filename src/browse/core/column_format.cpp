@@ -166,7 +166,7 @@ std::size_t prefixBytes(std::string_view text, int characters)
     return at;
 }
 
-} // namespace
+}  // namespace
 
 std::string ColumnFormat::cellText(std::string_view text) const
 {
@@ -175,10 +175,7 @@ std::string ColumnFormat::cellText(std::string_view text) const
     return std::string(text.substr(0, prefixBytes(text, picture.characters)));
 }
 
-ColumnFormatResult parseColumnFormat(std::string_view format)
-{
-    return FormatReader(format).read();
-}
+ColumnFormatResult parseColumnFormat(std::string_view format) { return FormatReader(format).read(); }
 
 int totalWidth(const std::vector<ColumnFormat> &columns)
 {
@@ -186,4 +183,4 @@ int totalWidth(const std::vector<ColumnFormat> &columns)
                            [](int sum, const ColumnFormat &column) { return sum + column.width; });
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

@@ -68,4 +68,4 @@ ColumnFormatResult parseColumnFormat(std::string_view format);
 // The sum of the declared widths, in dialog units.
 int totalWidth(const std::vector<ColumnFormat> &columns);
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

@@ -14,9 +14,14 @@ BrowseDefinition fieldsBrowse()
     window.frame.tables = {DictTable::Fields, DictTable::Files};
 
     ListSetup fields = listSetup(Fields(), "FIE:FIELDNAMEKEY",
-        {{&Files(), "FIL:PRE"}, {&Fields(), "FIE:FIELDNAME"}, {&Fields(), "FIE:TYPE"},
-         {&Fields(), "FIE:SCREENPICTURE"}, {&Fields(), "FIE:MESSAGE"},
-         {&Fields(), "FIE:HELP"}, {&Files(), "FIL:NAME"}, {&Fields(), "FIE:FILEID"}});
+                                 {{&Files(), "FIL:PRE"},
+                                  {&Fields(), "FIE:FIELDNAME"},
+                                  {&Fields(), "FIE:TYPE"},
+                                  {&Fields(), "FIE:SCREENPICTURE"},
+                                  {&Fields(), "FIE:MESSAGE"},
+                                  {&Fields(), "FIE:HELP"},
+                                  {&Files(), "FIL:NAME"},
+                                  {&Fields(), "FIE:FILEID"}});
     fields.joins = {{&Files(), "FIL:PRIMARYKEY", {"FIE:FILEID"}, false}};
     fields.recordFilter = [] { return fetchFileOf(FIE.FILEID); };
     // A field whose file is gone is still looked for by its name.
@@ -37,4 +42,4 @@ BrowseDefinition fieldsBrowse()
     return window;
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

@@ -19,4 +19,4 @@ bool renewFileOf(std::int16_t &fileId)
     return true;
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

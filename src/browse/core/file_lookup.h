@@ -16,4 +16,4 @@ FilterResult fetchFileOf(std::int16_t fileId);
 // the dictionary has no file of that name.
 bool renewFileOf(std::int16_t &fileId);
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

@@ -17,9 +17,13 @@ BrowseDefinition filesAndFields()
     window.lists.push_back(filesByNameList());
 
     ListSetup fields = listSetup(Fields(), "FIE:FILEFOREIGNKEY",
-        {{&Fields(), "FIE:FIELDNAME"}, {&Fields(), "FIE:TYPE"},
-         {&Fields(), "FIE:SCREENPICTURE"}, {&Fields(), "FIE:MESSAGE"},
-         {&Fields(), "FIE:HELP"}, {&Fields(), "FIE:FILEID"}}, ScanHint::None);
+                                 {{&Fields(), "FIE:FIELDNAME"},
+                                  {&Fields(), "FIE:TYPE"},
+                                  {&Fields(), "FIE:SCREENPICTURE"},
+                                  {&Fields(), "FIE:MESSAGE"},
+                                  {&Fields(), "FIE:HELP"},
+                                  {&Fields(), "FIE:FILEID"}},
+                                 ScanHint::None);
 
     ListDefinition fieldList;
     fieldList.name = "fieldsList";
@@ -31,9 +35,10 @@ BrowseDefinition filesAndFields()
     };
     fieldList.parent = 0;
     fieldList.link = {[] { return std::int64_t(FIL.SYSID); },
-                      [](std::int64_t id) { FIE.FILEID = static_cast<std::int16_t>(id); }, "FIE:FileID = FIL:SysID"};
+                      [](std::int64_t id) { FIE.FILEID = static_cast<std::int16_t>(id); },
+                      "FIE:FileID = FIL:SysID"};
     window.lists.push_back(std::move(fieldList));
     return window;
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

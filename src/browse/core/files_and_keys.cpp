@@ -22,10 +22,15 @@ BrowseDefinition filesAndKeys()
     window.lists.push_back(filesByNameList());
 
     ListSetup keys = listSetup(Keys(), "KEY:FILEFOREIGNKEY",
-        {{&Keys(), "KEY:KEYNAME"}, {&Keys(), "KEY:TYPE"}, {&Keys(), "KEY:AUTONUMBER"},
-         {&Keys(), "KEY:UNIQUE"}, {&Keys(), "KEY:CASESENSITIVE"},
-         {&Keys(), "KEY:EXCLUDENULLS"}, {&Keys(), "KEY:PRIMARY"},
-         {&Keys(), "KEY:SYSID"}, {&Keys(), "KEY:FILEID"}});
+                               {{&Keys(), "KEY:KEYNAME"},
+                                {&Keys(), "KEY:TYPE"},
+                                {&Keys(), "KEY:AUTONUMBER"},
+                                {&Keys(), "KEY:UNIQUE"},
+                                {&Keys(), "KEY:CASESENSITIVE"},
+                                {&Keys(), "KEY:EXCLUDENULLS"},
+                                {&Keys(), "KEY:PRIMARY"},
+                                {&Keys(), "KEY:SYSID"},
+                                {&Keys(), "KEY:FILEID"}});
 
     ListDefinition keyList;
     keyList.name = "keysList";
@@ -33,11 +38,12 @@ BrowseDefinition filesAndKeys()
     keyList.label = [](const std::vector<std::string> &cells) { return cells.at(0); };
     keyList.parent = 0;
     keyList.link = {[] { return std::int64_t(FIL.SYSID); },
-                    [](std::int64_t id) { KEY.FILEID = static_cast<std::int16_t>(id); }, "KEY:FileID = FIL:SysID"};
+                    [](std::int64_t id) { KEY.FILEID = static_cast<std::int16_t>(id); },
+                    "KEY:FileID = FIL:SysID"};
     window.lists.push_back(std::move(keyList));
 
     window.lists.push_back(keyFieldsList(1));
     return window;
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

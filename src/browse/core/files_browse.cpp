@@ -14,10 +14,15 @@ BrowseDefinition filesBrowse()
 
     // The attribute columns run Create, Thread, Bind, Reclaim, OEM: not the record's order.
     ListSetup files = listSetup(Files(), "FIL:FILENAMEKEY",
-        {{&Files(), "FIL:NAME"}, {&Files(), "FIL:PRE"}, {&Files(), "FIL:DRIVER"},
-         {&Files(), "FIL:CREATE"}, {&Files(), "FIL:THREADED"},
-         {&Files(), "FIL:BINDABLE"}, {&Files(), "FIL:RECLAIM"},
-         {&Files(), "FIL:OEM"}, {&Files(), "FIL:FULLPATH"}});
+                                {{&Files(), "FIL:NAME"},
+                                 {&Files(), "FIL:PRE"},
+                                 {&Files(), "FIL:DRIVER"},
+                                 {&Files(), "FIL:CREATE"},
+                                 {&Files(), "FIL:THREADED"},
+                                 {&Files(), "FIL:BINDABLE"},
+                                 {&Files(), "FIL:RECLAIM"},
+                                 {&Files(), "FIL:OEM"},
+                                 {&Files(), "FIL:FULLPATH"}});
 
     ListDefinition list;
     list.name = "filesList";
@@ -28,4 +33,4 @@ BrowseDefinition filesBrowse()
     return window;
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

@@ -51,4 +51,4 @@ void KeyFieldThumbRule::draggedBetween(BrowseList &list, double position)
     list.locateOnBuffer();
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

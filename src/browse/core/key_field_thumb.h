@@ -42,4 +42,4 @@ public:
     void draggedBetween(BrowseList &list, double position) override;
 };
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

@@ -17,11 +17,17 @@ BrowseDefinition keysBrowse()
     window.frame.filterNames = {{"KEY:SysID", &Keys(), "KEY:SYSID"}, {"KFi:KeyID", &KeyFields(), "KFI:KEYID"}};
 
     ListSetup keys = listSetup(Keys(), "KEY:FILEFOREIGNKEY",
-        {{&Files(), "FIL:PRE"}, {&Keys(), "KEY:KEYNAME"}, {&Keys(), "KEY:TYPE"},
-         {&Keys(), "KEY:AUTONUMBER"}, {&Keys(), "KEY:UNIQUE"},
-         {&Keys(), "KEY:CASESENSITIVE"}, {&Keys(), "KEY:EXCLUDENULLS"},
-         {&Keys(), "KEY:PRIMARY"}, {&Keys(), "KEY:SYSID"}, {&Files(), "FIL:NAME"},
-         {&Keys(), "KEY:FILEID"}});
+                               {{&Files(), "FIL:PRE"},
+                                {&Keys(), "KEY:KEYNAME"},
+                                {&Keys(), "KEY:TYPE"},
+                                {&Keys(), "KEY:AUTONUMBER"},
+                                {&Keys(), "KEY:UNIQUE"},
+                                {&Keys(), "KEY:CASESENSITIVE"},
+                                {&Keys(), "KEY:EXCLUDENULLS"},
+                                {&Keys(), "KEY:PRIMARY"},
+                                {&Keys(), "KEY:SYSID"},
+                                {&Files(), "FIL:NAME"},
+                                {&Keys(), "KEY:FILEID"}});
     keys.joins = {{&Files(), "FIL:PRIMARYKEY", {"KEY:FILEID"}, false}};
     keys.recordFilter = [] { return fetchFileOf(KEY.FILEID); };
     keys.renewKey = [] { return renewFileOf(KEY.FILEID); };
@@ -38,4 +44,4 @@ BrowseDefinition keysBrowse()
     return window;
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

@@ -10,7 +10,10 @@ namespace schemix::browse {
 
 namespace {
 
-std::string fieldText(const ColumnDef &column, const void *buffer) { return std::string(clipped(textValue(column, buffer))); }
+std::string fieldText(const ColumnDef &column, const void *buffer)
+{
+    return std::string(clipped(textValue(column, buffer)));
+}
 
 bool sameValue(const ColumnDef &column, const void *a, const void *b)
 {
@@ -31,7 +34,7 @@ void setLowest(const ColumnDef &column, void *buffer)
 
 enum class Probe { Found, Missing };
 
-} // namespace
+}  // namespace
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
 {
@@ -49,8 +52,8 @@ LocatePlan locatePlanFor(const TableDef &table, const KeyDef &key, std::string_v
     bool nameSeen = false;
     for (int column : key.columns) {
         const bool isName = plan.name >= 0
-            ? column == plan.name
-            : table.columns[static_cast<std::size_t>(column)].kind == ColumnKind::Text;
+                                ? column == plan.name
+                                : table.columns[static_cast<std::size_t>(column)].kind == ColumnKind::Text;
         if (!nameSeen && isName) {
             plan.name = column;
             nameSeen = true;
@@ -78,7 +81,9 @@ bool locateName(BrowseList &list, const LocatePlan &plan, std::string_view text,
     store::Table &table = list.table();
     const TableDef &def = table.def();
     void *buffer = table.buffer();
-    const auto column = [&def](int index) -> const ColumnDef & { return def.columns[static_cast<std::size_t>(index)]; };
+    const auto column = [&def](int index) -> const ColumnDef & {
+        return def.columns[static_cast<std::size_t>(index)];
+    };
 
     // The highlighted row gives the group; the name and the components after it are set.
     list.copyHighlightedToRecord();
@@ -119,7 +124,8 @@ bool locateName(BrowseList &list, const LocatePlan &plan, std::string_view text,
             break;  // in key order the first record at or after the text is the only candidate
     }
     const std::string found = probe == Probe::Found ? view.position() : std::string();
-    const std::vector<char> record(static_cast<const char *>(buffer), static_cast<const char *>(buffer) + def.recordSize);
+    const std::vector<char> record(static_cast<const char *>(buffer),
+                                   static_cast<const char *>(buffer) + def.recordSize);
     view.forgetCurrent();
     if (probe == Probe::Missing) {
         list.copyHighlightedToRecord();
@@ -145,4 +151,4 @@ bool locateTypedPrefix(BrowseList &list, const LocatePlan &plan, std::string_vie
     return codePage && *codePage != typed && locateName(list, plan, *codePage, NameMatch::Prefix);
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

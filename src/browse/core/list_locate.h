@@ -21,10 +21,10 @@
 namespace schemix::browse {
 
 struct LocatePlan {
-    std::vector<int> group;   // key components kept from the highlighted row (column indexes)
-    int name = -1;            // the column the text is matched against
-    bool nameInKey = true;    // false: the name is no component; the group is read through
-    std::vector<int> after;   // key components set lowest
+    std::vector<int> group;  // key components kept from the highlighted row (column indexes)
+    int name = -1;           // the column the text is matched against
+    bool nameInKey = true;   // false: the name is no component; the group is read through
+    std::vector<int> after;  // key components set lowest
 };
 
 // The plan for `key` of `table`: its first text component is the name unless `nameColumn`
@@ -46,4 +46,4 @@ bool locateName(BrowseList &list, const LocatePlan &plan, std::string_view text,
 // again as Windows-1252 when that code page can spell it.
 bool locateTypedPrefix(BrowseList &list, const LocatePlan &plan, std::string_view typed);
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

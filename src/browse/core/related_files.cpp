@@ -26,8 +26,10 @@ std::vector<RelatedFile> relatedFiles(std::string_view file, RelatedEnd end)
         view.setToStart();
         if (view.open() == 0) {
             while (view.next() == 0) {
-                const std::string_view own = trimmed(end == RelatedEnd::Parent ? REL.CHILDFILE.text() : REL.PARENTFILE.text());
-                const std::string_view other = trimmed(end == RelatedEnd::Parent ? REL.PARENTFILE.text() : REL.CHILDFILE.text());
+                const std::string_view own = trimmed(end == RelatedEnd::Parent ? REL.CHILDFILE.text()
+                                                                               : REL.PARENTFILE.text());
+                const std::string_view other = trimmed(end == RelatedEnd::Parent ? REL.PARENTFILE.text()
+                                                                                 : REL.CHILDFILE.text());
                 if (!equalsIgnoringCase(own, file) || other.empty())
                     continue;
                 bool known = false;
@@ -35,7 +37,8 @@ std::vector<RelatedFile> relatedFiles(std::string_view file, RelatedEnd end)
                     known = known || equalsIgnoringCase(seen.file, other);
                 if (!known)
                     related.push_back({std::string(other),
-                                       std::string(trimmed(end == RelatedEnd::Parent ? REL.PARENTKEY.text() : REL.CHILDKEY.text()))});
+                                       std::string(trimmed(end == RelatedEnd::Parent ? REL.PARENTKEY.text()
+                                                                                     : REL.CHILDKEY.text()))});
             }
         }
         view.close();
@@ -72,4 +75,4 @@ std::optional<std::string> PlaceHistory::forward(std::string current)
     return m_places[++m_index];
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

@@ -41,4 +41,4 @@ private:
     std::size_t m_index = 0;
 };
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

@@ -13,9 +13,12 @@ BrowseDefinition relationshipsBrowse()
     window.frame.tables = {DictTable::Relations};
 
     ListSetup relations = listSetup(Relations(), "REL:PARENTFILEKEY",
-        {{&Relations(), "REL:PARENTFILE"}, {&Relations(), "REL:CHILDFILE"},
-         {&Relations(), "REL:UPDATE"}, {&Relations(), "REL:DELETE"},
-         {&Relations(), "REL:PARENTKEY"}, {&Relations(), "REL:CHILDKEY"}});
+                                    {{&Relations(), "REL:PARENTFILE"},
+                                     {&Relations(), "REL:CHILDFILE"},
+                                     {&Relations(), "REL:UPDATE"},
+                                     {&Relations(), "REL:DELETE"},
+                                     {&Relations(), "REL:PARENTKEY"},
+                                     {&Relations(), "REL:CHILDKEY"}});
 
     ListDefinition list;
     list.name = "relationsList";
@@ -26,4 +29,4 @@ BrowseDefinition relationshipsBrowse()
     return window;
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

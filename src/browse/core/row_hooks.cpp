@@ -30,7 +30,7 @@ void storeCell(const BoundField &field, const std::string &cell)
     setIntValue(*field.column, field.table->buffer(), value);
 }
 
-} // namespace
+}  // namespace
 
 RowHooks rowHooksFor(const std::vector<RowField> &fields)
 {
@@ -66,4 +66,4 @@ ListSetup listSetup(store::Table &table, std::string sortKey, const std::vector<
     return setup;
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

@@ -8,7 +8,8 @@ ListDefinition filesByNameList()
 {
     ListDefinition list;
     list.name = "filesList";
-    list.setup = listSetup(Files(), "FIL:FILENAMEKEY", {{&Files(), "FIL:SYSID"}, {&Files(), "FIL:PRE"}, {&Files(), "FIL:NAME"}});
+    list.setup = listSetup(Files(), "FIL:FILENAMEKEY",
+                           {{&Files(), "FIL:SYSID"}, {&Files(), "FIL:PRE"}, {&Files(), "FIL:NAME"}});
     list.label = [](const std::vector<std::string> &cells) { return cells.at(2); };
     list.relations = RelationStep::WithinFiles;
     return list;
@@ -19,8 +20,10 @@ ListDefinition keyFieldsList(int parent)
     ListDefinition list;
     list.name = "keyFieldsList";
     list.setup = listSetup(KeyFields(), "KFI:KEYFOREIGNKEY",
-                           {{&KeyFields(), "KFI:FIELDNAME"}, {&KeyFields(), "KFI:SYSID"},
-                            {&KeyFields(), "KFI:KEYID"}, {&KeyFields(), "KFI:ORDER"}});
+                           {{&KeyFields(), "KFI:FIELDNAME"},
+                            {&KeyFields(), "KFI:SYSID"},
+                            {&KeyFields(), "KFI:KEYID"},
+                            {&KeyFields(), "KFI:ORDER"}});
     list.locateBy = "KFI:FIELDNAME";
     list.label = [](const std::vector<std::string> &cells) { return cells.at(0); };
     list.parent = parent;
@@ -29,4 +32,4 @@ ListDefinition keyFieldsList(int parent)
     return list;
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

@@ -13,4 +13,4 @@ ListDefinition filesByNameList();
 // list at `parent` ("KFi:KeyID = KEY:SysID").
 ListDefinition keyFieldsList(int parent);
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

@@ -11,4 +11,4 @@ const std::string &TypedPrefix::type(std::string_view text, Clock::time_point no
     return m_text;
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

@@ -27,4 +27,4 @@ private:
     Clock::time_point m_last{};
 };
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

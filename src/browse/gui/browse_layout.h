@@ -39,15 +39,15 @@ struct ListLayout {
     Follow follow;
     const char *format = "";  // the column format string, as declared
     const char *tip = "";
-    const char *help = "";    // status zone 1 while the list has the focus
+    const char *help = "";  // status zone 1 while the list has the focus
 };
 
 // A prompt and, beside it, a text bound to a record-buffer field, read again at every redraw.
 struct BoundLine {
-    const char *prompt;            // "File:"
-    int promptLeft, promptTop;     // default size: the prompt's text
-    int valueLeft, valueTop;       // default size: `characters` characters of text
-    int characters;                // the picture's @sN
+    const char *prompt;                  // "File:"
+    int promptLeft, promptTop;           // default size: the prompt's text
+    int valueLeft, valueTop;             // default size: `characters` characters of text
+    int characters;                      // the picture's @sN
     std::function<std::string()> value;  // the field's bytes
     Follow follow;
 };
@@ -59,8 +59,8 @@ struct ButtonPlaces {
 struct BrowseLayout {
     BrowseDefinition definition;
     const char *title = "";
-    const char *picture = "";  // the icon, by its declared name: "FILES07"
-    int width = 0, height = 0;  // dialog units
+    const char *picture = "";       // the icon, by its declared name: "FILES07"
+    int width = 0, height = 0;      // dialog units
     std::vector<ListLayout> lists;  // one for each list of the definition, in the same order
     std::optional<BoundLine> line;
     ButtonPlaces buttons;
@@ -75,4 +75,4 @@ BrowseLayout filesAndFieldsWindow();
 BrowseLayout keysBrowseWindow();
 BrowseLayout filesAndKeysWindow();
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

@@ -22,7 +22,7 @@ namespace schemix::browse {
 
 namespace {
 constexpr const char *kFilesBrowse = "FILESBROWSE$BROWSEWINDOW";
-} // namespace
+}  // namespace
 
 void BrowseWindow::addListActions(int index)
 {
@@ -68,10 +68,14 @@ void BrowseWindow::addListActions(int index)
     if (declaration.relations != RelationStep::None) {
         if (declaration.relations == RelationStep::WithinFiles && m_filesList < 0)
             m_filesList = index;
-        extras.goToParent = make("goToParentFileAction", tr("Go to &Parent File"), QKeySequence(Qt::ALT | Qt::Key_Up));
-        extras.goToChild = make("goToChildFileAction", tr("Go to C&hild File"), QKeySequence(Qt::ALT | Qt::Key_Down));
-        connect(extras.goToParent, &QAction::triggered, this, [this, index] { goToRelated(index, RelatedEnd::Parent); });
-        connect(extras.goToChild, &QAction::triggered, this, [this, index] { goToRelated(index, RelatedEnd::Child); });
+        extras.goToParent = make("goToParentFileAction", tr("Go to &Parent File"),
+                                 QKeySequence(Qt::ALT | Qt::Key_Up));
+        extras.goToChild = make("goToChildFileAction", tr("Go to C&hild File"),
+                                QKeySequence(Qt::ALT | Qt::Key_Down));
+        connect(extras.goToParent, &QAction::triggered, this,
+                [this, index] { goToRelated(index, RelatedEnd::Parent); });
+        connect(extras.goToChild, &QAction::triggered, this,
+                [this, index] { goToRelated(index, RelatedEnd::Child); });
     }
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this,
@@ -90,8 +94,10 @@ void BrowseWindow::addHistoryActions()
         addAction(action);
         return action;
     };
-    m_back = make("backAction", tr("&Back"), {QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Back)});
-    m_forward = make("forwardAction", tr("&Forward"), {QKeySequence(Qt::ALT | Qt::Key_Right), QKeySequence(Qt::Key_Forward)});
+    m_back = make("backAction", tr("&Back"),
+                  {QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Back)});
+    m_forward = make("forwardAction", tr("&Forward"),
+                     {QKeySequence(Qt::ALT | Qt::Key_Right), QKeySequence(Qt::Key_Forward)});
     connect(m_back, &QAction::triggered, this, &BrowseWindow::goBack);
     connect(m_forward, &QAction::triggered, this, &BrowseWindow::goForward);
 }
@@ -182,7 +188,8 @@ bool BrowseWindow::goToFile(const std::string &name, bool remember)
         return false;
     const std::string from = highlightedFile();
     BrowseList &files = list(m_filesList);
-    if (!locateName(files, m_extras.at(static_cast<std::size_t>(m_filesList)).plan, trimmed(name), NameMatch::Whole)) {
+    if (!locateName(files, m_extras.at(static_cast<std::size_t>(m_filesList)).plan, trimmed(name),
+                    NameMatch::Whole)) {
         tell(tr("There is no file named %1").arg(QString::fromStdString(visibleText(trimmed(name)))));
         return false;
     }
@@ -212,7 +219,8 @@ void BrowseWindow::returnTo(const std::optional<std::string> &file)
     if (!m_frame->mayRead())
         return;
     BrowseList &files = list(m_filesList);
-    if (file && locateName(files, m_extras.at(static_cast<std::size_t>(m_filesList)).plan, *file, NameMatch::Whole))
+    if (file
+        && locateName(files, m_extras.at(static_cast<std::size_t>(m_filesList)).plan, *file, NameMatch::Whole))
         files.postNewSelection();
     else if (file)
         tell(tr("There is no file named %1").arg(QString::fromStdString(visibleText(*file))));
@@ -227,7 +235,8 @@ void BrowseWindow::goToRelated(int index, RelatedEnd end)
     const RelationStep step = m_definition.lists.at(static_cast<std::size_t>(index)).relations;
     rowsAboveToRecord(index);
     if (step == RelationStep::FromRelation) {
-        const std::string file(trimmed(end == RelatedEnd::Parent ? REL.PARENTFILE.text() : REL.CHILDFILE.text()));
+        const std::string file(
+            trimmed(end == RelatedEnd::Parent ? REL.PARENTFILE.text() : REL.CHILDFILE.text()));
         if (!file.empty())
             openFilesBrowseOn(file);
         return;
@@ -238,7 +247,8 @@ void BrowseWindow::goToRelated(int index, RelatedEnd end)
     const std::vector<RelatedFile> related = relatedFiles(file, end);
     const QString shown = QString::fromStdString(visibleText(file));
     if (related.empty())
-        tell(end == RelatedEnd::Parent ? tr("%1 has no parent file").arg(shown) : tr("%1 has no child file").arg(shown));
+        tell(end == RelatedEnd::Parent ? tr("%1 has no parent file").arg(shown)
+                                       : tr("%1 has no child file").arg(shown));
     else if (related.size() == 1)
         goToFile(related.front().file);
     else
@@ -296,7 +306,8 @@ void BrowseWindow::openFilesBrowseOn(const std::string &file)
     };
     // After this event: a direct run waits for its window to close.
     QMetaObject::invokeMethod(
-        this, [context] { window::ProcedureRegistry::instance().run(window::ProcedureName::FilesBrowse, context); },
+        this,
+        [context] { window::ProcedureRegistry::instance().run(window::ProcedureName::FilesBrowse, context); },
         Qt::QueuedConnection);
 }
 
@@ -306,4 +317,4 @@ void BrowseWindow::tell(const QString &text)
     runtime::showOnFrameStatus(parentWidget(), text);
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

@@ -22,8 +22,7 @@
 namespace schemix::browse {
 
 BrowseWindow::BrowseWindow(BrowseLayout layout, const QIcon &icon, QWidget *parent)
-    : ProcedureWindow(layout.width, layout.height, parent),
-      m_layout(std::move(layout)),
+    : ProcedureWindow(layout.width, layout.height, parent), m_layout(std::move(layout)),
       m_frame(std::make_unique<BrowseFrame>(*this, m_definition.frame))
 {
     setResizable();
@@ -46,10 +45,7 @@ BrowseWindow::BrowseWindow(BrowseLayout layout, const QIcon &icon, QWidget *pare
     layOut();
 }
 
-BrowseWindow::~BrowseWindow()
-{
-    closing();
-}
+BrowseWindow::~BrowseWindow() { closing(); }
 
 void BrowseWindow::run(BrowseLayout layout, const QIcon &icon, const window::ProcedureContext &context)
 {
@@ -311,4 +307,4 @@ void BrowseWindow::closing()
     m_frame->closing();
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

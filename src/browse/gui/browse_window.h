@@ -90,7 +90,7 @@ private:
                            FrameButton button, bool shown);
     void place(QWidget *widget, const QRect &declared, const Follow &follow);
     void layOut();
-    void closing();  // the frame's closing order, once
+    void closing();               // the frame's closing order, once
     bool isActiveBrowse() const;  // the host is the active document or dialog
     void addListActions(int index);
     void addHistoryActions();
@@ -101,7 +101,7 @@ private:
     void openFilesBrowseOn(const std::string &file);
     void returnTo(const std::optional<std::string> &file);  // a place of the history
     void chooseRelated(int index, const std::vector<RelatedFile> &files, RelatedEnd end);
-    void tell(const QString &text);     // the frame's status bar
+    void tell(const QString &text);  // the frame's status bar
 
     struct ListExtras {
         LocatePlan plan;
@@ -135,10 +135,10 @@ private:
     QPushButton *m_delete = nullptr;
     QSize m_declaredSize;
     window::ProcedureContext m_context;
-    QDialog *m_modalHost = nullptr;       // run directly without a frame
+    QDialog *m_modalHost = nullptr;  // run directly without a frame
     QPointer<QMdiSubWindow> m_documentHost;
-    bool m_opened = false;   // the window-opened step has run
-    bool m_closed = false;   // the closing order has run
+    bool m_opened = false;  // the window-opened step has run
+    bool m_closed = false;  // the closing order has run
 };
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

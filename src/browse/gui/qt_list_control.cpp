@@ -36,7 +36,8 @@ constexpr int kNarrowPictureCharacters = 3;
 // Pixels a cell needs for `characters` of the font's widest capitals, with its margins.
 int widestTextWidth(const QFontMetrics &metrics, int characters)
 {
-    const int widest = std::max(metrics.horizontalAdvance(QLatin1Char('W')), metrics.horizontalAdvance(QLatin1Char('M')));
+    const int widest = std::max(metrics.horizontalAdvance(QLatin1Char('W')),
+                                metrics.horizontalAdvance(QLatin1Char('M')));
     return characters * widest + 2 * kCellMargin;
 }
 
@@ -52,8 +53,7 @@ public:
     // The style draws the row's background and highlight; the text goes in with a margin of
     // two pixels and is cut at the column's edge, as a list box cuts it, not shortened with an
     // ellipsis: narrow columns keep every character that fits.
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyleOptionViewItem item = option;
         initStyleOption(&item, index);
@@ -66,11 +66,10 @@ public:
         painter->save();
         painter->setClipRect(item.rect);
         const QPalette::ColorGroup group = !(item.state & QStyle::State_Enabled) ? QPalette::Disabled
-            : (item.state & QStyle::State_Active)                               ? QPalette::Active
+                                           : (item.state & QStyle::State_Active) ? QPalette::Active
                                                                                  : QPalette::Inactive;
-        painter->setPen(item.palette.color(group, (item.state & QStyle::State_Selected)
-                                                      ? QPalette::HighlightedText
-                                                      : QPalette::Text));
+        painter->setPen(item.palette.color(group, (item.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                        : QPalette::Text));
         painter->drawText(item.rect.adjusted(kCellMargin, 0, -kCellMargin, 0), item.displayAlignment, text);
         if (column(index).rightRule) {
             painter->setPen(item.palette.color(QPalette::Mid));
@@ -108,7 +107,7 @@ public:
     int widthForHeading(int section) const { return sectionSizeFromContents(section).width(); }
 };
 
-} // namespace
+}  // namespace
 
 // The table view: rows and columns from the model, no vertical scrolling of its own. Keys, wheel
 // and double-clicks go to the control, which turns them into list events.
@@ -164,9 +163,7 @@ private:
 
 QtListControl::QtListControl(std::vector<ColumnFormat> columns, const runtime::DialogUnits &units,
                              QWidget *parent)
-    : QFrame(parent),
-      m_model(new RowQueueModel(columns, this)),
-      m_view(new PageView(*this, this)),
+    : QFrame(parent), m_model(new RowQueueModel(columns, this)), m_view(new PageView(*this, this)),
       m_scrollBar(new QScrollBar(Qt::Vertical, this))
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
@@ -216,7 +213,8 @@ QtListControl::QtListControl(std::vector<ColumnFormat> columns, const runtime::D
         int width = declared;
         if (column.hasHeading && !column.heading.empty())
             width = std::max(width, header->widthForHeading(i));
-        if (column.picture.kind == ColumnPicture::Kind::Text && column.picture.characters <= kNarrowPictureCharacters)
+        if (column.picture.kind == ColumnPicture::Kind::Text
+            && column.picture.characters <= kNarrowPictureCharacters)
             width = std::max(width, widestTextWidth(m_view->fontMetrics(), column.picture.characters));
         if (width > declared)
             m_widened << m_model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
@@ -234,7 +232,8 @@ QtListControl::QtListControl(std::vector<ColumnFormat> columns, const runtime::D
     connect(m_scrollBar, &QScrollBar::actionTriggered, this, &QtListControl::scrollBarAction);
     // Only a thumb let go somewhere else was dragged: a click on it (at the top, say) is not a
     // request to go to the top.
-    connect(m_scrollBar, &QScrollBar::sliderPressed, this, [this] { m_thumbPressedAt = m_scrollBar->sliderPosition(); });
+    connect(m_scrollBar, &QScrollBar::sliderPressed, this,
+            [this] { m_thumbPressedAt = m_scrollBar->sliderPosition(); });
     connect(m_scrollBar, &QScrollBar::sliderReleased, this, [this] {
         if (m_scrollBar->sliderPosition() != m_thumbPressedAt)
             postEvent(ListEvent::ThumbDragged);
@@ -289,8 +288,8 @@ void QtListControl::showHighlight()
     if (m_highlighted >= 1 && m_highlighted <= m_model->rowCount()) {
         const QModelIndex index = m_model->index(m_highlighted - 1, 0);
         const int horizontal = m_view->horizontalScrollBar()->value();
-        m_view->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
+                                                             | QItemSelectionModel::Rows);
         m_view->horizontalScrollBar()->setValue(horizontal);  // the highlight keeps the columns
     } else {
         m_view->selectionModel()->clearSelection();
@@ -379,7 +378,8 @@ QString QtListControl::highlightedRowText() const
         headings << m_model->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
         cells << m_model->cellText(row - 1, i);
     }
-    return headings.join(QLatin1Char('\t')) + QLatin1Char('\n') + cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    return headings.join(QLatin1Char('\t')) + QLatin1Char('\n') + cells.join(QLatin1Char('\t'))
+           + QLatin1Char('\n');
 }
 
 void QtListControl::copy() const
@@ -455,7 +455,6 @@ bool QtListControl::handleKey(QKeyEvent *event)
     default: return false;
     }
 }
-
 
 void QtListControl::handleWheel(QWheelEvent *event)
 {
@@ -615,7 +614,8 @@ void QtListControl::fitHeadingFont(const std::vector<ColumnFormat> &columns, con
     const auto everyHeadingFits = [&] {
         for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
             const ColumnFormat &column = columns[static_cast<std::size_t>(i)];
-            if (column.hasHeading && !column.heading.empty() && header->widthForHeading(i) > units.x(column.width))
+            if (column.hasHeading && !column.heading.empty()
+                && header->widthForHeading(i) > units.x(column.width))
                 return false;
         }
         return true;
@@ -632,10 +632,6 @@ void QtListControl::fitHeadingFont(const std::vector<ColumnFormat> &columns, con
     }
 }
 
-void QtListControl::sendHelpMessage(const QString &text)
-{
-    runtime::showOnFrameStatus(parentWidget(), text);
-}
+void QtListControl::sendHelpMessage(const QString &text) { runtime::showOnFrameStatus(parentWidget(), text); }
 
-} // namespace schemix::browse
-
+}  // namespace schemix::browse

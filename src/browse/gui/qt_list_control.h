@@ -116,7 +116,7 @@ private:
     bool handleTypedText(QKeyEvent *event);
     void handleWheel(QWheelEvent *event);
     void handleDoubleClick(int row);  // 1-based; 0 below the rows
-    void handleClickedRow(int row);  // 1-based
+    void handleClickedRow(int row);   // 1-based
     void scrollBarAction(int action);
     void reportAlertedKey(AlertedKey key);
     void showHighlight();
@@ -143,11 +143,11 @@ private:
     int m_shrunkColumn = -1;        // the column fitLastColumn() narrowed; -1: none
     int m_fittedWidth = -1;         // the last column's width as fitLastColumn() left it
     int m_highlighted = 0;
-    int m_thumbPressedAt = 0;       // the scroll bar's slider position when the thumb was pressed
-    int m_wheelRemainder = 0;       // eighths of a degree not yet turned into rows
+    int m_thumbPressedAt = 0;  // the scroll bar's slider position when the thumb was pressed
+    int m_wheelRemainder = 0;  // eighths of a degree not yet turned into rows
     int m_busy = 0;
     bool m_settingHighlight = false;
     bool m_pageCheckPending = false;
 };
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

@@ -40,8 +40,8 @@ void RowQueueModel::reload()
 
 QString RowQueueModel::cellText(int row, int column) const
 {
-    if (row < 0 || row >= static_cast<int>(m_cells.size()) || column < 0 ||
-        column >= static_cast<int>(m_columns.size()))
+    if (row < 0 || row >= static_cast<int>(m_cells.size()) || column < 0
+        || column >= static_cast<int>(m_columns.size()))
         return {};
     return m_cells[static_cast<std::size_t>(row)][column];
 }
@@ -85,4 +85,4 @@ Qt::ItemFlags RowQueueModel::flags(const QModelIndex &index) const
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

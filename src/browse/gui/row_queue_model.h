@@ -40,4 +40,4 @@ private:
 
 Qt::Alignment qtAlignment(ColumnAlignment alignment);
 
-} // namespace schemix::browse
+}  // namespace schemix::browse

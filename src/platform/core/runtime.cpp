@@ -27,7 +27,7 @@ ConsolePrompts consolePrompts;
 Prompts *current = &consolePrompts;
 std::function<void()> haltHook;
 
-} // namespace
+}  // namespace
 
 Prompts &prompts() { return *current; }
 void setPrompts(Prompts *prompts) { current = prompts ? prompts : &consolePrompts; }
@@ -41,4 +41,4 @@ void runHaltHook()
         haltHook();
 }
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

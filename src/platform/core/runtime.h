@@ -14,12 +14,12 @@ namespace Button {
 constexpr int Ok = 1;
 constexpr int Yes = 2;
 constexpr int No = 4;
-} // namespace Button
+}  // namespace Button
 
 struct MessageBox {
     std::string caption;
     Icon icon = Icon::Information;
-    std::string text;       // UTF-8
+    std::string text;          // UTF-8
     int buttons = Button::Ok;  // an or of Button values
     int defaultButton = Button::Ok;
 };
@@ -48,7 +48,7 @@ void setPrompts(Prompts *prompts);  // nullptr restores the default
 // What must still happen when the program halts, just before the process ends. Each program's
 // main registers it (the store's closing), so the runtime itself knows nothing above it.
 void setHaltHook(std::function<void()> hook);  // an empty function removes it
-std::function<void()> currentHaltHook();  // so that a scope can add to it and put it back
+std::function<void()> currentHaltHook();       // so that a scope can add to it and put it back
 void runHaltHook();
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

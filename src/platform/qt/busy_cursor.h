@@ -15,4 +15,4 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

@@ -14,11 +14,11 @@ public:
 SystemClock systemClock;
 Clock *current = &systemClock;
 
-} // namespace
+}  // namespace
 
 Clock &clock() { return *current; }
 void setClock(Clock *clock) { current = clock ? clock : &systemClock; }
 
 int dateNumber(QDate date) { return dateNumber(CivilDate{date.year(), date.month(), date.day()}); }
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

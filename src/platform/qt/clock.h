@@ -29,4 +29,4 @@ private:
 // The runtime's date number of a calendar date (date_pictures.h).
 int dateNumber(QDate date);
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

@@ -35,13 +35,13 @@ CivilDate civilFromDays(long long days)
 
 const long long firstDay = daysFromCivil(1800, 12, 28);
 
-const std::array<const char *, 12> monthNames = {"January", "February", "March",     "April",
-                                                 "May",     "June",     "July",      "August",
-                                                 "September", "October", "November", "December"};
+const std::array<const char *, 12> monthNames = {"January",   "February", "March",    "April",
+                                                 "May",       "June",     "July",     "August",
+                                                 "September", "October",  "November", "December"};
 
 int positiveModulo(int value, int divisor) { return ((value % divisor) + divisor) % divisor; }
 
-} // namespace
+}  // namespace
 
 int dateNumber(const CivilDate &date)
 {
@@ -75,4 +75,4 @@ std::string formatTimeT3(int hour, int minute)
     return text;
 }
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

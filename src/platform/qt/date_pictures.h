@@ -30,4 +30,4 @@ std::string formatDateD4(int dateNumber);
 // taken modulo 24 and 60.
 std::string formatTimeT3(int hour, int minute);
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

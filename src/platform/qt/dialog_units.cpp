@@ -37,4 +37,4 @@ QRect DialogUnits::rect(int left, int top, int width, int height) const
     return QRect(QPoint(x(left), y(top)), QPoint(x(left + width) - 1, y(top + height) - 1));
 }
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

@@ -32,4 +32,4 @@ private:
     double m_vertical;
 };
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

@@ -17,4 +17,4 @@ void showOnFrameStatus(QWidget *widget, const QString &text)
     }
 }
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

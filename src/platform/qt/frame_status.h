@@ -11,4 +11,4 @@ namespace schemix::runtime {
 // Nothing happens when there is no main window above it.
 void showOnFrameStatus(QWidget *widget, const QString &text);
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

@@ -30,4 +30,4 @@ void waitUntilDeleted(QWidget *window)
     loop.exec(QEventLoop::DialogExec);
 }
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

@@ -15,4 +15,4 @@ int waitForDialog(QDialog &dialog);
 // Returns once `window` (shown already) has been closed and deleted; at once when it is gone.
 void waitUntilDeleted(QWidget *window);
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

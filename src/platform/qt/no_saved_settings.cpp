@@ -16,11 +16,11 @@ void sendUserSettingsTo(const QString &directory)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, directory);
 }
 
-} // namespace
+}  // namespace
 
 NoSavedSettings::NoSavedSettings() { sendUserSettingsTo(kNowhere); }
 
 // Stays nowhere: a dialog that is destroyed after the program's end must not write either.
 NoSavedSettings::~NoSavedSettings() = default;
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

@@ -17,4 +17,4 @@ public:
     NoSavedSettings &operator=(const NoSavedSettings &) = delete;
 };
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

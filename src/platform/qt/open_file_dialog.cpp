@@ -36,7 +36,7 @@ QString patternList(const QString &patterns)
     return all.isEmpty() ? QStringLiteral("*") : all.join(QLatin1Char(' '));
 }
 
-} // namespace
+}  // namespace
 
 FileDialogs &fileDialogs() { return *current; }
 void setFileDialogs(FileDialogs *dialogs) { current = dialogs ? dialogs : &qtFileDialogs; }
@@ -57,8 +57,7 @@ QString qtFileFilter(const QString &runtimeFilter)
 
 bool chooseOpenFile(QWidget *parent, const QString &title, const QString &filter, QString &fileName)
 {
-    const std::optional<QString> chosen =
-        fileDialogs().openFile(parent, title, qtFileFilter(filter), fileName);
+    const std::optional<QString> chosen = fileDialogs().openFile(parent, title, qtFileFilter(filter), fileName);
     if (!chosen || chosen->isEmpty())
         return false;
     const QFileInfo info(*chosen);
@@ -67,4 +66,4 @@ bool chooseOpenFile(QWidget *parent, const QString &title, const QString &filter
     return true;
 }
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

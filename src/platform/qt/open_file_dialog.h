@@ -16,8 +16,8 @@ class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
     // Asks for an existing file; nullopt when the user cancels, else its full path.
-    virtual std::optional<QString> openFile(QWidget *parent, const QString &title,
-                                            const QString &qtFilter, const QString &proposed) = 0;
+    virtual std::optional<QString> openFile(QWidget *parent, const QString &title, const QString &qtFilter,
+                                            const QString &proposed) = 0;
 };
 
 // The dialogs in use: Qt's file dialog until a test installs its own.
@@ -35,4 +35,4 @@ QString qtFileFilter(const QString &runtimeFilter);
 // cancel `fileName` and the current directory are left as they were.
 bool chooseOpenFile(QWidget *parent, const QString &title, const QString &filter, QString &fileName);
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kGap = 2;  // pixels between picture and text
 
-} // namespace
+}  // namespace
 
 PictureButton::PictureButton(const QIcon &icon, const QString &text, QWidget *parent)
     : QPushButton(icon, text, parent)
@@ -38,8 +38,8 @@ void PictureButton::paintEvent(QPaintEvent *)
     const int textHeight = fontMetrics().height();
     const QSize picture = iconSize().boundedTo(QSize(contents.width(), contents.height() - textHeight - kGap));
     const int top = contents.top() + (contents.height() - picture.height() - kGap - textHeight) / 2;
-    const QRect pictureRect(contents.left() + (contents.width() - picture.width()) / 2, top,
-                            picture.width(), picture.height());
+    const QRect pictureRect(contents.left() + (contents.width() - picture.width()) / 2, top, picture.width(),
+                            picture.height());
     icon().paint(&painter, pictureRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     const QRect textRect(contents.left(), pictureRect.bottom() + 1 + kGap, contents.width(), textHeight);
     painter.drawItemText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, palette(),
@@ -53,4 +53,4 @@ void PictureButton::paintEvent(QPaintEvent *)
     }
 }
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

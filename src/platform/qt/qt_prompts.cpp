@@ -35,7 +35,7 @@ QWidget *boxParent()
     return QApplication::activeWindow();
 }
 
-} // namespace
+}  // namespace
 
 int QtPrompts::message(const MessageBox &box)
 {
@@ -60,8 +60,7 @@ int QtPrompts::message(const MessageBox &box)
 
 void QtPrompts::haltProgram(const std::string &exitMessage)
 {
-    QMessageBox::critical(boxParent(), QApplication::applicationName(),
-                          QString::fromStdString(exitMessage));
+    QMessageBox::critical(boxParent(), QApplication::applicationName(), QString::fromStdString(exitMessage));
     // Hidden rather than closed: a close would run the windows' own end steps (an import's flush,
     // for one) on a program that is failing.
     for (QWidget *window : QApplication::topLevelWidgets())
@@ -70,4 +69,4 @@ void QtPrompts::haltProgram(const std::string &exitMessage)
     std::_Exit(3);
 }
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

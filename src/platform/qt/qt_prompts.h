@@ -19,4 +19,4 @@ public:
     [[noreturn]] void haltProgram(const std::string &exitMessage) override;
 };
 
-} // namespace schemix::runtime
+}  // namespace schemix::runtime

@@ -11,31 +11,26 @@ namespace schemix::sqlite {
 Fault Status::fault() const
 {
     switch (code & 0xFF) {
-    case SQLITE_OK:
-        return Fault::None;
+    case SQLITE_OK: return Fault::None;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return Fault::Locked;
-    case SQLITE_NOTADB:
-        return Fault::NotADatabase;
-    case SQLITE_CORRUPT:
-        return Fault::Corrupt;
+    case SQLITE_LOCKED: return Fault::Locked;
+    case SQLITE_NOTADB: return Fault::NotADatabase;
+    case SQLITE_CORRUPT: return Fault::Corrupt;
     case SQLITE_CONSTRAINT:
         return (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE
                 || code == SQLITE_CONSTRAINT_ROWID)
-            ? Fault::DuplicateKey
-            : Fault::Other;
+                   ? Fault::DuplicateKey
+                   : Fault::Other;
     case SQLITE_PERM:
     case SQLITE_AUTH:
     case SQLITE_READONLY:
         // A hot journal that a reader may not roll back: a write was cut short.
         return code == SQLITE_READONLY_ROLLBACK ? Fault::UnfinishedWrite : Fault::AccessDenied;
     case SQLITE_CANTOPEN:
-        return systemErrno == ENOENT ? Fault::Missing
-            : (systemErrno == EACCES || systemErrno == EPERM) ? Fault::AccessDenied
-                                                              : Fault::Other;
-    default:
-        return Fault::Other;
+        return systemErrno == ENOENT                             ? Fault::Missing
+               : (systemErrno == EACCES || systemErrno == EPERM) ? Fault::AccessDenied
+                                                                 : Fault::Other;
+    default: return Fault::Other;
     }
 }
 
@@ -62,7 +57,7 @@ std::string uriOf(const std::string &path)
     return uri;
 }
 
-} // namespace
+}  // namespace
 
 Database::~Database() { close(); }
 
@@ -127,8 +122,8 @@ bool Database::readFileHeader(char *bytes, int size, std::int64_t &fileSize)
 {
     std::memset(bytes, 0, static_cast<std::size_t>(size));
     sqlite3_file *file = nullptr;
-    if (!m_db || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK
-        || !file || !file->pMethods) {
+    if (!m_db || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods) {
         m_status = Status{SQLITE_MISUSE, 0, "the store file is not open"};
         return false;
     }
@@ -156,14 +151,13 @@ void Database::setBusyTimeout(int milliseconds)
         sqlite3_busy_timeout(m_db, milliseconds);
 }
 
-bool Database::columnCollation(const std::string &table, const std::string &column,
-                               std::string &collation)
+bool Database::columnCollation(const std::string &table, const std::string &column, std::string &collation)
 {
     const char *sequence = nullptr;
     if (!m_db
-        || sqlite3_table_column_metadata(m_db, nullptr, table.c_str(), column.c_str(), nullptr,
-                                         &sequence, nullptr, nullptr, nullptr)
-            != SQLITE_OK) {
+        || sqlite3_table_column_metadata(m_db, nullptr, table.c_str(), column.c_str(), nullptr, &sequence,
+                                         nullptr, nullptr, nullptr)
+               != SQLITE_OK) {
         m_status = captureStatus();
         return false;
     }
@@ -184,8 +178,8 @@ bool Statement::prepare(Database &db, const std::string &sql)
         return false;
     }
     sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v3(db.handle(), sql.c_str(), static_cast<int>(sql.size()),
-                           SQLITE_PREPARE_PERSISTENT, &statement, nullptr)
+    if (sqlite3_prepare_v3(db.handle(), sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &statement, nullptr)
         != SQLITE_OK) {
         m_status = db.captureStatus();
         sqlite3_finalize(statement);
@@ -209,8 +203,7 @@ bool Statement::bind(int index, std::string_view text)
 {
     // A null pointer would bind NULL; the store keeps empty texts as ''.
     const char *bytes = text.data() ? text.data() : "";
-    if (sqlite3_bind_text(m_statement.get(), index, bytes, static_cast<int>(text.size()),
-                          SQLITE_TRANSIENT)
+    if (sqlite3_bind_text(m_statement.get(), index, bytes, static_cast<int>(text.size()), SQLITE_TRANSIENT)
         != SQLITE_OK) {
         m_status = m_db->captureStatus();
         return false;
@@ -221,8 +214,7 @@ bool Statement::bind(int index, std::string_view text)
 bool Statement::bindUncopied(int index, std::string_view text)
 {
     const char *bytes = text.data() ? text.data() : "";
-    if (sqlite3_bind_text(m_statement.get(), index, bytes, static_cast<int>(text.size()),
-                          SQLITE_STATIC)
+    if (sqlite3_bind_text(m_statement.get(), index, bytes, static_cast<int>(text.size()), SQLITE_STATIC)
         != SQLITE_OK) {
         m_status = m_db->captureStatus();
         return false;
@@ -233,13 +225,9 @@ bool Statement::bindUncopied(int index, std::string_view text)
 Step Statement::step()
 {
     switch (sqlite3_step(m_statement.get())) {
-    case SQLITE_ROW:
-        return Step::Row;
-    case SQLITE_DONE:
-        return Step::Done;
-    default:
-        m_status = m_db->captureStatus();
-        return Step::Error;
+    case SQLITE_ROW: return Step::Row;
+    case SQLITE_DONE: return Step::Done;
+    default: m_status = m_db->captureStatus(); return Step::Error;
     }
 }
 
@@ -258,17 +246,13 @@ bool Statement::columnIsNull(int index) const
     return sqlite3_column_type(m_statement.get(), index) == SQLITE_NULL;
 }
 
-std::int64_t Statement::columnInt(int index) const
-{
-    return sqlite3_column_int64(m_statement.get(), index);
-}
+std::int64_t Statement::columnInt(int index) const { return sqlite3_column_int64(m_statement.get(), index); }
 
 bool Statement::bindBlob(int index, std::string_view bytes)
 {
     // A null pointer would bind NULL; no bytes are an empty BLOB.
     const char *data = bytes.data() ? bytes.data() : "";
-    if (sqlite3_bind_blob(m_statement.get(), index, data, static_cast<int>(bytes.size()),
-                          SQLITE_TRANSIENT)
+    if (sqlite3_bind_blob(m_statement.get(), index, data, static_cast<int>(bytes.size()), SQLITE_TRANSIENT)
         != SQLITE_OK) {
         m_status = m_db->captureStatus();
         return false;
@@ -295,9 +279,9 @@ std::string_view Statement::columnText(int index) const
 
 Transaction::Transaction(Database &db, Kind kind) : m_db(db)
 {
-    const char *begin = kind == Kind::Immediate ? "BEGIN IMMEDIATE"
-        : kind == Kind::Exclusive              ? "BEGIN EXCLUSIVE"
-                                               : "BEGIN";
+    const char *begin = kind == Kind::Immediate   ? "BEGIN IMMEDIATE"
+                        : kind == Kind::Exclusive ? "BEGIN EXCLUSIVE"
+                                                  : "BEGIN";
     m_active = m_db.exec(begin);
     if (!m_active)
         m_status = m_db.status();
@@ -326,10 +310,7 @@ void Transaction::rollback()
     }
 }
 
-std::string_view libraryVersion()
-{
-    return sqlite3_libversion();
-}
+std::string_view libraryVersion() { return sqlite3_libversion(); }
 
 std::string quoted(std::string_view identifier)
 {
@@ -339,4 +320,4 @@ std::string quoted(std::string_view identifier)
     return out;
 }
 
-} // namespace schemix::sqlite
+}  // namespace schemix::sqlite

@@ -18,14 +18,14 @@ namespace schemix::sqlite {
 // What kind of failure a Status holds, as far as a caller needs to tell failures apart.
 enum class Fault {
     None,
-    Locked,        // another connection holds the file (busy or locked)
-    NotADatabase,  // the file is not an SQLite database
-    Corrupt,       // the file or an index of it is damaged
-    DuplicateKey,  // a primary key or unique constraint refused a row
-    AccessDenied,  // permission, authorisation or a read-only file
-    Missing,       // the file to open does not exist
+    Locked,           // another connection holds the file (busy or locked)
+    NotADatabase,     // the file is not an SQLite database
+    Corrupt,          // the file or an index of it is damaged
+    DuplicateKey,     // a primary key or unique constraint refused a row
+    AccessDenied,     // permission, authorisation or a read-only file
+    Missing,          // the file to open does not exist
     UnfinishedWrite,  // a write was cut short and only a writer may roll it back (hot journal)
-    Other,         // anything else: the code and the message tell more
+    Other,            // anything else: the code and the message tell more
 };
 
 // The outcome of the last call that failed: SQLite's extended result code (0 when fine), the
@@ -166,4 +166,4 @@ std::string_view libraryVersion();
 // a string when the store lacks such a column.
 std::string quoted(std::string_view identifier);
 
-} // namespace schemix::sqlite
+}  // namespace schemix::sqlite

@@ -10,7 +10,7 @@ namespace {
 // What FIL:PRE keeps of a whole prefix.
 std::string_view storedPart(std::string_view prefix) { return clipped(prefix.substr(0, 3)); }
 
-} // namespace
+}  // namespace
 
 bool replaceFilePrefixes(sqlite::Database &db, const std::vector<KeptPrefix> &prefixes, sqlite::Status &problem)
 {
@@ -28,8 +28,9 @@ bool replaceFilePrefixes(sqlite::Database &db, const std::vector<KeptPrefix> &pr
     }
     for (const KeptPrefix &kept : prefixes) {
         sqlite::StatementScope scope(insert);
-        if (!insert.bind(1, static_cast<std::int64_t>(kept.fileId)) || !insert.bind(2, std::string_view(kept.name))
-            || !insert.bind(3, std::string_view(kept.prefix)) || insert.step() != sqlite::Step::Done) {
+        if (!insert.bind(1, static_cast<std::int64_t>(kept.fileId))
+            || !insert.bind(2, std::string_view(kept.name)) || !insert.bind(3, std::string_view(kept.prefix))
+            || insert.step() != sqlite::Step::Done) {
             problem = insert.status();
             return false;
         }
@@ -55,15 +56,17 @@ std::optional<std::vector<KeptPrefix>> filePrefixes(sqlite::Database &db, sqlite
         return rows;
     sqlite::Statement select;
     const std::string sql = "SELECT p.FILEID, p.NAME, p.PREFIX, f.NAME, f.PRE FROM "
-        + sqlite::quoted(tables::kFilePrefixes) + " p JOIN " + sqlite::quoted(tables::files().tableName)
-        + " f ON f.SYSID = p.FILEID ORDER BY p.FILEID";
+                            + sqlite::quoted(tables::kFilePrefixes) + " p JOIN "
+                            + sqlite::quoted(tables::files().tableName)
+                            + " f ON f.SYSID = p.FILEID ORDER BY p.FILEID";
     if (!select.prepare(db, sql))
         return rows;  // a table of another shape is none of ours
     const bool read = select.eachRow([&](const sqlite::Statement &row) {
         const std::string_view name = clipped(row.columnText(1));
         const std::string_view prefix = clipped(row.columnText(2));
         if (name == clipped(row.columnText(3)) && storedPart(prefix) == clipped(row.columnText(4)))
-            rows.push_back({static_cast<std::int32_t>(row.columnInt(0)), std::string(name), std::string(prefix)});
+            rows.push_back(
+                {static_cast<std::int32_t>(row.columnInt(0)), std::string(name), std::string(prefix)});
     });
     if (!read) {
         problem = select.status();
@@ -72,4 +75,4 @@ std::optional<std::vector<KeptPrefix>> filePrefixes(sqlite::Database &db, sqlite
     return rows;
 }
 
-} // namespace schemix::store::schema
+}  // namespace schemix::store::schema

@@ -12,11 +12,12 @@ namespace schemix::store::schema {
 
 // FilePrefixes made afresh with these rows, inside the running transaction. false with `problem`
 // set (the SQLite status).
-bool replaceFilePrefixes(sqlite::Database &db, const std::vector<KeptPrefix> &prefixes, sqlite::Status &problem);
+bool replaceFilePrefixes(sqlite::Database &db, const std::vector<KeptPrefix> &prefixes,
+                         sqlite::Status &problem);
 
 // The rows that fit the files the store holds now; none when the store has no FilePrefixes (or
 // one of another shape). Reads only, in whatever transaction the connection is in. nullopt with
 // `problem` set when the table is there but reading it fails.
 std::optional<std::vector<KeptPrefix>> filePrefixes(sqlite::Database &db, sqlite::Status &problem);
 
-} // namespace schemix::store::schema
+}  // namespace schemix::store::schema

@@ -24,4 +24,4 @@ enum class Connect { Open, Create, ReadOnly };
 // Null on failure, with lastError() saying why.
 std::shared_ptr<StoreConnection> connectToStore(Connect how, const std::string &name);
 
-} // namespace schemix::store
+}  // namespace schemix::store

@@ -63,7 +63,7 @@ std::map<std::string, std::weak_ptr<StoreConnection>> &registry()
     return connections;
 }
 
-} // namespace
+}  // namespace
 
 StoreGeneration storeGeneration(const std::string &absolutePath)
 {
@@ -114,7 +114,7 @@ std::shared_ptr<StoreConnection> StoreConnection::acquire(const std::string &abs
     auto &connections = registry();
     std::shared_ptr<StoreConnection> connection(new StoreConnection(absolutePath));
     const auto mode = use == Use::CreateIfMissing ? sqlite::Database::OpenMode::CreateIfMissing
-        : use == Use::ReadOnly                    ? sqlite::Database::OpenMode::ReadOnly
+                      : use == Use::ReadOnly      ? sqlite::Database::OpenMode::ReadOnly
                                                   : sqlite::Database::OpenMode::ExistingOnly;
     if (!connection->m_db.open(absolutePath, mode)) {
         failWith(connection->m_db.status(), nameForMessages);
@@ -207,8 +207,7 @@ void StoreConnection::releaseExclusive()
 int StoreConnection::beginStream(const std::string &nameForMessages)
 {
     if (m_streamers == 0) {
-        auto transaction
-            = std::make_unique<sqlite::Transaction>(m_db, sqlite::Transaction::Kind::Immediate);
+        auto transaction = std::make_unique<sqlite::Transaction>(m_db, sqlite::Transaction::Kind::Immediate);
         if (!transaction->begun())
             return failWith(transaction->status(), nameForMessages);
         m_stream = std::move(transaction);
@@ -247,4 +246,4 @@ void StoreConnection::failStream(sqlite::Status status)
         m_streamFailure = std::move(status);
 }
 
-} // namespace schemix::store
+}  // namespace schemix::store

@@ -83,4 +83,4 @@ private:
     std::optional<sqlite::Status> m_streamFailure;
 };
 
-} // namespace schemix::store
+}  // namespace schemix::store

@@ -16,8 +16,8 @@ using sqlite::Step;
 
 std::string createIndexSql(const TableDef &table, const KeyDef &key)
 {
-    std::string sql = "CREATE INDEX IF NOT EXISTS " + quoted(key.sqlName) + " ON "
-        + quoted(table.tableName) + " (";
+    std::string sql = "CREATE INDEX IF NOT EXISTS " + quoted(key.sqlName) + " ON " + quoted(table.tableName)
+                      + " (";
     const std::vector<int> columns = orderColumns(table, key);
     for (std::size_t i = 0; i < columns.size(); ++i)
         sql += (i ? ", " : "") + keyTerm(table, columns[i]);
@@ -72,8 +72,8 @@ int verifyColumns(sqlite::Database &db, const TableDef &table, const std::string
 {
     std::size_t seen = 0;
     bool matches = true;
-    const int rc = query(db, "SELECT name, type, pk FROM pragma_table_info(?)", {table.tableName},
-                         name, [&](const Statement &row) {
+    const int rc = query(db, "SELECT name, type, pk FROM pragma_table_info(?)", {table.tableName}, name,
+                         [&](const Statement &row) {
                              if (seen >= table.columns.size()) {
                                  matches = false;
                                  ++seen;
@@ -83,8 +83,8 @@ int verifyColumns(sqlite::Database &db, const TableDef &table, const std::string
                              const bool isText = column.kind == ColumnKind::Text;
                              const bool isKey = seen == 1;  // SYSID, the first column
                              matches = matches && equalsIgnoringCase(row.columnText(0), column.sqlName)
-                                 && equalsIgnoringCase(row.columnText(1), isText ? "TEXT" : "INTEGER")
-                                 && (row.columnInt(2) != 0) == isKey;
+                                       && equalsIgnoringCase(row.columnText(1), isText ? "TEXT" : "INTEGER")
+                                       && (row.columnInt(2) != 0) == isKey;
                          });
     if (rc != ErrorCode::NoError)
         return rc;
@@ -126,16 +126,15 @@ int verifyIndex(sqlite::Database &db, const TableDef &table, const KeyDef &key, 
                    const ColumnDef &column = table.columns[expected[seen++]];
                    const bool isText = column.kind == ColumnKind::Text;
                    matches = matches && equalsIgnoringCase(row.columnText(0), column.sqlName)
-                       && equalsIgnoringCase(row.columnText(1), isText ? "NOCASE" : "BINARY")
-                       && row.columnInt(2) == 0;
+                             && equalsIgnoringCase(row.columnText(1), isText ? "NOCASE" : "BINARY")
+                             && row.columnInt(2) == 0;
                });
     if (rc != ErrorCode::NoError)
         return rc;
     bool plain = false;
     rc = query(db, "SELECT \"unique\", partial FROM pragma_index_list(?) WHERE name = ? COLLATE NOCASE",
-               {table.tableName, key.sqlName}, name, [&](const Statement &row) {
-                   plain = row.columnInt(0) == 0 && row.columnInt(1) == 0;
-               });
+               {table.tableName, key.sqlName}, name,
+               [&](const Statement &row) { plain = row.columnInt(0) == 0 && row.columnInt(1) == 0; });
     if (rc != ErrorCode::NoError)
         return rc;
     if (!matches || seen != expected.size() || !plain)
@@ -158,7 +157,7 @@ int verifySound(sqlite::Database &db, const TableDef &table, const std::string &
     return sound ? ErrorCode::NoError : fail(ErrorCode::BadKeys, name);
 }
 
-} // namespace
+}  // namespace
 
 std::string keyTerm(const TableDef &table, int column) { return quoted(table.columns[column].sqlName); }
 
@@ -197,13 +196,15 @@ std::string createTableSql(const TableDef &table)
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         const ColumnDef &c = table.columns[i];
         sql += (i ? ", " : "") + quoted(c.sqlName)
-            + (c.kind == ColumnKind::Text ? " TEXT" : i == 0 ? " INTEGER PRIMARY KEY" : " INTEGER")
-            + (comparesWithoutCase(table, static_cast<int>(i)) ? " COLLATE NOCASE" : "");
+               + (c.kind == ColumnKind::Text ? " TEXT"
+                  : i == 0                   ? " INTEGER PRIMARY KEY"
+                                             : " INTEGER")
+               + (comparesWithoutCase(table, static_cast<int>(i)) ? " COLLATE NOCASE" : "");
     }
     return sql + ");\n" + createIndexesSql(table);
 }
 
-} // namespace
+}  // namespace
 
 int createTable(sqlite::Database &db, const TableDef &table, const std::string &name)
 {
@@ -268,7 +269,7 @@ int forgetDamagedIndexes(sqlite::Database &db, const TableDef &table, const std:
     return ErrorCode::NoError;
 }
 
-} // namespace
+}  // namespace
 
 int rebuildKeys(sqlite::Database &db, const TableDef &table, const std::string &name)
 {
@@ -294,8 +295,7 @@ int dropKeys(sqlite::Database &db, const TableDef &table, const std::string &nam
 
 int createKeys(sqlite::Database &db, const TableDef &table, const std::string &name)
 {
-    return db.exec(createIndexesSql(table)) ? ErrorCode::NoError
-                                            : failWith(db.status(), name);
+    return db.exec(createIndexesSql(table)) ? ErrorCode::NoError : failWith(db.status(), name);
 }
 
 int verifyKeys(sqlite::Database &db, const TableDef &table, const std::string &name)
@@ -311,7 +311,8 @@ int verify(sqlite::Database &db, const TableDef &table, const std::string &name)
 {
     int count = 0;
     int rc = query(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
-                   {table.tableName}, name, [&](const Statement &row) { count = static_cast<int>(row.columnInt(0)); });
+                   {table.tableName}, name,
+                   [&](const Statement &row) { count = static_cast<int>(row.columnInt(0)); });
     if (rc != ErrorCode::NoError)
         return rc;
     if (count == 0)
@@ -354,4 +355,4 @@ std::optional<StoredIndex> storedIndex(sqlite::Database &db, std::int64_t format
     return StoredIndex{format, std::string(source), std::string(stored.columnBlob(0))};
 }
 
-} // namespace schemix::store::schema
+}  // namespace schemix::store::schema

@@ -53,4 +53,4 @@ int replaceStoredIndex(sqlite::Database &db, const StoredIndex &index, const std
 // or it cannot be read.
 std::optional<StoredIndex> storedIndex(sqlite::Database &db, std::int64_t format, std::string_view source);
 
-} // namespace schemix::store::schema
+}  // namespace schemix::store::schema

@@ -21,10 +21,10 @@ std::string_view clippedColumn(std::string_view text)
     return clipped(text.substr(0, end));
 }
 
-} // namespace
+}  // namespace
 
-TableStorage::TableStorage(const TableDef &def, std::shared_ptr<StoreConnection> connection,
-                           bool exclusive, std::string name)
+TableStorage::TableStorage(const TableDef &def, std::shared_ptr<StoreConnection> connection, bool exclusive,
+                           std::string name)
     : m_def(def), m_connection(std::move(connection)), m_exclusive(exclusive), m_name(std::move(name))
 {
 }
@@ -56,8 +56,7 @@ void TableStorage::readRecord(const sqlite::Statement &row, int first, void *rec
     store::readRecord(m_def, row, first, record);
 }
 
-void TableStorage::bindColumn(sqlite::Statement &statement, int index, int column,
-                              const void *record) const
+void TableStorage::bindColumn(sqlite::Statement &statement, int index, int column, const void *record) const
 {
     const ColumnDef &c = m_def.columns[column];
     if (c.kind == ColumnKind::Text)
@@ -81,8 +80,8 @@ void TableStorage::bindRecord(sqlite::Statement &statement, int first, const voi
 int TableStorage::add(const void *record)
 {
     if (!m_insert.isPrepared()) {
-        std::string sql = "INSERT INTO " + sqlite::quoted(m_def.tableName) + " ("
-            + schema::columnList(m_def) + ") VALUES (";
+        std::string sql = "INSERT INTO " + sqlite::quoted(m_def.tableName) + " (" + schema::columnList(m_def)
+                          + ") VALUES (";
         for (std::size_t i = 0; i < m_def.columns.size(); ++i)
             sql += i ? ", ?" : "?";
         if (!m_insert.prepare(db(), sql + ")"))
@@ -127,7 +126,8 @@ sqlite::Statement *TableStorage::fetchStatement(const KeyDef &key)
         for (std::size_t i = 0; i < terms.size(); ++i)
             order += (i ? ", " : "") + schema::keyTerm(m_def, terms[i]);
         const std::string sql = "SELECT " + schema::columnList(m_def) + " FROM "
-            + sqlite::quoted(m_def.tableName) + " WHERE " + where + " ORDER BY " + order + " LIMIT 1";
+                                + sqlite::quoted(m_def.tableName) + " WHERE " + where + " ORDER BY " + order
+                                + " LIMIT 1";
         if (!statement.prepare(db(), sql)) {
             failWith(statement.status(), m_name);
             return nullptr;
@@ -149,10 +149,8 @@ int TableStorage::fetch(const KeyDef &key, const void *values, void *into)
         readRecord(*statement, 0, into);
         clearLastError(m_name);
         return ErrorCode::NoError;
-    case sqlite::Step::Done:
-        return fail(ErrorCode::RecordNotFound, m_name);
-    case sqlite::Step::Error:
-        break;
+    case sqlite::Step::Done: return fail(ErrorCode::RecordNotFound, m_name);
+    case sqlite::Step::Error: break;
     }
     return failWith(statement->status(), m_name);
 }
@@ -169,8 +167,7 @@ void TableStorage::deferKeys()
 
 int TableStorage::empty()
 {
-    if (!m_delete.isPrepared()
-        && !m_delete.prepare(db(), "DELETE FROM " + sqlite::quoted(m_def.tableName)))
+    if (!m_delete.isPrepared() && !m_delete.prepare(db(), "DELETE FROM " + sqlite::quoted(m_def.tableName)))
         return failWith(m_delete.status(), m_name);
     sqlite::StatementScope scope(m_delete);
     if (m_delete.step() == sqlite::Step::Error)
@@ -266,4 +263,4 @@ int TableStorage::build()
     return ErrorCode::NoError;
 }
 
-} // namespace schemix::store
+}  // namespace schemix::store

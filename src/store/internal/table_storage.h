@@ -73,9 +73,9 @@ private:
     std::shared_ptr<StoreConnection> m_connection;
     bool m_exclusive;
     bool m_streaming = false;
-    bool m_keysDeferred = false;      // this table's indexes were dropped in the running stream
-    std::uint64_t m_deferredIn = 0;   // the connection's stream serial when they were dropped
-    bool m_keysFresh = false;         // indexes made from the whole table since its last change
+    bool m_keysDeferred = false;     // this table's indexes were dropped in the running stream
+    std::uint64_t m_deferredIn = 0;  // the connection's stream serial when they were dropped
+    bool m_keysFresh = false;        // indexes made from the whole table since its last change
     std::string m_name;
     sqlite::Statement m_insert;
     sqlite::Statement m_count;
@@ -84,4 +84,4 @@ private:
     std::vector<sqlite::Statement> m_fetch;  // one per key, prepared at its first use
 };
 
-} // namespace schemix::store
+}  // namespace schemix::store
