@@ -170,11 +170,14 @@ std::unique_ptr<Snapshot> Snapshot::open(const std::string &storePath, std::stri
     }
     std::unique_ptr<Snapshot> snapshot(new Snapshot(path, std::move(source)));
     sqlite::Database &db = snapshot->m_source->db();
+    schema::FileSoundness ownCheck;
+    schema::FileSoundness &soundness = snapshot->m_source->shared ? snapshot->m_source->shared->soundness()
+                                                                  : ownCheck;
     for (DictTable table : tables) {
         const TableDef &def = tableDef(table);
         // The checks run inside the read transaction: they see the state the reads will see.
         if (snapshot->m_source->begin(def.storedName) != ErrorCode::NoError
-            || schema::verify(db, def, def.storedName) != ErrorCode::NoError) {
+            || schema::verify(db, def, def.storedName, soundness) != ErrorCode::NoError) {
             *problem = warningText(Warning::NotOpened, def.storedName);
             return nullptr;
         }

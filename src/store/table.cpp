@@ -67,7 +67,7 @@ int Table::open(int accessMode)
     }
     // From here the storage owns the exclusive hold and gives it back if the checks fail.
     auto storage = std::make_unique<TableStorage>(m_def, connection, exclusive, name);
-    if (const int rc = schema::verify(connection->db(), m_def, name))
+    if (const int rc = schema::verify(connection->db(), m_def, name, connection->soundness()))
         return rc;
     m_storage = std::move(storage);
     openTables().insert(this);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/sqlite/sqlite.h"
+#include "store/internal/store_schema.h"
 #include "store/store_error.h"
 #include "store/store_generation.h"
 
@@ -46,6 +47,8 @@ public:
     sqlite::Database &db() { return m_db; }
     const std::string &path() const { return m_path; }
     bool isReadOnly() const { return m_db.isReadOnly(); }
+    // What the tables' opening checks found of the whole file through this connection.
+    schema::FileSoundness &soundness() { return m_soundness; }
 
     // Exclusive use: the first holder takes the file's lock (32 when another program has it),
     // the last release gives it back.
@@ -76,6 +79,7 @@ private:
     void dropStream();
     std::string m_path;
     sqlite::Database m_db;
+    schema::FileSoundness m_soundness;
     int m_exclusiveHolders = 0;
     int m_streamers = 0;
     std::uint64_t m_streamSerial = 0;

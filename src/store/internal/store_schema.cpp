@@ -142,22 +142,29 @@ int verifyIndex(sqlite::Database &db, const TableDef &table, const KeyDef &key, 
     return ErrorCode::NoError;
 }
 
-// The structure of the table's b-trees (table and indexes): a damaged page makes its keys
-// unusable. The check reads the table once, which opening can afford.
-int verifySound(sqlite::Database &db, const TableDef &table, const std::string &name)
+}  // namespace
+
+int FileSoundness::verify(sqlite::Database &db, const std::string &name)
 {
+    std::int64_t version = 0;
+    int rc = query(db, "PRAGMA data_version", {}, name,
+                   [&](const Statement &row) { version = row.columnInt(0); });
+    if (rc != ErrorCode::NoError)
+        return rc;
+    if (m_soundAtVersion == version)
+        return ErrorCode::NoError;
     bool sound = false;
-    const int rc = query(db, "PRAGMA quick_check(" + quoted(table.tableName) + ")", {}, name,
-                         [&](const Statement &row) {
-                             if (!sound)
-                                 sound = row.columnText(0) == "ok";
-                         });
+    rc = query(db, "PRAGMA quick_check(1)", {}, name, [&](const Statement &row) {
+        if (!sound)
+            sound = row.columnText(0) == "ok";
+    });
     if (rc != ErrorCode::NoError)
         return rc;  // a damaged page reads as 46 already
-    return sound ? ErrorCode::NoError : fail(ErrorCode::BadKeys, name);
+    if (!sound)
+        return fail(ErrorCode::BadKeys, name);
+    m_soundAtVersion = version;
+    return ErrorCode::NoError;
 }
-
-}  // namespace
 
 std::string keyTerm(const TableDef &table, int column) { return quoted(table.columns[column].sqlName); }
 
@@ -307,7 +314,7 @@ int verifyKeys(sqlite::Database &db, const TableDef &table, const std::string &n
     return ErrorCode::NoError;
 }
 
-int verify(sqlite::Database &db, const TableDef &table, const std::string &name)
+int verify(sqlite::Database &db, const TableDef &table, const std::string &name, FileSoundness &soundness)
 {
     int count = 0;
     int rc = query(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
@@ -321,7 +328,7 @@ int verify(sqlite::Database &db, const TableDef &table, const std::string &name)
         return rc;
     if ((rc = verifyKeys(db, table, name)) != ErrorCode::NoError)
         return rc;
-    return verifySound(db, table, name);
+    return soundness.verify(db, name);
 }
 
 int replaceStoredIndex(sqlite::Database &db, const StoredIndex &index, const std::string &name)

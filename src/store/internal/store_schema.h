@@ -41,9 +41,21 @@ int createKeys(sqlite::Database &db, const TableDef &table, const std::string &n
 // 0 when every index is there with its declared shape; 46 otherwise. Reads only the schema, not
 // the index pages: the cheap check for indexes this connection has just made.
 int verifyKeys(sqlite::Database &db, const TableDef &table, const std::string &name);
-// 0 when the table is there with the declared columns, sound, and with all its indexes; 2 when
-// it is missing, 47 for other columns, 46 for a missing, different or damaged index.
-int verify(sqlite::Database &db, const TableDef &table, const std::string &name);
+// The soundness of the whole file as SQLite's quick check finds it: every b-tree, and the pages
+// they share (a page that two trees claim passes the check of each tree alone). Checked again
+// only after another connection has changed the file: this connection's own writes keep it sound.
+class FileSoundness {
+public:
+    // 0 when the file is sound; 46, the last error set, when a page is damaged or misplaced.
+    int verify(sqlite::Database &db, const std::string &name);
+
+private:
+    std::optional<std::int64_t> m_soundAtVersion;  // PRAGMA data_version when last found sound
+};
+
+// 0 when the table is there with the declared columns and all its indexes, in a sound file; 2
+// when it is missing, 47 for other columns, 46 for a missing or different index or a damaged file.
+int verify(sqlite::Database &db, const TableDef &table, const std::string &name, FileSoundness &soundness);
 
 // Replaces the table FindIndex (table_def.h) by one holding `index` alone, inside the running
 // transaction: made afresh, so that a table of another version of the program, whatever its
