@@ -54,6 +54,15 @@ DiagramWindow::DiagramWindow(const window::ProcedureContext &context, QWidget *p
     : ProcedureWindow(400, 260, parent), m_context(context), m_mailbox(std::make_shared<Mailbox>())
 {
     m_mailbox->window = this;
+    // An import that ends on the store the diagram was read from (committed or rolled back) reads
+    // it again, whichever window is active; the read itself waits for the step that ended it.
+    m_watch = std::make_unique<store::GenerationWatch>(
+        [this](const std::string &path, store::StoreGeneration now) {
+            if (now.streaming || path != store::currentStorePath())
+                return;
+            QMetaObject::invokeMethod(
+                this, [this] { loadDictionary(); }, Qt::QueuedConnection);
+        });
     setObjectName(QStringLiteral("RELATIONSDIAGRAM"));
     setWindowTitle(tr("Relations Diagram"));
     setResizable();

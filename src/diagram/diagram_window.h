@@ -1,10 +1,12 @@
 // RELATIONSDIAGRAM: the relations diagram of one file of the dictionary in the current
 // directory, with its parents and children to the chosen depth (1 to 3), or of the whole
 // dictionary when it is small enough to read. It opens on the file a browse highlighted last
-// (the FIL: buffer; a file list's context menu opens it so), else on the most connected file. The dictionary is read from the store read-only
-// when the window opens and again when it regains the focus after the store changed. Reading and
-// laying out run on the diagram worker (diagram_job.h): the window keeps repainting and can be
-// closed meanwhile, showing the busy cursor until the last thing asked for is drawn.
+// (the FIL: buffer; a file list's context menu opens it so), else on the most connected file.
+// The dictionary is read from the store read-only when the window opens, again as soon as an
+// import on that store ends, and when it regains the focus after the store changed otherwise
+// (another directory, another program). Reading and laying out run on the diagram worker
+// (diagram_job.h): the window keeps repainting and can be closed meanwhile, showing the busy
+// cursor until the last thing asked for is drawn.
 //
 // A click on a box centres the diagram on that file; a double-click opens Files and Fields.
 // Ctrl+wheel and Ctrl+plus/minus zoom, dragging pans, "Fit" shows it all. "Save Image..."
@@ -13,6 +15,7 @@
 
 #include "diagram/diagram_job.h"
 #include "model/relation_graph.h"
+#include "store/store_generation.h"
 #include "window/procedure_window.h"
 #include "writers/diagram_layout.h"
 
@@ -75,7 +78,9 @@ private:
     std::uint64_t m_lastRequest = 0;  // drawings of earlier requests are dropped
     int m_pendingJobs = 0;
     std::shared_ptr<const LoadedDictionary> m_loaded;
-    std::string m_storeStamp;      // of the store the dictionary was read from
+    std::string m_storeStamp;  // of the store the dictionary was read from
+    // Tells of an import's end on the store the diagram comes from: it is read again then.
+    std::unique_ptr<store::GenerationWatch> m_watch;
     model::RelationGraph m_graph;  // its files point into m_loaded's dictionary
     std::optional<writers::DiagramLayout> m_layout;
     QString m_centre;       // the file asked for last

@@ -4,7 +4,10 @@
 // row carries a serial number of the previous dictionary.
 #include "browse_fixture.h"
 
+#include "diagram/diagram_window.h"
 #include "support/store_probe.h"
+
+#include <QComboBox>
 
 using namespace schemix;
 using namespace schemix::test;
@@ -106,6 +109,7 @@ private slots:
 
     void everyOpenBrowseShowsTheCommittedDictionary();
     void browsesReadNothingWhileTheImportWrites();
+    void theDiagramReadsTheCommittedDictionary();
 
 private:
     // Files and Keys opened first (inactive afterwards), then Files and Fields (active), both on
@@ -204,6 +208,33 @@ void tst_ImportReload::browsesReadNothingWhileTheImportWrites()
     QCOMPARE(highlightedText(m_fields->listControl(0), 2), QStringLiteral("Alpha"));
     QCOMPARE(shownColumn(m_fields->listControl(1), 0),
              sqlList("SELECT FIELDNAME AS v FROM Fields WHERE FILEID = 2"));
+}
+
+// The diagram, active all along (it gains no focus), offers the files of the new dictionary once
+// the import has committed.
+void tst_ImportReload::theDiagramReadsTheCommittedDictionary()
+{
+    m_harness->frame->findChild<QAction *>(QStringLiteral("actionRelationsDiagram"))->trigger();
+    QTRY_VERIFY(!m_harness->frame->documents()->subWindowList().isEmpty());
+    auto *diagram = qobject_cast<diagram::DiagramWindow *>(
+        m_harness->frame->documents()->subWindowList().last()->widget());
+    QVERIFY(diagram);
+    auto *files = diagram->findChild<QComboBox *>(QStringLiteral("fileChoice"));
+    const auto offered = [files] {
+        QStringList names;
+        for (int i = 0; i < files->count(); ++i)
+            names << files->itemText(i);
+        names.sort();
+        return names;
+    };
+    QTRY_VERIFY(!diagram->drawing());
+    QCOMPARE(offered(), oldFileNames());
+
+    QVERIFY(importTxd(*m_scratch, nextDictionary(), "Next.TXD"));
+    QCOMPARE(m_harness->frame->documents()->activeSubWindow()->widget(), diagram);
+    QTRY_COMPARE(offered(),
+                 QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Omega")}));
+    QTRY_VERIFY(!diagram->drawing());
 }
 
 QTEST_MAIN(tst_ImportReload)
