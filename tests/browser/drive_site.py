@@ -24,7 +24,6 @@ import pathlib
 import select
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
@@ -39,7 +38,7 @@ class NoBrowser(Exception):
 
 
 class Timeout(Exception):
-    pass
+    """The browser did not answer in time."""
 
 
 class Browser:
