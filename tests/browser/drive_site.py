@@ -274,21 +274,43 @@ def follow_search(browser, site, arguments):
 
 
 def follow_key(browser, anchor, arguments):
-    """From the field's element, follows the first link to the parent file's page."""
-    parent = arguments.parent
-    link = browser.evaluate(f"""(() => {{
-        const element = document.getElementById({json.dumps(anchor)});
-        const link = [...element.querySelectorAll('a[href]')].find(a =>
-            new URL(a.href).pathname.split('/').pop() === {json.dumps(parent)});
+    """From the field's element, follows links to the parent file's page: straight there, or
+    through a key or relation of the same page that the field lists as using it."""
+    parent = json.dumps(arguments.parent)
+    # Marks the link to click in the element with the id, and returns where it leads: one to the
+    # parent's page when the element has one, else (when `hop`) one to an element of this page
+    # that has such a link.
+    mark = """(id, hop) => {
+        const links = [...document.getElementById(id).querySelectorAll('a[href]')];
+        const toParent = element => [...element.querySelectorAll('a[href]')].find(a =>
+            new URL(a.href).pathname.split('/').pop() === %s);
+        const here = a => new URL(a.href).pathname === location.pathname && a.hash;
+        let link = toParent(document.getElementById(id));
+        if (!link && hop) link = links.find(a => here(a) &&
+            document.getElementById(decodeURIComponent(a.hash.slice(1))) &&
+            toParent(document.getElementById(decodeURIComponent(a.hash.slice(1)))));
         if (!link) return null;
-        link.setAttribute('data-drive-site', 'parent');
-        return link.href;
-    }})()""")
-    if not link:
-        raise Failure(f"the field {arguments.field} links to no page {parent}")
-    browser.click("a[data-drive-site=parent]", f"link to {parent}")
-    browser.wait_until_loaded(link, arguments.timeout)
-    print(f"drive_site: followed the key to {link}")
+        for (const marked of document.querySelectorAll('[data-drive-site]'))
+            marked.removeAttribute('data-drive-site');
+        link.setAttribute('data-drive-site', 'next');
+        return {href: link.href, text: link.textContent.trim(),
+                id: here(link) ? decodeURIComponent(link.hash.slice(1)) : null};
+    }""" % parent
+    step = browser.evaluate(f"({mark})({json.dumps(anchor)}, true)")
+    if not step:
+        raise Failure(f"the field {arguments.field} links to no page {arguments.parent}, "
+                      f"straight or through a key or relation of its page")
+    if step["id"]:
+        browser.click("a[data-drive-site=next]", f"link to {step['text']}")
+        browser.wait_until_loaded(step["href"], arguments.timeout)
+        print(f"drive_site: followed {step['text']!r} to {step['id']!r}")
+        step = browser.evaluate(f"({mark})({json.dumps(step['id'])}, false)")
+    browser.click("a[data-drive-site=next]", f"link to {arguments.parent}")
+    browser.wait_until_loaded(step["href"], arguments.timeout)
+    if "#" in step["href"] and not browser.evaluate(
+            "!!document.getElementById(decodeURIComponent(location.hash.slice(1)))"):
+        raise Failure(f"{step['href']}: the page has no element with that id")
+    print(f"drive_site: followed {step['text']!r} to {step['href']}")
 
 
 def main():
