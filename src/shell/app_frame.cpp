@@ -2,6 +2,7 @@
 
 #include "platform/qt/clock.h"
 #include "platform/qt/dialog_units.h"
+#include "shell/document_tiling.h"
 #include "shell/frame_clock.h"
 #include "shell/icons.h"
 #include "shell/import_window.h"
@@ -30,6 +31,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <algorithm>
 #include <vector>
 
 namespace schemix::shell {
@@ -52,6 +54,7 @@ AppFrame::AppFrame(QWidget *parent)
     m_documents->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_documents->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_documents);
+    m_documents->installEventFilter(this);
 
     buildMenus();
     buildToolbar();
@@ -140,7 +143,7 @@ void AppFrame::connectStandardActions()
     thenRefresh(m_actions->cut, [this] { editFocusedControl("cut()"); });
     thenRefresh(m_actions->copy, [this] { editFocusedControl("copy()"); });
     thenRefresh(m_actions->paste, [this] { editFocusedControl("paste()"); });
-    thenRefresh(m_actions->tile, [this] { arrangeDocuments(&QMdiArea::tileSubWindows); });
+    thenRefresh(m_actions->tile, [this] { tileDocuments(); });
     thenRefresh(m_actions->cascade, [this] { arrangeDocuments(&QMdiArea::cascadeSubWindows); });
     thenRefresh(m_actions->arrangeIcons, [this] { arrangeIcons(); });
 }
@@ -312,6 +315,53 @@ void AppFrame::arrangeDocuments(void (QMdiArea::*arrange)())
     for (const auto &[window, size] : fixedWindows)
         if (window)
             window->resize(size);
+}
+
+// The document windows that are neither hidden nor minimised, tiled over the area as it is
+// without scroll bars: once every window lies inside it, none shows. A maximised window is
+// restored first, and a window whose contents have a fixed size (the import window) keeps it.
+void AppFrame::tileDocuments()
+{
+    std::vector<QMdiSubWindow *> windows;
+    std::vector<TiledWindow> sizes;
+    for (QMdiSubWindow *window : m_documents->subWindowList(QMdiArea::CreationOrder)) {
+        if (window->isHidden() || window->isMinimized())
+            continue;
+        if (window->isMaximized())
+            window->showNormal();
+        const QWidget *contents = window->widget();
+        const bool fixed = contents && contents->minimumSize() == contents->maximumSize();
+        sizes.push_back(
+            {fixed ? window->size() : window->minimumSize().expandedTo(window->minimumSizeHint()), fixed});
+        windows.push_back(window);
+    }
+    const std::vector<QRect> places = tileGeometry(m_documents->contentsRect().size(), sizes);
+    m_tiled.clear();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        windows[i]->setGeometry(places[i]);
+        m_tiled.emplace_back(windows[i], windows[i]->geometry());
+    }
+}
+
+// Tiled windows that nobody has moved, resized, opened or closed since are tiled again when the
+// area changes size, so that they go on filling it.
+bool AppFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_documents && event->type() == QEvent::Resize && !m_tiled.empty()) {
+        qsizetype shown = 0;
+        for (const QMdiSubWindow *window : m_documents->subWindowList())
+            shown += !window->isHidden() && !window->isMinimized();
+        const bool untouched = shown == static_cast<qsizetype>(m_tiled.size())
+                               && std::all_of(m_tiled.begin(), m_tiled.end(), [](const auto &tiled) {
+                                      return tiled.first && !tiled.first->isMinimized()
+                                             && tiled.first->geometry() == tiled.second;
+                                  });
+        if (untouched)
+            tileDocuments();
+        else
+            m_tiled.clear();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // Cut, copy and paste act on the control that has the focus, when it is one that edits text;

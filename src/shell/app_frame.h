@@ -13,13 +13,18 @@
 #include "shell/frame_actions.h"
 
 #include <QMainWindow>
+#include <QPointer>
+#include <QRect>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QPrinter;
 
@@ -58,6 +63,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // A drop of one .TXD file anywhere on the frame opens it (openTxdFile).
@@ -70,6 +76,7 @@ private:
     void connectStandardActions();
     void printSetup();
     void arrangeDocuments(void (QMdiArea::*arrange)());
+    void tileDocuments();
     void editFocusedControl(const char *slot);
     void arrangeIcons();
 
@@ -85,6 +92,8 @@ private:
     bool m_opened = false;
     bool m_refreshPending = false;
     int m_directCalls = 0;
+    // The windows Tile placed last and where; empty once one of them was moved, resized or closed.
+    std::vector<std::pair<QPointer<QMdiSubWindow>, QRect>> m_tiled;
 };
 
 }  // namespace schemix::shell
