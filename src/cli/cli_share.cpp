@@ -2,9 +2,12 @@
 // read-only through the model; diff imports two TXD files into a temporary store of its own.
 #include "cli/cli_commands.h"
 
+#include "cli/doc_folder.h"
+
 #include "import/import_to_end.h"
 #include "model/relation_graph.h"
 #include "model/store_reader.h"
+#include "platform/core/build_info.h"
 #include "platform/core/runtime.h"
 #include "store/table.h"
 #include "writers/diagram_svg.h"
@@ -245,33 +248,30 @@ int runDoc(const Arguments &arguments)
     const auto dictionary = storedDictionary(arguments.directory);
     if (!dictionary)
         return ExitStatus::Failure;
-    const fs::path out = arguments.outDirectory;
-    std::error_code error;
-    fs::create_directories(out, error);
-    if (error || !fs::is_directory(out, error)) {
-        reportProblem("cannot make the folder " + arguments.outDirectory
-                      + (error ? ": " + error.message() : ""));
+    std::string problem;
+    std::optional<DocFolder> folder = DocFolder::open(arguments.outDirectory, &problem);
+    if (!folder) {
+        reportProblem(problem);
         return ExitStatus::Failure;
     }
-    int written = 0;
-    std::string problem;
+    writers::DocOptions options;
+    options.generator = "schemix-cli " SCHEMIX_VERSION;
+    std::string writeProblem;
     const bool done = writers::writeDocumentation(
         *dictionary, arguments.docFormat,
         [&](const std::string &name, const std::string &content) {
-            std::ofstream file(out / name, std::ios::binary | std::ios::trunc);
-            file << content;
-            file.close();
-            if (!file)
-                return false;
-            ++written;
-            return true;
+            return folder->write(name, content, &writeProblem);
         },
-        {}, &problem);
+        options, &problem);
     if (!done) {
-        reportProblem(problem + " in " + arguments.outDirectory);
+        reportProblem(writeProblem.empty() ? problem + " in " + arguments.outDirectory : writeProblem);
         return ExitStatus::Failure;
     }
-    std::cout << written << " files written to " << arguments.outDirectory << '\n';
+    if (!folder->finish(&problem)) {
+        reportProblem(problem);
+        return ExitStatus::Failure;
+    }
+    std::cout << folder->written() << " files written to " << arguments.outDirectory << '\n';
     return finishOutput();
 }
 

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -395,6 +396,17 @@ void ImportProcess::failChanged()
                 + ". Nothing was imported; the dictionary is unchanged.";
 }
 
+// The TXD file's name and the moment its records are kept, for the documentation's title.
+ImportSource ImportProcess::importSource() const
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    char stamp[32] = {};
+    if (gmtime_r(&now, &utc))
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return {std::filesystem::path(m_options.txdPath).filename().string(), stamp};
+}
+
 // The end steps in their order, each checked; the first that fails makes the import a failure
 // and the transaction is rolled back by release(). A further step that must see the finished
 // tables before they are kept goes between the key rebuild and the commit.
@@ -428,6 +440,8 @@ bool ImportProcess::runEndSteps()
                        m_transaction.replaceKeptPrefixes(m_sink ? m_sink->keptPrefixes() : noPrefixes)))
         return false;
     if (!stepSucceeded("writing the import's stamp", m_transaction.writeStamp()))
+        return false;
+    if (!stepSucceeded("writing the name of the TXD file", m_transaction.replaceImportSource(importSource())))
         return false;
     if (m_transaction.commit() == store::ErrorCode::NoError)
         return true;

@@ -161,6 +161,7 @@ private:
     bool stepSucceeded(const std::string &what, int rc);
     bool abandonStart();  // a start step failed: finish() and false
     bool runEndSteps();
+    ImportSource importSource() const;
     bool anyRecordAdded() const;
     void failChanged();
     void tellCommitOutcome();

@@ -12,6 +12,7 @@
 
 #include "store/dictionary_names.h"
 #include "store/file_prefixes.h"
+#include "store/import_source.h"
 
 #include <cstdint>
 #include <memory>
@@ -85,6 +86,8 @@ struct Dictionary {
     // Records the store holds that belong to no file or no key: fields and keys whose file is
     // not in Files, components whose key is not in Keys. Kept as a count so writers can say so.
     int strayRecords = 0;
+    // The TXD file the import read and when, when the store says (an older store does not).
+    ImportSource source;
 
     // Resolves the names of every file, field and key and settles each file's whole prefix
     // (File::prefix): `kept` are the prefixes the import kept. readDictionary() calls it; a

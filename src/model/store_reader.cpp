@@ -137,6 +137,10 @@ std::optional<Dictionary> readDictionary(store::Snapshot &snapshot, std::string 
     for (KeptPrefix &prefix : *kept)
         prefix.prefix = displayText(prefix.prefix);
     dictionary.resolveNames(*kept);
+    std::optional<ImportSource> source = snapshot.importSource(problem);
+    if (!source)
+        return std::nullopt;
+    dictionary.source = {displayText(source->txdName), displayText(source->imported)};
     return dictionary;
 }
 

@@ -2,6 +2,7 @@
 
 #include "store/ensure_open.h"
 #include "store/internal/file_prefixes_table.h"
+#include "store/internal/import_source_table.h"
 #include "store/internal/store_connection.h"
 #include "store/internal/store_schema.h"
 #include "store/internal/table_storage.h"
@@ -267,6 +268,15 @@ std::optional<std::vector<KeptPrefix>> Snapshot::keptPrefixes(std::string *probl
     if (!kept && problem)
         *problem = m_path + ": reading " + std::string(tables::kFilePrefixes) + " failed: " + status.message;
     return kept;
+}
+
+std::optional<ImportSource> Snapshot::importSource(std::string *problem)
+{
+    sqlite::Status status;
+    std::optional<ImportSource> source = schema::importSource(m_source->db(), status);
+    if (!source && problem)
+        *problem = m_path + ": reading " + std::string(tables::kImportSource) + " failed: " + status.message;
+    return source;
 }
 
 bool Snapshot::stillWhole(std::string *problem) const

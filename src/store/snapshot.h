@@ -18,6 +18,7 @@
 
 #include "store/dict_tables.h"
 #include "store/file_prefixes.h"
+#include "store/import_source.h"
 #include "store/records.h"
 #include "store/table_def.h"
 
@@ -97,6 +98,9 @@ public:
     // The whole prefixes the import kept (file_prefixes.h) that still fit the files; none when
     // the store has no FilePrefixes. nullopt with *problem set when it is there but unreadable.
     std::optional<std::vector<KeptPrefix>> keptPrefixes(std::string *problem = nullptr);
+    // Which TXD file the import read and when (import_source.h); unknown when the store does not
+    // say. nullopt with *problem set when the table is there but unreadable.
+    std::optional<ImportSource> importSource(std::string *problem = nullptr);
 
     // Whether what this snapshot read is still one state of the store: false, with *problem set,
     // when an immutable read (a store in write-ahead-log mode) found the file changed under it.

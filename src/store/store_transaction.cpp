@@ -1,6 +1,7 @@
 #include "store/store_transaction.h"
 
 #include "store/internal/file_prefixes_table.h"
+#include "store/internal/import_source_table.h"
 #include "store/internal/store_connection.h"
 #include "store/internal/store_schema.h"
 #include "store/table.h"
@@ -175,6 +176,17 @@ int StoreTransaction::replaceKeptPrefixes(const std::vector<KeptPrefix> &prefixe
         return fail(ErrorCode::FileSystemError, m_name, 0, "no transaction runs");
     sqlite::Status status;
     if (!schema::replaceFilePrefixes(m_connection->db(), prefixes, status))
+        return failWith(status, m_name);
+    clearLastError(m_name);
+    return ErrorCode::NoError;
+}
+
+int StoreTransaction::replaceImportSource(const ImportSource &source)
+{
+    if (!isHealthy())
+        return fail(ErrorCode::FileSystemError, m_name, 0, "no transaction runs");
+    sqlite::Status status;
+    if (!schema::replaceImportSource(m_connection->db(), source, status))
         return failWith(status, m_name);
     clearLastError(m_name);
     return ErrorCode::NoError;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "store/file_prefixes.h"
+#include "store/import_source.h"
 #include "store/store_error.h"
 #include "store/table_def.h"
 
@@ -52,6 +53,9 @@ public:
     // Another: replaces the files' whole prefixes (file_prefixes.h) inside the transaction.
     // 0, or the error code with the last error set; the caller must then not commit.
     [[nodiscard]] int replaceKeptPrefixes(const std::vector<KeptPrefix> &prefixes);
+    // Another, after writeStamp(): records which TXD file was imported and when (import_source.h).
+    // 0, or the error code with the last error set; the caller must then not commit.
+    [[nodiscard]] int replaceImportSource(const ImportSource &source);
 
     // What the store file holds after a commit that reported an error, read on a connection of
     // its own once this program's connection has let the file go (every table of the import

@@ -110,7 +110,7 @@ void tst_ShareCommands::readTheStoreWithoutChangingIt_data()
     QTest::newRow("diagram of a neighbourhood")
         << words("diagram --format mermaid --file member --depth 1") << QByteArray("<b>Loan (LOA)</b>");
     QTest::newRow("diagram as svg") << words("diagram --format svg") << QByteArray("<svg xmlns=");
-    QTest::newRow("doc") << words("doc --format html --out pages") << QByteArray("14 files written to pages");
+    QTest::newRow("doc") << words("doc --format html --out pages") << QByteArray("18 files written to pages");
 }
 
 void tst_ShareCommands::readTheStoreWithoutChangingIt()

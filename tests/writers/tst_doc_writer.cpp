@@ -7,12 +7,16 @@
 #include "support/dictionary_fixture.h"
 #include "support/test_support.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <map>
+#include <set>
+#include <sstream>
 
 using namespace schemix;
+namespace fs = std::filesystem;
 
 class tst_DocWriter : public QObject {
     Q_OBJECT
@@ -20,6 +24,8 @@ private slots:
     void init() { schemix::test::failOnUnexpectedWarnings(); }
     void matchesGolden_data();
     void matchesGolden();
+    void everyLinkResolves_data();
+    void everyLinkResolves();
     void escapesMarkup();
     void namesPagesSafely();
 };
@@ -54,11 +60,13 @@ bool parsesAsXml(const std::string &text, QString &why)
     return !xml.hasError();
 }
 
-// A page that opens from disk: no script, style sheet or picture to fetch, and no address but
-// the SVG name space.
+// A page that opens from disk: no style sheet or picture to fetch, no script but the site's own
+// beside it, and no address but the SVG name space.
 bool fetchesNothing(const std::string &page)
 {
-    const QString text = QString::fromStdString(page);
+    QString text = QString::fromStdString(page);
+    for (const char *script : {"search-index.js", "search.js", "tables.js"})
+        text.remove(u"<script src=\""_qs + QLatin1String(script) + u"\" defer=\"defer\"></script>"_qs);
     return !text.contains(u"<script"_qs) && !text.contains(u"<link"_qs) && !text.contains(u" src="_qs)
            && text.count(u"http"_qs) == text.count(u"http://www.w3.org/2000/svg"_qs);
 }
@@ -116,9 +124,16 @@ void tst_DocWriter::matchesGolden()
     QFETCH(bool, html);
     QFETCH(QByteArray, golden);
     test::ScratchDirectory scratch;
-    const auto dictionary = test::importedDictionary(txd.isEmpty() ? test::bundledSample()
-                                                                   : test::dataFile(txd.toStdString()));
+    auto dictionary = test::importedDictionary(txd.isEmpty() ? test::bundledSample()
+                                                             : test::dataFile(txd.toStdString()));
     QVERIFY(dictionary);
+    // The store keeps the TXD file's name and the import's time; the time is pinned for the pages.
+    QCOMPARE(QString::fromStdString(dictionary->source.txdName),
+             QString::fromStdString(
+                 (txd.isEmpty() ? test::bundledSample() : fs::path(txd.toStdString())).filename().string()));
+    QVERIFY2(QDateTime::fromString(QString::fromStdString(dictionary->source.imported), Qt::ISODate).isValid(),
+             dictionary->source.imported.c_str());
+    dictionary->source.imported = "2026-01-02T03:04:05Z";
     const auto pages = pagesOf(*dictionary, html ? writers::DocFormat::Html : writers::DocFormat::Markdown);
     QVERIFY(pages);
     QCOMPARE(pages->count(html ? "index.html" : "index.md"), std::size_t(1));
@@ -133,6 +148,94 @@ void tst_DocWriter::matchesGolden()
     const std::string all = joined(*pages, diagramsParse);
     QVERIFY(diagramsParse);
     QVERIFY(test::matchesGolden(all, golden.toStdString()));
+}
+
+// The anchors a page offers: ids in HTML; in Markdown the anchors of its headings, a repeated
+// one numbered as renderers do.
+std::set<std::string> anchorsOf(const std::string &page, bool html)
+{
+    std::set<std::string> anchors;
+    if (html) {
+        static const QRegularExpression id(u" id=\"([^\"]*)\""_qs);
+        for (const auto &match : id.globalMatch(QString::fromStdString(page)))
+            anchors.insert(match.captured(1).replace(u"&amp;"_qs, u"&"_qs).toStdString());
+        return anchors;
+    }
+    std::istringstream lines(page);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t hashes = line.find_first_not_of('#');
+        if (hashes == 0 || hashes == std::string::npos || line[hashes] != ' ')
+            continue;
+        std::string text;  // the heading as it renders: escapes undone
+        for (std::size_t i = hashes + 1; i < line.size(); ++i)
+            if (line[i] != '\\' || ++i < line.size())
+                text += line[i];
+        const std::string base = writers::headingAnchor(text);
+        std::string anchor = base;
+        for (int n = 1; !anchors.insert(anchor).second; ++n)
+            anchor = base + "-" + std::to_string(n);
+    }
+    return anchors;
+}
+
+void tst_DocWriter::everyLinkResolves_data()
+{
+    QTest::addColumn<QByteArray>("txd");
+    QTest::addColumn<bool>("html");
+    for (const char *txd :
+         {"", "import/later/order_entry.txd", "import/classic/long_prefixes.txd", "lint/types_differ.txd"})
+        for (const bool html : {false, true})
+            QTest::addRow("%s, %s", *txd ? txd : "classic sample", html ? "html" : "markdown")
+                << QByteArray(txd) << html;
+}
+
+// Every link of every page names a page that was written and, after '#', an anchor on it.
+void tst_DocWriter::everyLinkResolves()
+{
+    QFETCH(QByteArray, txd);
+    QFETCH(bool, html);
+    test::ScratchDirectory scratch;
+    const auto dictionary = test::importedDictionary(txd.isEmpty() ? test::bundledSample()
+                                                                   : test::dataFile(txd.toStdString()));
+    QVERIFY(dictionary);
+    const auto pages = pagesOf(*dictionary, html ? writers::DocFormat::Html : writers::DocFormat::Markdown);
+    QVERIFY(pages);
+    static const QRegularExpression htmlLink(u"href=\"([^\"]*)\""_qs);
+    static const QRegularExpression markdownLink(u"\\]\\(([^)]*)\\)"_qs);
+    std::map<std::string, std::set<std::string>> anchors;
+    for (const auto &[name, content] : *pages)
+        anchors[name] = anchorsOf(content, html);
+    int links = 0;
+    for (const auto &[name, content] : *pages) {
+        if (name.ends_with(".js") || name.ends_with(".svg"))
+            continue;
+        for (const auto &match : (html ? htmlLink : markdownLink).globalMatch(QString::fromStdString(content))) {
+            const std::string target = match.captured(1).replace(u"&amp;"_qs, u"&"_qs).toStdString();
+            const std::size_t hash = target.find('#');
+            const std::string page = hash == 0 ? name : target.substr(0, hash);
+            QVERIFY2(pages->count(page), (name + " links to " + target + ", which was not written").c_str());
+            if (hash != std::string::npos)
+                QVERIFY2(anchors[page].count(target.substr(hash + 1)),
+                         (name + " links to " + target + ", which has no such anchor").c_str());
+            ++links;
+        }
+    }
+    QVERIFY(links > 0);
+    if (!html)
+        return;
+    // The search index's links too: each to the page and anchor of what it finds.
+    static const QRegularExpression indexLink(u"^\\[\"[a-z]+\",\"[^\"]*\",\"([^\"]*)\""_qs,
+                                              QRegularExpression::MultilineOption);
+    int found = 0;
+    for (const auto &match : indexLink.globalMatch(QString::fromStdString(pages->at("search-index.js")))) {
+        const std::string target = match.captured(1).toStdString();
+        const std::size_t hash = target.find('#');
+        QVERIFY2(hash != std::string::npos && pages->count(target.substr(0, hash))
+                     && anchors[target.substr(0, hash)].count(target.substr(hash + 1)),
+                 target.c_str());
+        ++found;
+    }
+    QVERIFY(found > 0);
 }
 
 void tst_DocWriter::escapesMarkup()
