@@ -216,6 +216,7 @@ bool IndexBuilder::readKeys(store::Snapshot &snapshot, std::string *problem)
 {
     struct Component {
         std::int16_t keyId;
+        std::uint8_t order;
         FixedText<40> name;
     };
     std::vector<Component> components;
@@ -224,7 +225,7 @@ bool IndexBuilder::readKeys(store::Snapshot &snapshot, std::string *problem)
         if (!snapshot.forEach<KeyFieldsRecord>(
                 byKey,
                 [&](const KeyFieldsRecord &r) {
-                    components.push_back(Component{r.KEYID, r.FIELDNAME});
+                    components.push_back(Component{r.KEYID, r.ORDER, r.FIELDNAME});
                 },
                 problem))
             return false;
@@ -243,7 +244,10 @@ bool IndexBuilder::readKeys(store::Snapshot &snapshot, std::string *problem)
             while (next < components.size() && components[next].keyId < id)
                 ++next;
             for (; next < components.size() && components[next].keyId == id; ++next) {
+                const std::size_t texts = m_index.m_texts.size();
                 addText(FindColumn::KeyComponent, components[next].name.view());
+                if (m_index.m_texts.size() > texts)
+                    m_index.m_texts.back().order = components[next].order;
                 if (m_full)
                     m_index.m_names.addComponent(r.SYSID, components[next].name.text());
             }

@@ -15,7 +15,7 @@
 // entry come names first:
 //   file      FIL:NAME | FIL:PRE, FIL:DRIVER, FIL:FULLPATH        (all four, even when empty)
 //   field     FIE:FIELDNAME | FIE:TYPE, FIE:SCREENPICTURE, FIE:MESSAGE, FIE:HELP
-//   key       KEY:KEYNAME | KFI:FIELDNAME of each component, in key order
+//   key       KEY:KEYNAME | KFI:FIELDNAME of each component, in key order (with its KFI:ORDER)
 //   relation  REL:PARENTFILE, REL:CHILDFILE | REL:PARENTKEY, REL:CHILDKEY
 // Empty texts are left out, except names and a file's four (a field's prefix is looked up there).
 #pragma once
@@ -61,6 +61,7 @@ std::string_view columnName(FindColumn column);  // the dictionary's field name:
 struct IndexText {
     std::uint32_t entry;
     FindColumn column;
+    std::uint8_t order;                      // a key component's KFI:ORDER; 0 for every other text
     std::uint32_t displayAt, displayLength;  // the text as shown
     std::uint32_t foldedAt, foldedLength;    // its folded form
 };

@@ -188,6 +188,7 @@ FindResult QueryRun::resultOf(const IndexEntry &entry, const IndexText &matched,
     result.id = entry.id;
     result.fileId = entry.fileId;
     result.column = matched.column;
+    result.component = matched.column == FindColumn::KeyComponent ? matched.order : 0;
     result.rank = rank;
     const std::string_view name = m_index.display(texts[entry.firstText]);
     if (entry.owner >= 0)

@@ -49,6 +49,7 @@ struct FindResult {
     std::size_t matchStart;  // the matched part of `text`, in bytes
     std::size_t matchLength;
     FindRank rank;
+    std::uint8_t component = 0;  // the KFI:ORDER of the key component it matched in; else 0
 };
 
 struct FindQuery {

@@ -6,6 +6,7 @@
 #include "shell/icons.h"
 #include "store/globals.h"
 #include "store/table.h"
+#include "store/table_def.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHeaderView>
@@ -15,9 +16,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 #include <QTreeView>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <system_error>
@@ -79,6 +82,7 @@ FindWindow::FindWindow(const window::ProcedureContext &context, QWidget *parent)
     : ProcedureWindow(280, 160, parent), m_context(context)
 {
     setObjectName(QStringLiteral("FINDWINDOW$WINDOW"));
+    m_limit = kShownResults;
     m_watch = std::make_unique<store::GenerationWatch>(
         [this](const std::string &path, store::StoreGeneration now) {
             if (now.streaming || path != store::currentStorePath())
@@ -107,19 +111,30 @@ FindWindow::FindWindow(const window::ProcedureContext &context, QWidget *parent)
     m_list->setRootIsDecorated(false);
     m_list->setAllColumnsShowFocus(true);
     m_list->header()->setStretchLastSection(true);
-    // The columns fit the rows on screen: measuring all 200 results would cost each keystroke
+    // The columns fit the rows on screen: measuring every result would cost each keystroke
     // more than drawing the few that show.
     m_list->header()->setResizeContentsPrecision(0);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("findStatus"));
+    m_more = new QPushButton(tr("Show &more"), this);
+    m_more->setObjectName(QStringLiteral("findShowMore"));
+    m_more->setAutoDefault(false);
+    m_more->hide();
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_query);
     layout->addWidget(m_list, 1);
-    layout->addWidget(m_status);
+    auto *statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(m_more);
+    layout->addLayout(statusRow);
 
-    connect(m_query, &QLineEdit::textChanged, this, &FindWindow::search);
+    connect(m_query, &QLineEdit::textChanged, this, [this] {
+        m_limit = kShownResults;
+        search();
+    });
+    connect(m_more, &QPushButton::clicked, this, &FindWindow::showMore);
     connect(m_query, &QLineEdit::returnPressed, this, &FindWindow::openCurrent);
     connect(m_list, &QTreeView::activated, this, &FindWindow::openCurrent);
 }
@@ -177,9 +192,34 @@ void FindWindow::loadIndex()
 
 const std::vector<find::FindResult> &FindWindow::results() const { return m_model->results(); }
 
+// The next results after those shown, the highlighted one staying highlighted.
+void FindWindow::showMore()
+{
+    const find::FindResult *current = m_list->currentIndex().parent().isValid() ? currentResult() : nullptr;
+    const std::optional<std::pair<find::FindKind, std::int32_t>> kept =
+        current ? std::optional(std::pair(current->kind, current->id)) : std::nullopt;
+    m_limit += kShownResults;
+    search();
+    if (!kept)
+        return;
+    for (int group = 0; group < m_model->rowCount(); ++group) {
+        const QModelIndex parent = m_model->index(group, 0);
+        for (int row = 0; row < m_model->rowCount(parent); ++row) {
+            const QModelIndex index = m_model->index(row, 0, parent);
+            const find::FindResult &result = results().at(
+                static_cast<std::size_t>(index.data(FindResultsModel::ResultRole).toInt()));
+            if (result.kind == kept->first && result.id == kept->second) {
+                m_list->setCurrentIndex(index);
+                m_list->scrollTo(index);
+                return;
+            }
+        }
+    }
+}
+
 void FindWindow::search()
 {
-    m_model->setResults(m_index ? find::runQuery(*m_index, {m_query->text().toStdString(), kShownResults})
+    m_model->setResults(m_index ? find::runQuery(*m_index, {m_query->text().toStdString(), m_limit})
                                 : std::vector<find::FindResult>());
     const std::vector<find::FindResult> &found = m_model->results();
     for (int group = 0; group < m_model->rowCount(); ++group)
@@ -190,11 +230,12 @@ void FindWindow::search()
     if (!found.empty())
         m_list->setCurrentIndex(m_model->index(0, 0, m_model->index(0, 0)));
     if (m_index && !m_query->text().trimmed().isEmpty())
-        m_status->setText(found.empty()                   ? tr("Nothing found")
-                          : found.size() >= kShownResults ? tr("The first %1 found").arg(found.size())
-                                                          : tr("%1 found").arg(found.size()));
+        m_status->setText(found.empty()             ? tr("Nothing found")
+                          : found.size() >= m_limit ? tr("The first %1 found").arg(found.size())
+                                                    : tr("%1 found").arg(found.size()));
     else if (m_index)
         m_status->clear();
+    m_more->setVisible(m_index && found.size() >= m_limit);
 }
 
 const find::FindResult *FindWindow::currentResult() const
@@ -242,6 +283,13 @@ void openFoundRecord(const find::FindResult &found, const window::ProcedureConte
         procedures.run(window::ProcedureName::FilesAndKeys, document);
         Files().fetchBySerial(found.fileId);
         Keys().fetchBySerial(found.id);
+        // Found through one of its components: the component list opens on that one.
+        if (found.component > 0) {
+            KFI.KEYID = static_cast<std::int16_t>(found.id);
+            KFI.ORDER = found.component;
+            if (KeyFields().fetch(*tables::keyFields().key("KFI:KEYFOREIGNKEY")) != store::ErrorCode::NoError)
+                KFI = {};
+        }
         break;
     case find::FindKind::Relation:
         procedures.run(window::ProcedureName::Relationships, document);

@@ -1,9 +1,10 @@
 // FINDWINDOW: one search field and the results of what it holds, updated at every keystroke.
 // The results come from Find's query core over the store (find_query.h), grouped by kind under
-// "Files", "Fields", "Keys" and "Relations" with the matched part of each text in bold. Enter in
-// the search field or on a result, or a double-click, opens the browse that shows that record
-// (openFoundRecord()). The window reads the index when it opens and again each time it is
-// activated, since an import may have run in between; it never writes the store.
+// "Files", "Fields", "Keys" and "Relations" with the matched part of each text in bold; past the
+// first 200, "Show more" shows 200 more at a time. Enter in the search field or on a result, or a
+// double-click, opens the browse that shows that record (openFoundRecord()). The window reads the
+// index when it opens and again each time it is activated, since an import may have run in
+// between; it never writes the store.
 #pragma once
 
 #include "store/store_generation.h"
@@ -18,6 +19,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTreeView;
 
 namespace schemix::shell {
@@ -33,6 +35,7 @@ public:
     QLineEdit *queryField() const { return m_query; }
     QTreeView *resultList() const { return m_list; }
     QLabel *statusLine() const { return m_status; }
+    QPushButton *showMoreButton() const { return m_more; }
     const std::vector<find::FindResult> &results() const;
     bool hasIndex() const { return m_index.has_value(); }  // loaded when the window opened
     // The result of the highlighted row; the first result when no result row is highlighted.
@@ -49,6 +52,7 @@ private:
     // The index is read again on activation only when this has changed (an import committed,
     // or the directory changed), so that coming back keeps the results where they were.
     void search();
+    void showMore();
     void openCurrent();
 
     window::ProcedureContext m_context;
@@ -59,7 +63,9 @@ private:
     QLineEdit *m_query = nullptr;
     QTreeView *m_list = nullptr;
     QLabel *m_status = nullptr;
+    QPushButton *m_more = nullptr;
     FindResultsModel *m_model = nullptr;
+    std::size_t m_limit = 0;  // as many results as are shown; more after each "Show more"
 };
 
 // Opens the browse that shows `found` as a document window of the frame and positions its lists

@@ -58,9 +58,11 @@ void tst_DocumentArea::tileFillsTheAreaWithoutScrollBars_data()
     QTest::newRow("two browses side by side")
         << QStringList{u"actionFiles"_qs, u"actionFilesAndKeys"_qs} << QSize(1300, 700) << true;
     QTest::newRow("three browses, the last row shared by one")
-        << QStringList{u"actionFiles"_qs, u"actionKeys"_qs, u"toolRelationships"_qs} << QSize(1300, 900) << true;
+        << QStringList{u"actionFiles"_qs, u"actionKeys"_qs, u"toolRelationships"_qs} << QSize(1300, 900)
+        << true;
     QTest::newRow("four browses in a large frame")
-        << QStringList{u"actionFiles"_qs, u"actionFields"_qs, u"actionFilesAndFields"_qs, u"actionFilesAndKeys"_qs}
+        << QStringList{u"actionFiles"_qs, u"actionFields"_qs, u"actionFilesAndFields"_qs,
+                       u"actionFilesAndKeys"_qs}
         << QSize(1400, 1000) << true;
 }
 

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeView>
 
 using namespace schemix;
@@ -19,14 +20,17 @@ using browse::BrowseWindow;
 namespace {
 
 // Thirty files Area01..Area30 before Gamma in name order, so that Gamma is past the first page
-// of the Files lists; Gamma has more fields than a child page; one relation from Area03; Zebra
+// of the Files lists, with seven Item fields each, more than Find shows at first; Gamma has more fields than a child page; one relation from Area03; Zebra
 // only in a second import.
 std::string dictionary(bool withZebra = false)
 {
     TxdBuilder txd;
     for (int n = 1; n <= 30; ++n) {
         const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
-        txd.file("Area" + number, "A" + number, {{"Code"}}, {{"KeyCode", {"Code"}}});
+        std::vector<TxdBuilder::Field> fields{{"Code"}};
+        for (int item = 1; item <= 7; ++item)
+            fields.emplace_back("Item" + std::to_string(item));
+        txd.file("Area" + number, "A" + number, fields, {{"KeyCode", {"Code"}}});
     }
     std::vector<TxdBuilder::Field> gamma;
     for (int n = 1; n <= 25; ++n)
@@ -52,6 +56,7 @@ private slots:
     void enterOpensTheRecord_data();
     void enterOpensTheRecord();
     void resultsFollowTheTyping();
+    void showMoreShowsTheNextResults();
     void typingLocatesInLongLists();
     void copyPutsTheRowOnTheClipboard();
     void findsWhatANewImportBrought();
@@ -113,6 +118,9 @@ void tst_FindWindow::enterOpensTheRecord_data()
     QTest::newRow("a key: its file, the key, its first component")
         << "keylast"
         << "FILESANDKEYS$BROWSEWINDOW" << QStringList{u"2:Gamma"_qs, u"0:KeyLast"_qs, u"0:GAM:F25"_qs};
+    QTest::newRow("a key found through its second component: that component")
+        << "f24 keylast"
+        << "FILESANDKEYS$BROWSEWINDOW" << QStringList{u"2:Gamma"_qs, u"0:KeyLast"_qs, u"0:GAM:F24"_qs};
     QTest::newRow("a relation by its child file")
         << "gamma a03"
         << "RELATIONSHIPS$BROWSEWINDOW" << QStringList{u"0:Area03"_qs};
@@ -176,6 +184,34 @@ void tst_FindWindow::resultsFollowTheTyping()
     QTest::keyClicks(find->queryField(), u"zz"_qs);
     QCOMPARE(model->rowCount(), 0);
     QCOMPARE(find->statusLine()->text(), QStringLiteral("Nothing found"));
+    closeDocuments();
+}
+
+// Past the first 200 results "Show more" shows the rest, the highlighted one staying so; a new
+// query starts again from 200.
+void tst_FindWindow::showMoreShowsTheNextResults()
+{
+    shell::FindWindow *find = openFind();
+    QVERIFY(find);
+    QTest::keyClicks(find->queryField(), u"item"_qs);
+    QCOMPARE(find->results().size(), std::size_t(200));
+    QCOMPARE(find->statusLine()->text(), QStringLiteral("The first 200 found"));
+    QVERIFY(find->showMoreButton()->isVisible());
+    QTreeView *list = find->resultList();
+    const QModelIndex fields = list->model()->index(0, 0);
+    list->setCurrentIndex(list->model()->index(150, 0, fields));
+    const std::string highlighted = find->currentResult()->label;
+    saveShot(find->window(), QStringLiteral("find-show-more"));
+
+    QTest::mouseClick(find->showMoreButton(), Qt::LeftButton);
+    QCOMPARE(find->results().size(), std::size_t(210));
+    QCOMPARE(find->statusLine()->text(), QStringLiteral("210 found"));
+    QVERIFY(!find->showMoreButton()->isVisible());
+    QCOMPARE(find->currentResult()->label, highlighted);
+
+    find->queryField()->setText(u"items"_qs);
+    find->queryField()->setText(u"item"_qs);
+    QCOMPARE(find->results().size(), std::size_t(200));
     closeDocuments();
 }
 
