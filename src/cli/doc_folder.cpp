@@ -39,8 +39,7 @@ bool carriesMarker(const fs::path &path)
         return head.find("<meta name=\"generator\" content=\"" + generator) != std::string::npos;
     if (extension == ".md")
         return head.starts_with("<!-- generator: " + generator);
-    if (extension == ".js")
-    {
+    if (extension == ".js") {
         std::string marker = writers::scriptMarker(generator);
         marker.pop_back();  // its line's end: a version may follow the name
         return head.starts_with(marker);

@@ -7,7 +7,8 @@ namespace schemix::writers {
 namespace {
 
 // Lists what begins with the typed text first, then what holds it elsewhere, each in the
-// index's order; a field is found by its label with or without the prefix. At most kShown
+// index's order; a field is found by its label with or without the prefix, and with or without
+// the colon. At most kShown
 // results are listed, then how many more there are.
 constexpr std::string_view kSearchBody = R"js((function () {
     'use strict';
@@ -17,7 +18,10 @@ constexpr std::string_view kSearchBody = R"js((function () {
     if (!box || !list || !index)
         return;
     var kShown = 100;
+    // Names also compare without their punctuation, so "ordcust" finds ORD:CustNumber.
+    function squeezed(text) { return text.replace(/[^0-9a-z\u0080-\uffff]+/g, ''); }
     var names = index.map(function (entry) { return entry[1].toLowerCase(); });
+    var bare = names.map(squeezed);
     function describe(entry) {
         if (entry[0] === 'field' || entry[0] === 'key')
             return entry[0] + ' of ' + entry[3];
@@ -39,13 +43,15 @@ constexpr std::string_view kSearchBody = R"js((function () {
         list.textContent = '';
         if (!query)
             return;
+        var plain = squeezed(query);
         var first = [], later = [];
         for (var i = 0; i < names.length; ++i) {
             var at = names[i].indexOf(query);
-            if (at < 0)
+            var bareAt = plain ? bare[i].indexOf(plain) : -1;
+            if (at < 0 && bareAt < 0)
                 continue;
             var colon = names[i].indexOf(':');
-            (at === 0 || at === colon + 1 ? first : later).push(i);
+            (at === 0 || (at >= 0 && at === colon + 1) || bareAt === 0 ? first : later).push(i);
         }
         var found = first.concat(later);
         for (var n = 0; n < found.length && n < kShown; ++n)
@@ -120,11 +126,20 @@ constexpr std::string_view kTablesBody = R"js((function () {
 
 }  // namespace
 
-std::string scriptMarker(std::string_view generator) { return "// written by " + std::string(generator) + "\n"; }
+std::string scriptMarker(std::string_view generator)
+{
+    return "// written by " + std::string(generator) + "\n";
+}
 
-std::string searchScript(std::string_view generator) { return scriptMarker(generator) + std::string(kSearchBody); }
+std::string searchScript(std::string_view generator)
+{
+    return scriptMarker(generator) + std::string(kSearchBody);
+}
 
-std::string tablesScript(std::string_view generator) { return scriptMarker(generator) + std::string(kTablesBody); }
+std::string tablesScript(std::string_view generator)
+{
+    return scriptMarker(generator) + std::string(kTablesBody);
+}
 
 std::string javaScriptString(std::string_view text)
 {

@@ -472,9 +472,36 @@ private:
         std::set<const model::Relation *> listed;
         for (const model::Key *key : m_site.keysUsing(field))
             for (const model::Relation *relation : m_site.relationsUsing(*key))
-                if (listed.insert(relation).second)
+                if (listed.insert(relation).second) {
                     users.push_back(relationLink(*relation));
+                    const std::string joined = joinedField(*relation, *key, field, file);
+                    if (!joined.empty())
+                        users.back() += " (" + joined + ")";
+                }
         return joinedWith(users, ", ");
+    }
+
+    // The field of the relation's other file that `field` of `key` is joined with: "refers to
+    // CUS:CustNumber" from a child's field, "referred to by ORD:CustNumber" from a parent's; empty
+    // when the keys do not pair it with one.
+    std::string joinedField(const model::Relation &relation, const model::Key &key, const model::Field &field,
+                            const model::File &file) const
+    {
+        const bool child = m_checks.childKey(relation) == &key;
+        const model::Key *other = child ? m_checks.parentKey(relation) : m_checks.childKey(relation);
+        const model::File *otherFile = child ? m_checks.parentFile(relation) : m_checks.childFile(relation);
+        if (!other || !otherFile)
+            return {};
+        for (std::size_t i = 0; i < key.components.size() && i < other->components.size(); ++i) {
+            if (file.fieldNamed(key.components[i]) != &field)
+                continue;
+            const model::Field *joined = otherFile->fieldNamed(other->components[i]);
+            if (!joined)
+                return {};
+            return m_markup.text(child ? "refers to " : "referred to by ")
+                   + linkTo(other->components[i], *otherFile, joined, &file);
+        }
+        return {};
     }
 
     std::string components(const model::File &file, const model::Key &key) const

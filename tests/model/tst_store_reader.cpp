@@ -6,6 +6,8 @@
 #include "support/store_probe.h"
 #include "support/test_support.h"
 
+#include <QDateTime>
+
 using namespace schemix;
 namespace fs = std::filesystem;
 
@@ -18,6 +20,8 @@ private slots:
     void resolvesLongPrefixes_data();
     void resolvesLongPrefixes();
     void countsStrayRecords();
+    void readsTheImportSource_data();
+    void readsTheImportSource();
     void refusesWithoutChanging_data();
     void refusesWithoutChanging();
 };
@@ -113,6 +117,41 @@ void tst_StoreReader::resolvesLongPrefixes()
     QCOMPARE(dictionary->filesWithPrefix("cur1"), (std::vector<const model::File *>{enrolment}));
     QCOMPARE(dictionary->filesWithPrefix("CUR").size(), std::size_t(1));
     QCOMPARE(dictionary->filesWithPrefix("CUR7").size(), std::size_t(3));
+}
+
+void tst_StoreReader::readsTheImportSource_data()
+{
+    QTest::addColumn<QString>("sql");  // run on the store after the import
+    QTest::addColumn<bool>("known");
+    QTest::newRow("as imported") << QString() << true;
+    QTest::newRow("a store without the table") << u"DROP TABLE ImportSource"_qs << false;
+    // An import of a program that does not know the table moves the stamp on and leaves it be.
+    QTest::newRow("left behind by a later import") << u"PRAGMA user_version = 99"_qs << false;
+    QTest::newRow("a table of another shape")
+        << u"DROP TABLE ImportSource; CREATE TABLE ImportSource (X TEXT)"_qs << false;
+}
+
+// The import keeps the TXD file's name and its time; a row that is not the last import's is not read.
+void tst_StoreReader::readsTheImportSource()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, known);
+    test::ScratchDirectory scratch;
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    QVERIFY(test::importedDictionary(test::dataFile("import/later/order_entry.txd")));
+    if (!sql.isEmpty())
+        test::sqlOnStore(sql.toStdString());
+    std::string problem;
+    const auto dictionary = model::readDictionary(store::storeFileName(), &problem);
+    QVERIFY2(dictionary, problem.c_str());
+    QCOMPARE(dictionary->source.known(), known);
+    if (!known)
+        return;
+    QCOMPARE(dictionary->source.txdName, "order_entry.txd");
+    const QDateTime imported = QDateTime::fromString(QString::fromStdString(dictionary->source.imported),
+                                                     Qt::ISODate);
+    QVERIFY2(imported.isValid() && imported >= before && imported <= QDateTime::currentDateTimeUtc().addSecs(1),
+             dictionary->source.imported.c_str());
 }
 
 // Fields and keys whose file is gone and components whose key is gone are counted, not shown.

@@ -20,8 +20,8 @@ bool replaceImportSource(sqlite::Database &db, const ImportSource &source, sqlit
     sqlite::Statement insert;
     if (!insert.prepare(db, "INSERT INTO " + table + " (NAME, IMPORTED, STAMP) VALUES (?, ?, "
                                 + std::string(kStoreStamp) + ")")
-        || !insert.bind(1, std::string_view(source.txdName)) || !insert.bind(2, std::string_view(source.imported))
-        || insert.step() != sqlite::Step::Done) {
+        || !insert.bind(1, std::string_view(source.txdName))
+        || !insert.bind(2, std::string_view(source.imported)) || insert.step() != sqlite::Step::Done) {
         problem = insert.status();
         return false;
     }
