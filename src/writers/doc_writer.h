@@ -30,9 +30,9 @@ enum class DocFormat { Markdown, Html };
 // writing.
 using DocSink = std::function<bool(const std::string &name, const std::string &content)>;
 
-// Beyond this many files the picture of the whole dictionary has boxes too small and lines too
-// many to follow at the size a page shows it.
-inline constexpr std::size_t kReadableDiagramFiles = 40;
+// Beyond this many files the picture of the whole dictionary grows past a few screens each way
+// (some 1600 by 2000 points at 60 files of ten fields), too large to follow on a page.
+inline constexpr std::size_t kReadableDiagramFiles = 60;
 
 struct DocOptions {
     // The whole dictionary is drawn on the index page when it has at most this many files.

@@ -73,8 +73,8 @@ void tst_DocFolder::keepsOnlyItsOwnPages_data()
     QTest::newRow("ours, a manifest naming a file already gone")
         << QStringList{manifest + u"=# ours\nVanished.html\n"_qs} << true << QString() << written;
     QTest::newRow("ours, from a version without a manifest")
-        << QStringList{u"index.html=<html>"_qs, u"Old.html=<html>"_qs, u"Old.md=<md>"_qs, u"Old.svg=<svg/>"_qs,
-                       u"search.js=<js>"_qs}
+        << QStringList{u"index.html=<html>"_qs, u"Old.html=<html>"_qs, u"Old.md=<md>"_qs,
+                       u"Old.svg=<svg/>"_qs, u"search.js=<js>"_qs}
         << true << QString() << written;
     QTest::newRow("a foreign file beside a manifest")
         << QStringList{manifest + u"=# ours\nindex.html\n"_qs, u"index.html=old"_qs, u"notes.txt=mine"_qs}
@@ -83,7 +83,8 @@ void tst_DocFolder::keepsOnlyItsOwnPages_data()
         << QStringList{u"index.html=<html><head><title>Someone's</title></head></html>"_qs} << true
         << u"holds files Schemix did not write (index.html)"_qs << QStringList();
     QTest::newRow("a picture without its marked page")
-        << QStringList{u"Old.html=<html>"_qs, u"Lone.svg=<svg/>"_qs} << true << u"(Lone.svg)"_qs << QStringList();
+        << QStringList{u"Old.html=<html>"_qs, u"Lone.svg=<svg/>"_qs} << true << u"(Lone.svg)"_qs
+        << QStringList();
     QTest::newRow("a folder inside") << QStringList{u"index.html=<html>"_qs, u"images/"_qs} << true
                                      << u"(images)"_qs << QStringList();
     QTest::newRow("a manifest naming a file outside the folder")
@@ -114,7 +115,8 @@ void tst_DocFolder::keepsOnlyItsOwnPages()
     if (!refusal.isEmpty()) {
         QVERIFY(!opened);
         QVERIFY2(QString::fromStdString(problem).contains(refusal), problem.c_str());
-        QVERIFY2(QString::fromStdString(problem).contains(u"nothing was written or deleted"_qs, Qt::CaseInsensitive),
+        QVERIFY2(QString::fromStdString(problem).contains(u"nothing was written or deleted"_qs,
+                                                          Qt::CaseInsensitive),
                  problem.c_str());
         QVERIFY(filesIn(folder) == filesBefore);
         return;

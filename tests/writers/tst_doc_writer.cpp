@@ -34,7 +34,8 @@ namespace {
 
 using Pages = std::map<std::string, std::string>;
 
-std::optional<Pages> pagesOf(const model::Dictionary &dictionary, writers::DocFormat format)
+std::optional<Pages> pagesOf(const model::Dictionary &dictionary, writers::DocFormat format,
+                             const writers::DocOptions &options = {})
 {
     Pages pages;
     std::string problem;
@@ -43,7 +44,7 @@ std::optional<Pages> pagesOf(const model::Dictionary &dictionary, writers::DocFo
         [&](const std::string &name, const std::string &content) {
             return pages.emplace(name, content).second;  // a name given twice is a fault
         },
-        {}, &problem);
+        options, &problem);
     if (!written) {
         qWarning("%s", problem.c_str());
         return std::nullopt;
@@ -182,11 +183,15 @@ void tst_DocWriter::everyLinkResolves_data()
 {
     QTest::addColumn<QByteArray>("txd");
     QTest::addColumn<bool>("html");
+    QTest::addColumn<bool>("wholeDiagram");  // drawn on the index, or left out for links to each file's
+    for (const bool html : {false, true})
+        QTest::addRow("later layout, %s, the whole diagram left out", html ? "html" : "markdown")
+            << QByteArray("import/later/order_entry.txd") << html << false;
     for (const char *txd :
          {"", "import/later/order_entry.txd", "import/classic/long_prefixes.txd", "lint/types_differ.txd"})
         for (const bool html : {false, true})
             QTest::addRow("%s, %s", *txd ? txd : "classic sample", html ? "html" : "markdown")
-                << QByteArray(txd) << html;
+                << QByteArray(txd) << html << true;
 }
 
 // Every link of every page names a page that was written and, after '#', an anchor on it.
@@ -194,12 +199,21 @@ void tst_DocWriter::everyLinkResolves()
 {
     QFETCH(QByteArray, txd);
     QFETCH(bool, html);
+    QFETCH(bool, wholeDiagram);
     test::ScratchDirectory scratch;
     const auto dictionary = test::importedDictionary(txd.isEmpty() ? test::bundledSample()
                                                                    : test::dataFile(txd.toStdString()));
     QVERIFY(dictionary);
-    const auto pages = pagesOf(*dictionary, html ? writers::DocFormat::Html : writers::DocFormat::Markdown);
+    writers::DocOptions options;
+    if (!wholeDiagram)
+        options.readableFiles = dictionary->files.size() - 1;
+    const auto pages = pagesOf(*dictionary, html ? writers::DocFormat::Html : writers::DocFormat::Markdown,
+                               options);
     QVERIFY(pages);
+    const std::string &index = pages->at(html ? "index.html" : "index.md");
+    QCOMPARE(index.find("is left out") == std::string::npos, wholeDiagram);
+    if (html)
+        QCOMPARE(index.find("Customer.html#diagram") == std::string::npos, wholeDiagram);
     static const QRegularExpression htmlLink(u"href=\"([^\"]*)\""_qs);
     static const QRegularExpression markdownLink(u"\\]\\(([^)]*)\\)"_qs);
     std::map<std::string, std::set<std::string>> anchors;
