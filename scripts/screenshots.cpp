@@ -8,7 +8,6 @@
 // Usage: schemix-screenshots SAMPLE.TXD OUTPUT-DIRECTORY
 #include "diagram/diagram_view.h"
 #include "diagram/diagram_window.h"
-#include "model/store_reader.h"
 #include "platform/qt/clock.h"
 #include "shell/app_frame.h"
 #include "shell/author_note_window.h"
@@ -16,9 +15,7 @@
 #include "shell/import_window.h"
 #include "shell/program_run.h"
 #include "shell/progress_window.h"
-#include "store/table.h"
 #include "window/procedures.h"
-#include "writers/doc_writer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,11 +26,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
-#include <QPainter>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QSvgRenderer>
-#include <QTextBrowser>
 #include <QStatusTipEvent>
 #include <QTimer>
 
@@ -280,46 +273,6 @@ void findWindow(shell::AppFrame &frame)
     settle(100);
 }
 
-// One page of `schemix-cli doc --format html` as a browser shows it. Qt's text browser draws no
-// inline SVG, so the page's diagram is drawn to a PNG beside it for the picture.
-void documentationPage()
-{
-    std::string problem;
-    const auto dictionary = model::readDictionary(store::storeFileName(), &problem);
-    QString page;
-    if (dictionary)
-        writers::writeDocumentation(*dictionary, writers::DocFormat::Html,
-                                    [&](const std::string &name, const std::string &content) {
-                                        if (name == "Member.html")
-                                            page = QString::fromStdString(content);
-                                        return true;
-                                    });
-    static const QRegularExpression inlineSvg(QStringLiteral("<svg [^>]*>.*?</svg>"),
-                                              QRegularExpression::DotMatchesEverythingOption);
-    const QRegularExpressionMatch svg = inlineSvg.match(page);
-    if (page.isEmpty() || !svg.hasMatch()) {
-        say(QStringLiteral("no documentation page: %1").arg(QString::fromStdString(problem)));
-        ++failures;
-        return;
-    }
-    QSvgRenderer renderer(svg.captured().toUtf8());
-    QImage diagram(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
-    diagram.fill(Qt::white);
-    QPainter painter(&diagram);
-    renderer.render(&painter);
-    painter.end();
-    diagram.save(QStringLiteral("diagram.png"));
-    page.replace(svg.capturedStart(), svg.capturedLength(), QStringLiteral("<img src=\"diagram.png\">"));
-
-    QTextBrowser browser;
-    browser.setSearchPaths({QDir::currentPath()});
-    browser.setHtml(page);
-    browser.resize(860, 1100);
-    browser.show();
-    settle();
-    save(&browser, QStringLiteral("documentation-page"));
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -359,7 +312,6 @@ int main(int argc, char **argv)
         authorNote(frame);
         relationsDiagram(frame);
         findWindow(frame);
-        documentationPage();
         frame.close();
     }
     runtime::setClock(nullptr);

@@ -269,6 +269,9 @@ def follow_search(browser, site, arguments):
                       f"{arguments.field!r}: {landed['text'].strip()[:200]!r}")
     print(f"drive_site: landed on {anchor!r}, which holds {arguments.field}")
     if arguments.screenshots:
+        # The browser puts the target at the top edge; the picture shows it amid its table.
+        browser.evaluate(f"document.getElementById({json.dumps(landed['id'])})"
+                         ".scrollIntoView({block: 'center'})")
         browser.screenshot(arguments.screenshots / "site-file-page.png")
     return landed["id"]
 
