@@ -64,14 +64,14 @@ bool openStore(Store &store)
     return true;
 }
 
-// The end step as the import runs it: the word lists built from the tables (storing them is one
-// row more in the import's transaction).
+// The end step as the import runs it: the index built from the tables and packed (storing it is
+// one row more in the import's transaction).
 double buildMilliseconds(Store &store)
 {
     std::vector<double> times;
     for (int i = 0; i < 5; ++i) {
         std::string problem;
-        times.push_back(millisecondsOf([&] { find::wordListsToStore(*store.snapshot, &problem); }));
+        times.push_back(millisecondsOf([&] { find::indexToStore(*store.snapshot, &problem); }));
     }
     return median(times);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <unordered_map>
 
@@ -13,9 +14,9 @@ namespace schemix::find {
 
 namespace {
 
-// Changes whenever the stored lists or the folding change: lists of another format are passed
-// over and sorted again in memory.
-constexpr std::int64_t kFormat = 1;
+// Changes whenever the stored index or the folding change: an index of another format is passed
+// over and built again in memory.
+constexpr std::int64_t kFormat = 2;
 constexpr std::uint32_t kOffsetBits = 8;  // a stored word: entry, name (1 bit), offset (8 bits)
 
 bool failed(const std::string &what, std::string *problem)
@@ -60,18 +61,15 @@ std::string_view columnName(FindColumn column)
     return "REL:CHILDKEY";
 }
 
-// Reads the tables into an index: every text (Full), or the names alone (the import's end step,
-// which needs only the word lists). Both read the names in the same order, so both make the
-// same entries, words and hash.
+// Reads the five tables into an index: its entries, texts and names, and the words of the
+// names, which sortWords() then sorts.
 class IndexBuilder {
 public:
-    enum class Reading { Full, NamesOnly };
-    IndexBuilder(FindIndex &index, Reading reading) : m_index(index), m_full(reading == Reading::Full) {}
+    explicit IndexBuilder(FindIndex &index) : m_index(index) {}
 
     bool read(store::Snapshot &snapshot, std::string *problem);
     // Sorts the words and deals them out to the index's lists by kind.
     void sortWords();
-    std::string source() const;  // the hash of the names, as stored beside the lists
 
 private:
     bool readFiles(store::Snapshot &snapshot, std::string *problem);
@@ -84,31 +82,13 @@ private:
     void addName(FindColumn column, std::string_view stored);
     std::int32_t ownerOf(std::int64_t fileId) const;
     std::vector<WordRef> sortedWords(const std::vector<WordRef> &words) const;
-    void hash(const void *data, std::size_t size);
 
     FindIndex &m_index;
-    bool m_full;
     std::vector<std::int32_t> m_fileEntry = std::vector<std::int32_t>(65536, -1);  // by SYSID
     std::vector<std::uint32_t> m_starts;  // scratch: the word starts of one name
     std::vector<WordRef> m_wholeNames;    // every kind's, in entry order until sortWords()
     std::vector<WordRef> m_laterWords;
-    std::uint64_t m_hash = 0xcbf29ce484222325u;  // FNV-1a over kinds, ids and folded names
 };
-
-void IndexBuilder::hash(const void *data, std::size_t size)
-{
-    const auto *bytes = static_cast<const unsigned char *>(data);
-    for (std::size_t i = 0; i < size; ++i)
-        m_hash = (m_hash ^ bytes[i]) * 0x100000001b3u;
-}
-
-std::string IndexBuilder::source() const
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%zu %016llx", m_index.m_entries.size(),
-                  static_cast<unsigned long long>(m_hash));
-    return text;
-}
 
 void IndexBuilder::beginEntry(FindKind kind, std::int64_t id, std::int64_t fileId, std::int32_t owner)
 {
@@ -119,10 +99,6 @@ void IndexBuilder::beginEntry(FindKind kind, std::int64_t id, std::int64_t fileI
     entry.owner = owner;
     entry.firstText = static_cast<std::uint32_t>(m_index.m_texts.size());
     m_index.m_entries.push_back(entry);
-    const auto kindByte = static_cast<unsigned char>(kind);
-    const auto id32 = static_cast<std::int32_t>(id);
-    hash(&kindByte, 1);
-    hash(&id32, sizeof id32);
 }
 
 void IndexBuilder::addText(FindColumn column, std::string_view stored, bool keepEmpty)
@@ -148,8 +124,6 @@ void IndexBuilder::addText(FindColumn column, std::string_view stored, bool keep
     if (!isName)
         return;
     const auto name = static_cast<std::uint16_t>(entry.nameCount++);
-    hash(m_index.m_folded.data() + text.foldedAt, text.foldedLength);
-    hash("", 1);
     for (const std::uint32_t start : m_starts) {
         // A word past what a stored word can say (only in names far longer than a label) is
         // left out of the lists; the name still matches as a whole and inside.
@@ -177,13 +151,13 @@ bool IndexBuilder::readFiles(store::Snapshot &snapshot, std::string *problem)
             const auto self = static_cast<std::int32_t>(m_index.m_entries.size());
             beginEntry(FindKind::File, id, id, self);
             addName(FindColumn::FileName, r.NAME.view());
-            if (m_full) {
-                m_index.m_names.addFile(r.SYSID, static_cast<DictionaryNames::Handle>(self), r.NAME.text(),
-                                        r.PRE.text());
-                addText(FindColumn::FilePrefix, r.PRE.view(), true);
-                addText(FindColumn::FileDriver, r.DRIVER.view(), true);
-                addText(FindColumn::FilePath, r.FULLPATH.view(), true);
-            }
+            m_index.m_names.addFile(r.SYSID, static_cast<DictionaryNames::Handle>(self), r.NAME.text(),
+                                    r.PRE.text());
+            m_index.m_fileLabels.push_back(
+                {r.SYSID, static_cast<std::uint32_t>(self), r.NAME.str(), r.PRE.str()});
+            addText(FindColumn::FilePrefix, r.PRE.view(), true);
+            addText(FindColumn::FileDriver, r.DRIVER.view(), true);
+            addText(FindColumn::FilePath, r.FULLPATH.view(), true);
             if (id >= 0 && id < static_cast<std::int64_t>(m_fileEntry.size()))
                 m_fileEntry[static_cast<std::size_t>(id)] = self;
         },
@@ -195,18 +169,14 @@ bool IndexBuilder::readFields(store::Snapshot &snapshot, std::string *problem)
     return snapshot.forEach<FieldsRecord>(
         [&](const FieldsRecord &r) {
             const std::int64_t fileId = r.FILEID;
-            if (m_full)
-                m_index.m_names.addField(r.FILEID,
-                                         static_cast<DictionaryNames::Handle>(m_index.m_entries.size()),
-                                         r.FIELDNAME.text());
+            m_index.m_names.addField(r.FILEID, static_cast<DictionaryNames::Handle>(m_index.m_entries.size()),
+                                     r.FIELDNAME.text());
             beginEntry(FindKind::Field, r.SYSID, fileId, ownerOf(fileId));
             addName(FindColumn::FieldName, r.FIELDNAME.view());
-            if (m_full) {
-                addText(FindColumn::FieldType, r.TYPE.view());
-                addText(FindColumn::FieldPicture, r.SCREENPICTURE.view());
-                addText(FindColumn::FieldMessage, r.MESSAGE.view());
-                addText(FindColumn::FieldHelp, r.HELP.view());
-            }
+            addText(FindColumn::FieldType, r.TYPE.view());
+            addText(FindColumn::FieldPicture, r.SCREENPICTURE.view());
+            addText(FindColumn::FieldMessage, r.MESSAGE.view());
+            addText(FindColumn::FieldHelp, r.HELP.view());
         },
         problem);
 }
@@ -220,25 +190,22 @@ bool IndexBuilder::readKeys(store::Snapshot &snapshot, std::string *problem)
         FixedText<40> name;
     };
     std::vector<Component> components;
-    if (m_full) {
-        const KeyDef &byKey = *tables::keyFields().key("KFI:KEYFOREIGNKEY");
-        if (!snapshot.forEach<KeyFieldsRecord>(
-                byKey,
-                [&](const KeyFieldsRecord &r) {
-                    components.push_back(Component{r.KEYID, r.ORDER, r.FIELDNAME});
-                },
-                problem))
-            return false;
-    }
+    const KeyDef &byKey = *tables::keyFields().key("KFI:KEYFOREIGNKEY");
+    if (!snapshot.forEach<KeyFieldsRecord>(
+            byKey,
+            [&](const KeyFieldsRecord &r) {
+                components.push_back(Component{r.KEYID, r.ORDER, r.FIELDNAME});
+            },
+            problem))
+        return false;
     std::size_t next = 0;
     return snapshot.forEach<KeysRecord>(
         [&](const KeysRecord &r) {
             const std::int64_t id = r.SYSID;
             const std::int64_t fileId = r.FILEID;
-            if (m_full)
-                m_index.m_names.addKey(r.FILEID, r.SYSID,
-                                       static_cast<DictionaryNames::Handle>(m_index.m_entries.size()),
-                                       r.KEYNAME.text());
+            m_index.m_names.addKey(r.FILEID, r.SYSID,
+                                   static_cast<DictionaryNames::Handle>(m_index.m_entries.size()),
+                                   r.KEYNAME.text());
             beginEntry(FindKind::Key, id, fileId, ownerOf(fileId));
             addName(FindColumn::KeyName, r.KEYNAME.view());
             while (next < components.size() && components[next].keyId < id)
@@ -248,8 +215,7 @@ bool IndexBuilder::readKeys(store::Snapshot &snapshot, std::string *problem)
                 addText(FindColumn::KeyComponent, components[next].name.view());
                 if (m_index.m_texts.size() > texts)
                     m_index.m_texts.back().order = components[next].order;
-                if (m_full)
-                    m_index.m_names.addComponent(r.SYSID, components[next].name.text());
+                m_index.m_names.addComponent(r.SYSID, components[next].name.text());
             }
         },
         problem);
@@ -262,10 +228,8 @@ bool IndexBuilder::readRelations(store::Snapshot &snapshot, std::string *problem
             beginEntry(FindKind::Relation, r.SYSID, 0, -1);
             addName(FindColumn::RelationParentFile, r.PARENTFILE.view());
             addName(FindColumn::RelationChildFile, r.CHILDFILE.view());
-            if (m_full) {
-                addText(FindColumn::RelationParentKey, r.PARENTKEY.view());
-                addText(FindColumn::RelationChildKey, r.CHILDKEY.view());
-            }
+            addText(FindColumn::RelationParentKey, r.PARENTKEY.view());
+            addText(FindColumn::RelationChildKey, r.CHILDKEY.view());
         },
         problem);
 }
@@ -276,9 +240,6 @@ bool IndexBuilder::read(store::Snapshot &snapshot, std::string *problem)
            && readRelations(snapshot, problem);
 }
 
-// Names repeat a great deal (every file has its Id and most a Number), so each distinct suffix
-// is sorted once and the words are then placed by a counting sort, which keeps them in entry
-// order within one suffix.
 void IndexBuilder::sortWords()
 {
     const auto deal = [&](const std::vector<WordRef> &words,
@@ -327,86 +288,338 @@ std::vector<WordRef> IndexBuilder::sortedWords(const std::vector<WordRef> &words
     return sorted;
 }
 
-// --- Stored lists: for each kind its whole names, then for each kind its later words, each
-// list its length and then its words, each word one 32-bit number (entry << 9 | name << 8 |
-// offset), in the machine's byte order. ---
+// --- The stored index: a header, then the entries, the texts (a key component's with its
+// order), the files' names, the two pools of text and the word lists. Numbers are LEB128 varints
+// (signed ones zigzagged), except the words, each one 32-bit number (entry << 9 | name << 8 |
+// offset) in the machine's byte order. A text's folded form is left out when it is its shown
+// form with the ASCII letters lowered, as nearly every text of a dictionary is, and lowered
+// again on loading. ---
 
 namespace {
 
-constexpr char kMagic[8] = {'S', 'X', 'W', 'O', 'R', 'D', 'S', '2'};
+constexpr char kMagic[8] = {'S', 'X', 'F', 'I', 'N', 'D', '0', '2'};
 constexpr std::uint32_t kByteOrder = 0x01020304;
+constexpr std::size_t kColumns = static_cast<std::size_t>(FindColumn::RelationChildKey) + 1;
 using WordLists = std::array<std::vector<WordRef>, FindIndex::kKinds>;
 
-void appendBytes(std::string &out, const void *data, std::size_t size)
-{
-    out.append(static_cast<const char *>(data), size);
-}
+char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string packWords(const WordLists &whole, const WordLists &later)
+// Lowers the ASCII capitals of `size` bytes from `from` onto `to`, eight bytes at a time: a byte
+// with its high bit set (part of a UTF-8 character) is kept as it is.
+void lowerAscii(const char *from, char *to, std::size_t size)
 {
-    std::string out(kMagic, sizeof kMagic);
-    appendBytes(out, &kByteOrder, sizeof kByteOrder);
-    for (const WordLists *lists : {&whole, &later})
-        for (const std::vector<WordRef> &words : *lists) {
-            const std::uint64_t count = words.size();
-            appendBytes(out, &count, sizeof count);
-            for (const WordRef &word : words) {
-                const std::uint32_t packed = word.entry << (kOffsetBits + 1)
-                                             | static_cast<std::uint32_t>(word.name) << kOffsetBits
-                                             | word.offset;
-                appendBytes(out, &packed, sizeof packed);
-            }
-        }
-    return out;
-}
-
-// Reads the stored lists for `index`, each word checked against its entries: false when they do
-// not fit (a damaged BLOB is refused, not read past its end).
-bool unpackWords(std::string_view bytes, const FindIndex &index, WordLists &whole, WordLists &later)
-{
-    std::uint32_t byteOrder = 0;
-    if (bytes.size() < sizeof kMagic + sizeof byteOrder || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
-        return false;
-    std::memcpy(&byteOrder, bytes.data() + sizeof kMagic, sizeof byteOrder);
-    if (byteOrder != kByteOrder)
-        return false;
-    std::size_t at = sizeof kMagic + sizeof byteOrder;
-    const auto &entries = index.entries();
-    for (WordLists *lists : {&whole, &later}) {
-        const bool wholeNames = lists == &whole;
-        for (std::size_t kind = 0; kind < FindIndex::kKinds; ++kind) {
-            std::uint64_t count = 0;
-            if (bytes.size() - at < sizeof count)
-                return false;
-            std::memcpy(&count, bytes.data() + at, sizeof count);
-            at += sizeof count;
-            if (count > (bytes.size() - at) / sizeof(std::uint32_t))
-                return false;
-            std::vector<WordRef> &words = (*lists)[kind];
-            words.resize(count);
-            for (WordRef &word : words) {
-                std::uint32_t packed = 0;
-                std::memcpy(&packed, bytes.data() + at, sizeof packed);
-                at += sizeof packed;
-                word.entry = packed >> (kOffsetBits + 1);
-                word.name = static_cast<std::uint16_t>((packed >> kOffsetBits) & 1u);
-                word.offset = static_cast<std::uint16_t>(packed & ((1u << kOffsetBits) - 1));
-                if (word.entry >= entries.size() || static_cast<std::size_t>(entries[word.entry].kind) != kind
-                    || word.name >= entries[word.entry].nameCount
-                    || word.offset > index.name(word).foldedLength || wholeNames != (word.offset == 0))
-                    return false;
-            }
-        }
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, from + i, 8);
+        const std::uint64_t seven = bytes & (0x7F * kOnes);
+        const std::uint64_t aboveZ = seven + (0x7F - 'Z') * kOnes;  // high bit: byte > 'Z'
+        const std::uint64_t fromA = seven + (0x80 - 'A') * kOnes;   // high bit: byte >= 'A'
+        const std::uint64_t capital = ~bytes & (fromA ^ aboveZ) & (0x80 * kOnes);
+        bytes |= capital >> 2;  // 0x20, the distance to the small letter
+        std::memcpy(to + i, &bytes, 8);
     }
-    return at == bytes.size();
+    for (; i < size; ++i)
+        to[i] = lowered(from[i]);
+}
+
+bool isLoweredCopy(std::string_view folded, std::string_view display)
+{
+    if (folded.size() != display.size())
+        return false;
+    for (std::size_t i = 0; i < folded.size(); ++i)
+        if (folded[i] != lowered(display[i]))
+            return false;
+    return true;
+}
+
+class Writer {
+public:
+    void raw(const void *data, std::size_t size) { m_out.append(static_cast<const char *>(data), size); }
+    void number(std::uint64_t value)
+    {
+        while (value >= 0x80) {
+            m_out += static_cast<char>(value | 0x80);
+            value >>= 7;
+        }
+        m_out += static_cast<char>(value);
+    }
+    void signedNumber(std::int64_t value)
+    {
+        number((static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63));
+    }
+    void text(std::string_view text)
+    {
+        number(text.size());
+        m_out += text;
+    }
+    std::string take() { return std::move(m_out); }
+
+private:
+    std::string m_out;
+};
+
+// Reads what Writer wrote; every read past the end or out of range fails the reader for good.
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : m_bytes(bytes) {}
+    bool ok() const { return m_ok; }
+    bool atEnd() const { return m_at == m_bytes.size(); }
+    bool raw(void *data, std::size_t size)
+    {
+        if (!m_ok || m_bytes.size() - m_at < size)
+            return m_ok = false;
+        std::memcpy(data, m_bytes.data() + m_at, size);
+        m_at += size;
+        return true;
+    }
+    std::uint64_t number()
+    {
+        if (m_at < m_bytes.size() && static_cast<unsigned char>(m_bytes[m_at]) < 0x80)
+            return static_cast<unsigned char>(m_bytes[m_at++]);
+        std::uint64_t value = 0;
+        for (unsigned shift = 0; m_ok; shift += 7) {
+            if (m_at >= m_bytes.size() || shift > 63) {
+                m_ok = false;
+                break;
+            }
+            const auto byte = static_cast<unsigned char>(m_bytes[m_at++]);
+            value |= std::uint64_t{byte & 0x7Fu} << shift;
+            if (byte < 0x80)
+                return value;
+        }
+        return 0;
+    }
+    // A number no greater than `most`.
+    std::uint64_t upTo(std::uint64_t most)
+    {
+        const std::uint64_t value = number();
+        if (value > most)
+            m_ok = false;
+        return m_ok ? value : 0;
+    }
+    std::int64_t signedNumber()
+    {
+        const std::uint64_t value = number();
+        return static_cast<std::int64_t>(value >> 1) ^ -static_cast<std::int64_t>(value & 1);
+    }
+    std::string_view bytes(std::size_t size)
+    {
+        if (!m_ok || m_bytes.size() - m_at < size) {
+            m_ok = false;
+            return {};
+        }
+        const std::string_view out = m_bytes.substr(m_at, size);
+        m_at += size;
+        return out;
+    }
+    std::string_view text() { return bytes(upTo(m_bytes.size())); }
+
+private:
+    std::string_view m_bytes;
+    std::size_t m_at = 0;
+    bool m_ok = true;
+};
+
+std::int32_t narrow(std::int64_t value)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace
 
-std::optional<FindIndex> FindIndex::load(store::Snapshot &snapshot, std::string *problem)
+class IndexPacker {
+public:
+    static std::string pack(const FindIndex &index);
+    // The index the bytes hold, each part checked against the others: false when they do not fit
+    // (damaged bytes are refused, not read past their end).
+    static bool unpack(std::string_view bytes, FindIndex &index);
+};
+
+std::string IndexPacker::pack(const FindIndex &index)
+{
+    Writer out;
+    out.raw(kMagic, sizeof kMagic);
+    out.raw(&kByteOrder, sizeof kByteOrder);
+    out.number(index.m_entries.size());
+    out.number(index.m_texts.size());
+    out.number(index.m_fileLabels.size());
+    for (const IndexEntry &entry : index.m_entries) {
+        out.number(static_cast<std::uint64_t>(entry.kind));
+        out.number(entry.nameCount);
+        out.number(entry.textCount);
+        out.signedNumber(entry.id);
+        out.signedNumber(entry.fileId);
+        out.signedNumber(entry.owner);
+    }
+    std::string ownFolds;
+    for (const IndexText &text : index.m_texts) {
+        const std::string_view folded = index.folded(text);
+        const bool own = !isLoweredCopy(folded, index.display(text));
+        out.number(static_cast<std::uint64_t>(text.column));
+        if (text.column == FindColumn::KeyComponent)
+            out.number(text.order);
+        out.number(text.displayLength);
+        out.number(std::uint64_t{text.foldedLength} << 1 | (own ? 1u : 0u));
+        if (own)
+            ownFolds += folded;
+    }
+    for (const FindIndex::FileLabel &file : index.m_fileLabels) {
+        out.signedNumber(file.id);
+        out.number(file.entry);
+        out.text(file.label);
+        out.text(file.storedPrefix);
+        out.text(index.m_names.wholePrefix(file.entry));
+    }
+    out.text(index.m_display);
+    out.text(ownFolds);
+    for (const WordLists *lists : {&index.m_wholeNames, &index.m_laterWords})
+        for (const std::vector<WordRef> &words : *lists) {
+            out.number(words.size());
+            for (const WordRef &word : words) {
+                const std::uint32_t packed = word.entry << (kOffsetBits + 1)
+                                             | static_cast<std::uint32_t>(word.name) << kOffsetBits
+                                             | word.offset;
+                out.raw(&packed, sizeof packed);
+            }
+        }
+    return out.take();
+}
+
+bool IndexPacker::unpack(std::string_view bytes, FindIndex &index)
+{
+    Reader in(bytes);
+    char magic[sizeof kMagic];
+    std::uint32_t byteOrder = 0;
+    if (!in.raw(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0
+        || !in.raw(&byteOrder, sizeof byteOrder) || byteOrder != kByteOrder)
+        return false;
+    // Every entry, text and file takes a byte at least: counts beyond the bytes are damage.
+    const std::size_t entryCount = in.upTo(bytes.size());
+    const std::size_t textCount = in.upTo(bytes.size());
+    const std::size_t fileCount = in.upTo(bytes.size());
+    if (!in.ok())
+        return false;
+    index.m_entries.resize(entryCount);
+    std::uint32_t nextText = 0;
+    for (IndexEntry &entry : index.m_entries) {
+        entry.kind = static_cast<FindKind>(in.upTo(FindIndex::kKinds - 1));
+        entry.nameCount = static_cast<std::uint32_t>(in.upTo(2));
+        entry.textCount = static_cast<std::uint32_t>(in.upTo(textCount - nextText));
+        entry.id = narrow(in.signedNumber());
+        entry.fileId = narrow(in.signedNumber());
+        entry.owner = narrow(in.signedNumber());
+        entry.firstText = nextText;
+        nextText += entry.textCount;
+        if (!in.ok() || entry.nameCount > entry.textCount || entry.owner < -1
+            || entry.owner >= static_cast<std::int64_t>(entryCount))
+            return false;
+    }
+    if (nextText != textCount)
+        return false;
+    index.m_texts.resize(textCount);
+    std::vector<std::uint8_t> ownFold(textCount);
+    // The folded length of each entry's names, two an entry: what the words are checked against
+    // without reaching into the texts.
+    std::vector<std::uint32_t> nameLength(2 * entryCount, 0);
+    std::uint64_t displayAt = 0, foldedAt = 0, ownFoldSize = 0;
+    for (std::uint32_t e = 0; e < entryCount; ++e) {
+        const IndexEntry &owner = index.m_entries[e];
+        for (std::uint32_t t = owner.firstText; t < owner.firstText + owner.textCount; ++t) {
+            IndexText &text = index.m_texts[t];
+            text.entry = e;
+            text.column = static_cast<FindColumn>(in.upTo(kColumns - 1));
+            text.order = text.column == FindColumn::KeyComponent ? static_cast<std::uint8_t>(in.upTo(255)) : 0;
+            text.displayLength = static_cast<std::uint32_t>(in.upTo(bytes.size()));
+            const std::uint64_t folded = in.upTo(std::uint64_t{bytes.size()} << 1 | 1);
+            text.foldedLength = static_cast<std::uint32_t>(folded >> 1);
+            ownFold[t] = static_cast<std::uint8_t>(folded & 1);
+            if (!ownFold[t] && text.foldedLength != text.displayLength)
+                return false;
+            text.displayAt = static_cast<std::uint32_t>(displayAt);
+            text.foldedAt = static_cast<std::uint32_t>(foldedAt);
+            displayAt += text.displayLength;
+            foldedAt += text.foldedLength;
+            ownFoldSize += ownFold[t] ? text.foldedLength : 0;
+            if (t < owner.firstText + owner.nameCount)
+                nameLength[2 * e + (t - owner.firstText)] = text.foldedLength;
+        }
+        if (!in.ok() || displayAt > bytes.size() || foldedAt > 2 * bytes.size())
+            return false;
+    }
+    index.m_fileLabels.resize(fileCount);
+    std::vector<std::string_view> wholePrefixes(fileCount);
+    for (std::size_t f = 0; f < fileCount; ++f) {
+        FindIndex::FileLabel &file = index.m_fileLabels[f];
+        file.id = narrow(in.signedNumber());
+        file.entry = static_cast<std::uint32_t>(in.upTo(entryCount ? entryCount - 1 : 0));
+        file.label = in.text();
+        file.storedPrefix = in.text();
+        wholePrefixes[f] = in.text();
+        if (!in.ok() || entryCount == 0 || index.m_entries[file.entry].kind != FindKind::File)
+            return false;
+    }
+    const std::string_view display = in.text();
+    const std::string_view ownFolds = in.text();
+    if (!in.ok() || display.size() != displayAt || ownFolds.size() != ownFoldSize)
+        return false;
+    index.m_display.assign(display);
+    index.m_folded.resize(foldedAt);
+    // The lowered copies come in long runs between the own folds: each run is lowered at once.
+    const char *const from = index.m_display.data();
+    char *const to = index.m_folded.data();
+    const char *own = ownFolds.data();
+    std::size_t t = 0;
+    while (t < textCount) {
+        const IndexText &first = index.m_texts[t];
+        if (ownFold[t]) {
+            std::memcpy(to + first.foldedAt, own, first.foldedLength);
+            own += first.foldedLength;
+            ++t;
+            continue;
+        }
+        std::size_t length = 0;
+        for (; t < textCount && !ownFold[t]; ++t)
+            length += index.m_texts[t].displayLength;
+        lowerAscii(from + first.displayAt, to + first.foldedAt, length);
+    }
+    for (WordLists *lists : {&index.m_wholeNames, &index.m_laterWords}) {
+        const bool wholeNames = lists == &index.m_wholeNames;
+        for (std::size_t kind = 0; kind < FindIndex::kKinds; ++kind) {
+            std::vector<WordRef> &words = (*lists)[kind];
+            words.resize(in.upTo(bytes.size() / sizeof(std::uint32_t)));
+            for (WordRef &word : words) {
+                std::uint32_t packed = 0;
+                if (!in.raw(&packed, sizeof packed))
+                    return false;
+                word.entry = packed >> (kOffsetBits + 1);
+                word.name = static_cast<std::uint16_t>((packed >> kOffsetBits) & 1u);
+                word.offset = static_cast<std::uint16_t>(packed & ((1u << kOffsetBits) - 1));
+                if (word.entry >= entryCount || static_cast<std::size_t>(index.m_entries[word.entry].kind) != kind
+                    || word.name >= index.m_entries[word.entry].nameCount
+                    || word.offset > nameLength[2 * word.entry + word.name] || wholeNames != (word.offset == 0))
+                    return false;
+            }
+        }
+    }
+    if (!in.ok() || !in.atEnd())
+        return false;
+    // The names, as the build settled them: each file's whole prefix as it was kept or inferred.
+    for (std::size_t f = 0; f < fileCount; ++f) {
+        const FindIndex::FileLabel &file = index.m_fileLabels[f];
+        index.m_names.addFile(file.id, file.entry, file.label, file.storedPrefix);
+        index.m_names.addKeptPrefix(file.id, wholePrefixes[f]);
+    }
+    index.m_names.complete();
+    return true;
+}
+
+std::optional<FindIndex> FindIndex::build(store::Snapshot &snapshot, std::string *problem)
 {
     FindIndex index;
-    IndexBuilder builder(index, IndexBuilder::Reading::Full);
+    IndexBuilder builder(index);
     if (!builder.read(snapshot, problem))
         return std::nullopt;
     const std::optional<std::vector<KeptPrefix>> kept = snapshot.keptPrefixes(problem);
@@ -415,29 +628,29 @@ std::optional<FindIndex> FindIndex::load(store::Snapshot &snapshot, std::string 
     for (const KeptPrefix &prefix : *kept)
         index.m_names.addKeptPrefix(prefix.fileId, prefix.prefix);
     index.m_names.complete();
-    index.m_source = builder.source();
-    // A store written before the index existed has none: then the lists are sorted here.
-    if (const std::optional<StoredIndex> stored = snapshot.storedIndex(kFormat, index.m_source)) {
-        WordLists whole, later;
-        if (unpackWords(stored->data, index, whole, later)) {
-            index.m_wholeNames = std::move(whole);
-            index.m_laterWords = std::move(later);
-            index.m_wasStored = true;
-            return index;
-        }
-    }
     builder.sortWords();
     return index;
 }
 
-std::optional<StoredIndex> wordListsToStore(store::Snapshot &snapshot, std::string *problem)
+std::optional<FindIndex> FindIndex::load(store::Snapshot &snapshot, std::string *problem)
 {
-    FindIndex index;
-    IndexBuilder builder(index, IndexBuilder::Reading::NamesOnly);
-    if (!builder.read(snapshot, problem))
+    // A store written before the index existed has none, nor one another program changed since.
+    if (const std::optional<StoredIndex> stored = snapshot.storedIndex(kFormat)) {
+        FindIndex index;
+        if (IndexPacker::unpack(stored->data, index)) {
+            index.m_wasStored = true;
+            return index;
+        }
+    }
+    return build(snapshot, problem);
+}
+
+std::optional<StoredIndex> indexToStore(store::Snapshot &snapshot, std::string *problem)
+{
+    const std::optional<FindIndex> index = FindIndex::build(snapshot, problem);
+    if (!index)
         return std::nullopt;
-    builder.sortWords();
-    return StoredIndex{kFormat, builder.source(), packWords(index.m_wholeNames, index.m_laterWords)};
+    return StoredIndex{kFormat, -1, IndexPacker::pack(*index)};
 }
 
 bool writeFindIndex(store::StoreTransaction &transaction, std::string *problem)
@@ -445,7 +658,7 @@ bool writeFindIndex(store::StoreTransaction &transaction, std::string *problem)
     const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::within(transaction, problem);
     if (!snapshot)
         return false;
-    const std::optional<StoredIndex> stored = wordListsToStore(*snapshot, problem);
+    const std::optional<StoredIndex> stored = indexToStore(*snapshot, problem);
     if (!stored)
         return false;
     if (transaction.replaceStoredIndex(*stored) != store::ErrorCode::NoError)

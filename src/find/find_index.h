@@ -2,13 +2,13 @@
 // (text_fold.h) beside its text as shown, and the words of the names are kept sorted, so that a
 // query reaches its best matches by binary search and reads only as many entries as it shows.
 //
-// The sorted word lists are the part that costs: the import makes them at its end, inside its
-// own transaction, and stores them in the table FindIndex of the store file (a killed import
-// leaves the previous lists with the previous records). The texts themselves are the tables':
-// a Find window or command reads them once, when it loads the index. The stored lists are used
-// only when they were made from exactly the names the tables hold now (a hash of every name
-// says so); a store without them, or with lists of another format or of other records, is
-// served by lists sorted in memory, and nothing is written: loading works on a read-only store.
+// Reading and folding every text and sorting the words is the part that costs: the import does
+// it at its end, inside its own transaction, and stores the whole index in the table FindIndex
+// of the store file (a killed import leaves the previous index with the previous records). A
+// Find window or command then loads it with one read, as long as the store file has not changed
+// since the import (the stamp beside it says so: schema::changeCounter); a store without it, of
+// another format, or changed since by another program is served by an index built in memory,
+// and nothing is written: loading works on a read-only store.
 //
 // One entry per file, field, key and relation, by kind (files, fields, keys, relations), each
 // kind in the order of its serial numbers, which is the dictionary's own order. Texts of an
@@ -85,12 +85,14 @@ struct WordRef {
 
 class FindIndex {
 public:
-    // The index of the store the snapshot reads: the texts read from the five tables, the word
-    // lists from FindIndex when they fit those texts, otherwise sorted here. Reads only.
-    // nullopt with `problem` set when a table cannot be read.
+    // The index of the store the snapshot reads: the one stored in FindIndex while the store is
+    // as the import left it, otherwise built from the five tables here. Reads only. nullopt with
+    // `problem` set when a table cannot be read.
     static std::optional<FindIndex> load(store::Snapshot &snapshot, std::string *problem);
+    // The index built from the five tables the snapshot reads, whatever FindIndex holds.
+    static std::optional<FindIndex> build(store::Snapshot &snapshot, std::string *problem);
 
-    bool wasStored() const { return m_wasStored; }  // the word lists came from FindIndex
+    bool wasStored() const { return m_wasStored; }  // it came from FindIndex
     // The dictionary's names over the entries (handles are entry indexes): which files a
     // "PRE:" names, and each file's whole prefix as stored bytes.
     const DictionaryNames &names() const { return m_names; }
@@ -119,25 +121,31 @@ public:
 
 private:
     friend class IndexBuilder;
-    friend std::optional<StoredIndex> wordListsToStore(store::Snapshot &snapshot, std::string *problem);
+    friend class IndexPacker;
     static std::size_t index(FindKind kind) { return static_cast<std::size_t>(kind); }
+    // A file's names as the store holds them, which DictionaryNames is made from.
+    struct FileLabel {
+        std::int32_t id;
+        std::uint32_t entry;
+        std::string label, storedPrefix;
+    };
     std::vector<IndexEntry> m_entries;
     std::vector<IndexText> m_texts;
     std::array<std::vector<WordRef>, kKinds> m_wholeNames;
     std::array<std::vector<WordRef>, kKinds> m_laterWords;
     std::string m_display;
     std::string m_folded;
-    std::string m_source;  // the hash of the names it was made from
+    std::vector<FileLabel> m_fileLabels;
     bool m_wasStored = false;
     DictionaryNames m_names;
 };
 
-// The import's end step: sorts the words of the names the tables hold in the running
-// transaction and stores them in FindIndex (made afresh) in the same transaction. Reads
-// only the names. false with `problem` set; the caller then must not commit, or the store would
-// keep records whose index was not written.
+// The import's end step: builds the index of the records the tables hold in the running
+// transaction and stores it in FindIndex (made afresh) in the same transaction, after the
+// files' whole prefixes were written. false with `problem` set; the caller then must not commit,
+// or the store would keep records whose index was not written.
 bool writeFindIndex(store::StoreTransaction &transaction, std::string *problem);
-// What that step stores: the sorted word lists of the names the snapshot holds.
-std::optional<StoredIndex> wordListsToStore(store::Snapshot &snapshot, std::string *problem);
+// What that step stores: the index of the records the snapshot holds, packed.
+std::optional<StoredIndex> indexToStore(store::Snapshot &snapshot, std::string *problem);
 
 }  // namespace schemix::find

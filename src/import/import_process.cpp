@@ -427,18 +427,18 @@ bool ImportProcess::runEndSteps()
         if (!stepSucceeded("rebuilding the keys of the " + std::string(tableName(table)) + " table",
                            countedTable(table).table.build()))
             return false;
-    // Find's index of the new records commits with them or not at all.
+    // The files' whole prefixes commit with the new records or not at all.
+    const std::vector<KeptPrefix> noPrefixes;
+    if (!stepSucceeded("writing the files' prefixes",
+                       m_transaction.replaceKeptPrefixes(m_sink ? m_sink->keptPrefixes() : noPrefixes)))
+        return false;
+    // So does Find's index of them, which holds those prefixes.
     std::string problem;
     if (!find::writeFindIndex(m_transaction, &problem)) {
         fail("writing the search index",
              store::StoreError{store::ErrorCode::FileSystemError, {}, 0, problem, {}});
         return false;
     }
-    // So are the files' whole prefixes.
-    const std::vector<KeptPrefix> noPrefixes;
-    if (!stepSucceeded("writing the files' prefixes",
-                       m_transaction.replaceKeptPrefixes(m_sink ? m_sink->keptPrefixes() : noPrefixes)))
-        return false;
     if (!stepSucceeded("writing the import's stamp", m_transaction.writeStamp()))
         return false;
     if (!stepSucceeded("writing the name of the TXD file", m_transaction.replaceImportSource(importSource())))

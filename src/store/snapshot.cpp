@@ -256,9 +256,9 @@ bool Snapshot::forEachRecord(DictTable table, const std::function<void(const voi
         def, def.primaryKey(), record.data(), [&] { onRecord(record.data()); }, problem);
 }
 
-std::optional<StoredIndex> Snapshot::storedIndex(std::int64_t format, std::string_view source)
+std::optional<StoredIndex> Snapshot::storedIndex(std::int64_t format)
 {
-    return schema::storedIndex(m_source->db(), format, source);
+    return schema::storedIndex(m_source->db(), format);
 }
 
 std::optional<std::vector<KeptPrefix>> Snapshot::keptPrefixes(std::string *problem)

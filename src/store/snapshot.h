@@ -91,10 +91,11 @@ public:
     bool forEachRecord(DictTable table, const std::function<void(const void *record)> &onRecord,
                        std::string *problem = nullptr);
 
-    // The stored word lists of Find (table_def.h) whose format and source are these; nullopt
-    // when the store holds none such, has no FindIndex at all, or it cannot be read (the lists
-    // are then made again in memory; nothing here is a damage of the store).
-    std::optional<StoredIndex> storedIndex(std::int64_t format, std::string_view source);
+    // Find's stored index (table_def.h) of that format, when the store has not changed since the
+    // import wrote it (schema::changeCounter says how that is told); nullopt when the store holds
+    // none such, has no FindIndex at all, changed since, or it cannot be read (the index is then
+    // built again in memory; nothing here is a damage of the store).
+    std::optional<StoredIndex> storedIndex(std::int64_t format);
     // The whole prefixes the import kept (file_prefixes.h) that still fit the files; none when
     // the store has no FilePrefixes. nullopt with *problem set when it is there but unreadable.
     std::optional<std::vector<KeptPrefix>> keptPrefixes(std::string *problem = nullptr);

@@ -28,7 +28,9 @@ int StoreTransaction::begin(Table &openTable)
     if (const int rc = connection->beginStream(m_name))
         return rc;
     m_path = connection->path();
-    m_stampBefore = m_stamp = -1;
+    m_stampBefore = m_stamp = m_indexStamp = -1;
+    // Read before anything is written: the counter as the last commit left it.
+    m_changeCounterBefore = schema::changeCounter(connection->db());
     m_connection = std::move(connection);
     clearLastError(m_name);
     return ErrorCode::NoError;
@@ -157,15 +159,25 @@ int StoreTransaction::commit()
     } else if (connection->streamLost()) {
         connection->failStream(sqlite::Status{1, 0, "the transaction was rolled back after a failed write"});
     }
-    return connection->endStream(m_name);
+    const int rc = connection->endStream(m_name);
+    // A commit that left the change counter elsewhere than the stamp says (a connection that
+    // committed a change before in the same exclusive lock) leaves an index that a later change
+    // of another program could make look current: it goes now.
+    if (rc == ErrorCode::NoError && m_indexStamp >= 0 && schema::changeCounter(connection->db()) != m_indexStamp)
+        schema::forgetStoredIndex(connection->db());
+    return rc;
 }
 
 int StoreTransaction::replaceStoredIndex(const StoredIndex &index)
 {
     if (!isHealthy())
         return fail(ErrorCode::FileSystemError, m_name, 0, "no transaction runs");
-    if (const int rc = schema::replaceStoredIndex(m_connection->db(), index, m_name))
+    StoredIndex stamped = index;
+    // No counter (a store in write-ahead-log mode): a stamp no header holds.
+    stamped.stamp = m_changeCounterBefore ? schema::nextChangeCounter(*m_changeCounterBefore) : -1;
+    if (const int rc = schema::replaceStoredIndex(m_connection->db(), stamped, m_name))
         return rc;
+    m_indexStamp = stamped.stamp;
     clearLastError(m_name);
     return ErrorCode::NoError;
 }

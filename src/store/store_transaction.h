@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,9 @@ public:
     // Commits, once every table has left its stream. 0, or the error code with the last error set
     // (the transaction is then rolled back).
     [[nodiscard]] int commit();
-    // An end step before the commit: replaces Find's stored word lists (table_def.h) inside the
-    // transaction, so that they are kept with the records they were made from or not at all.
+    // An end step before the commit: replaces Find's stored index (table_def.h) inside the
+    // transaction, so that it is kept with the records it was made from or not at all. Its stamp
+    // is set here: the file change counter this commit will leave (schema::changeCounter).
     // 0, or the error code with the last error set; the caller must then not commit.
     [[nodiscard]] int replaceStoredIndex(const StoredIndex &index);
     // Another: replaces the files' whole prefixes (file_prefixes.h) inside the transaction.
@@ -80,7 +82,9 @@ private:
     std::string m_name;
     std::string m_path;
     std::int64_t m_stampBefore = -1;
-    std::int64_t m_stamp = -1;  // written by writeStamp(), -1 before
+    std::int64_t m_stamp = -1;                          // written by writeStamp(), -1 before
+    std::optional<std::int64_t> m_changeCounterBefore;  // the file's, as the transaction began
+    std::int64_t m_indexStamp = -1;                     // written by replaceStoredIndex(), -1 before
 };
 
 }  // namespace schemix::store

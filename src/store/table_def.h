@@ -63,13 +63,14 @@ void clearRecord(const TableDef &table, void *record);
 template <typename Record>
 void clearRecord(Record &record);
 
-// Find's word lists, which the import stores beside the five tables in the table FindIndex
-// (format INTEGER, source TEXT, data BLOB) and commits with their records. The table is
+// Find's index, which the import stores beside the five tables in the table FindIndex
+// (format INTEGER, stamp INTEGER, data BLOB) and commits with their records. The table is
 // optional: a store without it is whole, and the opening checks neither look for it, create it
-// nor repair it; Find then sorts its lists in memory. What the three values mean is Find's.
+// nor repair it; Find then builds its index in memory. What format and data mean is Find's; the
+// stamp is the store's (Snapshot::storedIndex).
 struct StoredIndex {
     std::int64_t format = 0;
-    std::string source;
+    std::int64_t stamp = -1;
     std::string data;
 };
 namespace tables {

@@ -1,5 +1,6 @@
 // Find's query core over a real imported dictionary: which records a query finds, in which
-// order, with which text highlighted, and that the stored index is used only when it fits.
+// order, with which text highlighted, and that the stored index is used only while the store is
+// as the import left it.
 #include "find/find_index.h"
 #include "find/find_query.h"
 #include "import/import_process.h"
@@ -56,6 +57,8 @@ private slots:
     void limitKeepsTheBest();
     void storedIndexOnlyWhenItFits_data();
     void storedIndexOnlyWhenItFits();
+    void storeEditedBySqlite3();
+    void storedIndexIsTheBuiltOne();
     void storeStillOpensWithTheIndexTable();
     void abandonedImportKeepsTheIndexOfTheRecordsKept();
     void importReplacesAnIndexTableOfAnotherShape();
@@ -219,35 +222,60 @@ void tst_FindQuery::limitKeepsTheBest()
 
 void tst_FindQuery::storedIndexOnlyWhenItFits_data()
 {
-    QTest::addColumn<QString>("change");  // SQL run on the store before loading
-    QTest::addColumn<bool>("stored");     // the stored lists are used
+    QTest::addColumn<QString>("change");  // SQL run on the store by another connection before loading
+    QTest::addColumn<bool>("twice");      // imported twice by this program first
+    QTest::addColumn<bool>("stored");     // the stored index is used
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("first");
 
-    QTest::newRow("as the import left it") << "" << true << "renum"
+    QTest::newRow("as the import left it") << "" << false << true << "renum"
                                            << "CUS:Renumbered";
-    QTest::newRow("a store from before the index: sorted in memory")
-        << "DROP TABLE FindIndex" << false << "renum"
+    QTest::newRow("imported twice by one program") << "" << true << true << "renum"
+                                                   << "CUS:Renumbered";
+    QTest::newRow("a store from before the index: built in memory")
+        << "DROP TABLE FindIndex" << false << false << "renum"
         << "CUS:Renumbered";
-    QTest::newRow("a name changed since: the stale lists are not used")
-        << "UPDATE Fields SET FIELDNAME = 'Zebra' WHERE FIELDNAME = 'City'" << false << "zeb"
+    QTest::newRow("a name changed since: the stale index is not used")
+        << "UPDATE Fields SET FIELDNAME = 'Zebra' WHERE FIELDNAME = 'City'" << false << false << "zeb"
         << "CUS:Zebra";
-    QTest::newRow("damaged lists are refused")
-        << "UPDATE FindIndex SET data = substr(data, 1, 30)" << false << "renum"
+    QTest::newRow("a name changed after a second import of the same program")
+        << "UPDATE Fields SET FIELDNAME = 'Zebra' WHERE FIELDNAME = 'City'" << true << false << "zeb"
+        << "CUS:Zebra";
+    // The same number of rows, the same lengths, the same sums: only the text differs.
+    QTest::newRow("a message swapped for one of the same length")
+        << "UPDATE Fields SET MESSAGE = 'Zebrazoo number' WHERE MESSAGE = 'Customer number'" << false << false
+        << "zebrazoo"
+        << "CUS:CustNumber";
+    QTest::newRow("changed by a writer that keeps its lock across commits")
+        << "PRAGMA locking_mode=EXCLUSIVE; UPDATE Files SET DRIVER = 'DRVX'; "
+           "UPDATE Fields SET FIELDNAME = 'Zebra' WHERE FIELDNAME = 'City'"
+        << false << false << "zeb"
+        << "CUS:Zebra";
+    QTest::newRow("changed in write-ahead-log mode and switched back")
+        << "PRAGMA journal_mode=WAL; UPDATE Fields SET FIELDNAME = 'Zebra' WHERE FIELDNAME = 'City'; "
+           "PRAGMA journal_mode=DELETE"
+        << false << false << "zeb"
+        << "CUS:Zebra";
+    // Each raises the stamp along with the change counter, so that only the bytes are wrong.
+    QTest::newRow("a damaged index is refused")
+        << "UPDATE FindIndex SET data = substr(data, 1, 30), stamp = stamp + 1" << false << false << "renum"
         << "CUS:Renumbered";
-    QTest::newRow("lists of another format are passed over")
-        << "UPDATE FindIndex SET format = format + 1" << false << "renum"
+    QTest::newRow("an index of another format is passed over")
+        << "UPDATE FindIndex SET format = format + 1, stamp = stamp + 1" << false << false << "renum"
         << "CUS:Renumbered";
 }
 
 void tst_FindQuery::storedIndexOnlyWhenItFits()
 {
     QFETCH(QString, change);
+    QFETCH(bool, twice);
     QFETCH(bool, stored);
     QFETCH(QString, query);
     QFETCH(QString, first);
     test::ScratchDirectory scratch;
     QVERIFY(importFixture(SCHEMIX_TEST_DATA "/find/find.txd"));
+    if (twice)
+        QVERIFY(importFixture(SCHEMIX_TEST_DATA "/find/find.txd"));
     if (!change.isEmpty())
         test::sqlOnStore(change.toStdString());
     std::string problem;
@@ -259,6 +287,48 @@ void tst_FindQuery::storedIndexOnlyWhenItFits()
     const std::vector<FindResult> results = runQuery(*index, {query.toStdString(), 50});
     QVERIFY(!results.empty());
     QCOMPARE(QString::fromStdString(results.front().label), first);
+}
+
+// The sqlite3 tool edits the store after the import: find answers from the records as they are.
+void tst_FindQuery::storeEditedBySqlite3()
+{
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (sqlite3.isEmpty())
+        QSKIP("sqlite3 is not installed (scripts/setup installs it)");
+    test::ScratchDirectory scratch;
+    QVERIFY(importFixture(SCHEMIX_TEST_DATA "/find/find.txd"));
+    QProcess tool;
+    tool.start(sqlite3, {QString::fromStdString(store::storeFileName()),
+                         QStringLiteral("UPDATE Fields SET MESSAGE = 'Quagga herd' WHERE FIELDNAME = 'City'")});
+    QVERIFY(tool.waitForFinished());
+    QCOMPARE(tool.exitCode(), 0);
+    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::openCurrent(nullptr);
+    QVERIFY(snapshot);
+    const std::optional<FindIndex> index = FindIndex::load(*snapshot, nullptr);
+    QVERIFY(index);
+    QVERIFY(!index->wasStored());
+    const std::vector<FindResult> results = runQuery(*index, {"quagga", 50});
+    QCOMPARE(results.size(), 1u);
+    QCOMPARE(QString::fromStdString(results.front().label), QStringLiteral("CUS:City"));
+    QCOMPARE(results.front().column, FindColumn::FieldMessage);
+}
+
+// The index the import stored is the one a build from the same records makes.
+void tst_FindQuery::storedIndexIsTheBuiltOne()
+{
+    const std::optional<FindIndex> built = FindIndex::build(*m_snapshot, nullptr);
+    QVERIFY(built);
+    QVERIFY(!built->wasStored());
+    for (const char *query : {"c", "number cust", "cus:num", "city", "orders", "@d6", "x", "é"}) {
+        QStringList fromStored, fromBuilt;
+        for (const FindResult &r : runQuery(*m_index, {query, 500}))
+            fromStored << describe(r) + u' ' + QString::fromStdString(r.text) + u' '
+                              + QString::number(r.matchStart);
+        for (const FindResult &r : runQuery(*built, {query, 500}))
+            fromBuilt << describe(r) + u' ' + QString::fromStdString(r.text) + u' '
+                             + QString::number(r.matchStart);
+        QCOMPARE(fromStored, fromBuilt);
+    }
 }
 
 // The opening checks look at the five tables only: the index table beside them is no fault.

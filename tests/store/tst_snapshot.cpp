@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 using namespace schemix;
@@ -152,22 +153,35 @@ void tst_Snapshot::readsOnlyTheTablesItChecked()
     QVERIFY(!std::filesystem::exists("nowhere"));  // a missing store is not created
 }
 
-// The store file without FindIndex is whole; with one, its row is found by format and source.
+// The store file without FindIndex is whole; with one, its row is found by format while its stamp
+// is the change counter the file's header holds, and no longer once another change raised it.
 void tst_Snapshot::findIndexIsOptional()
 {
     std::unique_ptr<Snapshot> snapshot = Snapshot::openCurrent(nullptr);
     QVERIFY(snapshot);
-    QVERIFY(!snapshot->storedIndex(1, "source"));
+    QVERIFY(!snapshot->storedIndex(2));
     snapshot.reset();
     Files().close();
-    sqlOnStore("CREATE TABLE FindIndex (format INTEGER NOT NULL, source TEXT NOT NULL, data BLOB NOT NULL);"
-               "INSERT INTO FindIndex VALUES (1, 'source', x'0102')");
+    sqlOnStore("CREATE TABLE FindIndex (format INTEGER NOT NULL, stamp INTEGER NOT NULL, data BLOB NOT NULL)");
+    const auto changeCounter = [] {
+        std::ifstream file(storeFileName(), std::ios::binary);
+        unsigned char header[28] = {};
+        file.read(reinterpret_cast<char *>(header), sizeof header);
+        return std::int64_t{header[24]} << 24 | header[25] << 16 | header[26] << 8 | header[27];
+    };
+    // The commit of the insert raises the counter by one.
+    sqlOnStore("INSERT INTO FindIndex VALUES (2, " + std::to_string(changeCounter() + 1) + ", x'0102')");
     snapshot = Snapshot::openCurrent(nullptr);
     QVERIFY(snapshot);
-    const std::optional<StoredIndex> stored = snapshot->storedIndex(1, "source");
+    const std::optional<StoredIndex> stored = snapshot->storedIndex(2);
     QVERIFY(stored);
     QCOMPARE(stored->data, std::string("\x01\x02"));
-    QVERIFY(!snapshot->storedIndex(2, "source"));
+    QVERIFY(!snapshot->storedIndex(3));
+    snapshot.reset();
+    sqlOnStore("UPDATE Files SET NAME = NAME");
+    snapshot = Snapshot::openCurrent(nullptr);
+    QVERIFY(snapshot);
+    QVERIFY(!snapshot->storedIndex(2));
     QVERIFY(test::everyTableOpens());
 }
 

@@ -331,35 +331,54 @@ int verify(sqlite::Database &db, const TableDef &table, const std::string &name,
     return soundness.verify(db, name);
 }
 
+std::optional<std::int64_t> changeCounter(sqlite::Database &db)
+{
+    unsigned char header[100];
+    std::int64_t size = 0;
+    if (!db.readFileHeader(reinterpret_cast<char *>(header), sizeof header, size) || size < 100)
+        return std::nullopt;
+    if (header[18] != 1 || header[19] != 1)  // 2: write-ahead logging
+        return std::nullopt;
+    return std::int64_t{header[24]} << 24 | std::int64_t{header[25]} << 16 | std::int64_t{header[26]} << 8
+           | std::int64_t{header[27]};
+}
+
+std::int64_t nextChangeCounter(std::int64_t counter) { return (counter + 1) & 0xFFFFFFFF; }
+
 int replaceStoredIndex(sqlite::Database &db, const StoredIndex &index, const std::string &name)
 {
     const std::string table = quoted(tables::kFindIndex);
     if (!db.exec("DROP TABLE IF EXISTS " + table + ";\nCREATE TABLE " + table
-                 + " (format INTEGER NOT NULL, source TEXT NOT NULL, data BLOB NOT NULL);"))
+                 + " (format INTEGER NOT NULL, stamp INTEGER NOT NULL, data BLOB NOT NULL);"))
         return failWith(db.status(), name);
     Statement insert;
-    if (!insert.prepare(db, "INSERT INTO " + table + " (format, source, data) VALUES (?, ?, ?)"))
+    if (!insert.prepare(db, "INSERT INTO " + table + " (format, stamp, data) VALUES (?, ?, ?)"))
         return failWith(insert.status(), name);
-    if (!insert.bind(1, index.format) || !insert.bind(2, std::string_view(index.source))
-        || !insert.bindBlob(3, index.data) || insert.step() != Step::Done)
+    if (!insert.bind(1, index.format) || !insert.bind(2, index.stamp) || !insert.bindBlob(3, index.data)
+        || insert.step() != Step::Done)
         return failWith(insert.status(), name);
     return ErrorCode::NoError;
 }
 
-std::optional<StoredIndex> storedIndex(sqlite::Database &db, std::int64_t format, std::string_view source)
+void forgetStoredIndex(sqlite::Database &db) { (void)db.exec("DELETE FROM " + quoted(tables::kFindIndex)); }
+
+std::optional<StoredIndex> storedIndex(sqlite::Database &db, std::int64_t format)
 {
     // A store written before the index existed has no such table, one of another version other
     // columns: either way there is no stored index to use.
     Statement stored;
-    if (!stored.prepare(db, "SELECT data FROM " + quoted(tables::kFindIndex)
-                                + " WHERE format = ? AND source = ? LIMIT 1"))
+    if (!stored.prepare(db,
+                        "SELECT stamp, data FROM " + quoted(tables::kFindIndex) + " WHERE format = ? LIMIT 1"))
         return std::nullopt;
     StatementScope scope(stored);
     stored.bind(1, format);
-    stored.bind(2, source);
     if (stored.step() != Step::Row)
         return std::nullopt;
-    return StoredIndex{format, std::string(source), std::string(stored.columnBlob(0))};
+    // Read after the row, under the lock that reading it took.
+    const std::int64_t stamp = stored.columnInt(0);
+    if (changeCounter(db) != stamp)
+        return std::nullopt;
+    return StoredIndex{format, stamp, std::string(stored.columnBlob(1))};
 }
 
 }  // namespace schemix::store::schema

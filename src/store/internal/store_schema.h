@@ -57,12 +57,32 @@ private:
 // when it is missing, 47 for other columns, 46 for a missing or different index or a damaged file.
 int verify(sqlite::Database &db, const TableDef &table, const std::string &name, FileSoundness &soundness);
 
+// What dates Find's stored index: the file change counter of the store file's header (bytes 24
+// to 27), which SQLite raises in every transaction that changes the file, whatever program
+// writes it; a program in write-ahead-log mode raises it when it switches to that mode. The
+// import writes the value its own commit will give the counter beside the index; while the
+// header still says that value, no program has changed the file since, so the index is the
+// records'. A count of rows, a greatest rowid or a sum over some columns cannot tell an edit
+// that keeps them; triggers fire only for writers that keep them and do not turn them off;
+// PRAGMA data_version is one connection's own. The counter costs one read of the header.
+// nullopt when the header cannot be read or says write-ahead logging (the counter then stays
+// as it is while the log changes the file). To be called inside a transaction: the lock it
+// holds keeps the header and the records one state.
+std::optional<std::int64_t> changeCounter(sqlite::Database &db);
+// The value the commit of the write transaction now running will give that counter: one more
+// than it holds before the transaction's first write, as long as this connection has not
+// committed a change since it took its lock (in exclusive locking mode SQLite raises the
+// counter once a lock, not once a commit; StoreTransaction checks after its commit).
+std::int64_t nextChangeCounter(std::int64_t counter);
+
 // Replaces the table FindIndex (table_def.h) by one holding `index` alone, inside the running
 // transaction: made afresh, so that a table of another version of the program, whatever its
 // columns, never stands in the way of an import.
 int replaceStoredIndex(sqlite::Database &db, const StoredIndex &index, const std::string &name);
-// The row of FindIndex with that format and source; nullopt when there is none, no such table,
-// or it cannot be read.
-std::optional<StoredIndex> storedIndex(sqlite::Database &db, std::int64_t format, std::string_view source);
+// Empties FindIndex in a transaction of its own: an index whose stamp turned out wrong.
+void forgetStoredIndex(sqlite::Database &db);
+// The row of FindIndex with that format whose stamp is the file's change counter now; nullopt
+// when there is none, no such table, it cannot be read, or the store changed since it was written.
+std::optional<StoredIndex> storedIndex(sqlite::Database &db, std::int64_t format);
 
 }  // namespace schemix::store::schema
