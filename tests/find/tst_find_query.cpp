@@ -319,14 +319,17 @@ void tst_FindQuery::storedIndexIsTheBuiltOne()
     const std::optional<FindIndex> built = FindIndex::build(*m_snapshot, nullptr);
     QVERIFY(built);
     QVERIFY(!built->wasStored());
-    for (const char *query : {"c", "number cust", "cus:num", "city", "orders", "@d6", "x", "é"}) {
+    const auto full = [](const FindResult &r) {
+        return describe(r) + u' ' + QString::fromStdString(r.file + ' ' + r.text) + u' '
+               + QString::number(r.matchStart) + u' ' + QString::number(r.matchLength) + u' '
+               + QString::number(r.component);
+    };
+    for (const char *query : {"c", "number cust", "cus:num", "city", "orders", "@d6", "x", "é", "keycomp"}) {
         QStringList fromStored, fromBuilt;
         for (const FindResult &r : runQuery(*m_index, {query, 500}))
-            fromStored << describe(r) + u' ' + QString::fromStdString(r.text) + u' '
-                              + QString::number(r.matchStart);
+            fromStored << full(r);
         for (const FindResult &r : runQuery(*built, {query, 500}))
-            fromBuilt << describe(r) + u' ' + QString::fromStdString(r.text) + u' '
-                             + QString::number(r.matchStart);
+            fromBuilt << full(r);
         QCOMPARE(fromStored, fromBuilt);
     }
 }
