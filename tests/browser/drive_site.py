@@ -76,7 +76,7 @@ class Browser:
         self._buffer = b""
         self._next_id = 0
         self.session = None
-        self.page_errors = []  # what the pages' scripts threw, for the failure message
+        self.page_errors = []  # what the pages' scripts threw or failed to load, for a failure
 
     def close(self):
         try:
@@ -119,7 +119,11 @@ class Browser:
                 return message.get("result", {})
             if message.get("method") == "Runtime.exceptionThrown":
                 details = message["params"]["exceptionDetails"]
-                self.page_errors.append(describe_exception(details))
+                self.page_errors.append(f"a script threw {describe_exception(details)}")
+            elif message.get("method") == "Log.entryAdded":  # a page or script that failed to load
+                entry = message["params"]["entry"]
+                if entry.get("level") == "error":
+                    self.page_errors.append(f"{entry.get('text')} {entry.get('url', '')}".strip())
 
     def _read(self, deadline, waiting_for):
         while b"\0" not in self._buffer:
@@ -139,6 +143,7 @@ class Browser:
         self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True},
                                  session=False)["sessionId"]
         self.call("Runtime.enable")
+        self.call("Log.enable")
         self.call("Emulation.setDeviceMetricsOverride",
                   {"width": 1100, "height": 760, "deviceScaleFactor": 1, "mobile": False})
 
@@ -363,7 +368,7 @@ def main():
         except Failure as failure:
             print(f"drive_site: FAILED: {failure}", file=sys.stderr)
             for error in browser.page_errors if browser else []:
-                print(f"drive_site: a script of the page threw: {error}", file=sys.stderr)
+                print(f"drive_site: the page said: {error}", file=sys.stderr)
             return 1
         except (NoBrowser, Timeout) as problem:
             print(f"drive_site: FAILED: {problem}", file=sys.stderr)
