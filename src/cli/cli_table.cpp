@@ -221,7 +221,9 @@ std::vector<CommandSpec> buildTable()
          .run = runDoc,
          .haltStatus = ExitStatus::Halted,
          .help = "writes documentation pages of the store in DIR into OUTDIR: index.html\n"
-                 "(or index.md) and one page per file, with relations diagrams.\n"},
+                 "(or index.md), lint.html and one page per file, with relations diagrams;\n"
+                 "HTML adds a search box. OUTDIR is written afresh; a folder that holds\n"
+                 "files schemix-cli did not write is refused and left as it is.\n"},
         {.word = "diagram",
          .command = Command::Diagram,
          .options = {{.name = "--format",

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -158,6 +159,25 @@ void tst_ShareCommands::docWritesItsPages()
         QVERIFY2(fs::is_regular_file(scratch.file("out/pages") / name), name);
     QVERIFY(schemix::test::readFile(scratch.file("out/pages/index.md")).find("[Orders](Orders.md)")
             != std::string::npos);
+
+    // Written again as HTML: the Markdown pages of the last run go, and the site stands alone.
+    const ProgramRun html = runCli(words("doc --format html --out out/pages"), scratch.path());
+    QVERIFY2(html.exitCode == 0, html.err.constData());
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(scratch.file("out/pages")))
+        names.insert(entry.path().filename().string());
+    QCOMPARE(names,
+             (std::set<std::string>{"Customer.html", "Orders.html", "index.html", "lint.html",
+                                    "schemix-manifest.txt", "search-index.js", "search.js", "tables.js"}));
+
+    // A file of someone else's in the folder: refused, and nothing in it changed.
+    scratch.write("out/pages/notes.txt", "mine");
+    const std::string index = schemix::test::readFile(scratch.file("out/pages/index.html"));
+    const ProgramRun refused = runCli(words("doc --format markdown --out out/pages"), scratch.path());
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains("holds files Schemix did not write (notes.txt)"), refused.err.constData());
+    QCOMPARE(schemix::test::readFile(scratch.file("out/pages/index.html")), index);
+    QVERIFY(fs::exists(scratch.file("out/pages/notes.txt")) && !fs::exists(scratch.file("out/pages/index.md")));
 }
 
 void tst_ShareCommands::diffExitStatus_data()
