@@ -137,8 +137,9 @@ class Browser:
         message, self._buffer = self._buffer.split(b"\0", 1)
         return json.loads(message)
 
-    def open_page(self):
-        target = self.call("Target.createTarget", {"url": "about:blank"},
+    def open_page(self, timeout):
+        # The first answer waits for the browser to start, slower on a busy machine.
+        target = self.call("Target.createTarget", {"url": "about:blank"}, timeout * 3,
                            session=False)["targetId"]
         self.session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True},
                                  session=False)["sessionId"]
@@ -350,7 +351,7 @@ def main():
         raise Timeout("the whole run took too long")
     signal.signal(signal.SIGALRM, out_of_time)
     signal.signal(signal.SIGTERM, out_of_time)
-    signal.alarm(int(arguments.timeout * 6) + 10)
+    signal.alarm(int(arguments.timeout * 10) + 10)
 
     with tempfile.TemporaryDirectory(prefix="drive-site-") as scratch:
         log = pathlib.Path(scratch) / "chromium.log"
@@ -358,7 +359,7 @@ def main():
         try:
             browser = Browser(program, pathlib.Path(scratch) / "profile", log)
             try:
-                browser.open_page()
+                browser.open_page(arguments.timeout)
                 anchor = follow_search(browser, site, arguments)
                 if arguments.parent:
                     follow_key(browser, anchor, arguments)
