@@ -259,6 +259,7 @@ void tst_DocWriter::escapesMarkup()
     file.label = "Odd|File";
     file.prefix = "O*";
     file.fields.push_back({1, "Tick`s", "STRING(<5>)", "@s5", "a|b *c* `d` <e> & _f_ [g](h) \\", "#help"});
+    file.fields.push_back({2, "Q\"u\\o<t\xc3\xa9>", "LONG", "", "", ""});
     dictionary.files.push_back(file);
     dictionary.resolveNames();
 
@@ -277,6 +278,15 @@ void tst_DocWriter::escapesMarkup()
     const std::string &htmlPage = html->at("Odd_File.html");
     QVERIFY(htmlPage.find("<td>a|b *c* `d` &lt;e&gt; &amp; _f_ [g](h) \\</td>") != std::string::npos);
     QVERIFY(htmlPage.find("<code>STRING(&lt;5&gt;)</code>") != std::string::npos);
+    // The search index holds the names as JavaScript strings, each linking to its row's anchor
+    // (punctuation dropped, letters beyond ASCII kept).
+    const std::string &index = html->at("search-index.js");
+    QVERIFY2(index.find(
+                 "[\"field\",\"O*:Q\\\"u\\\\o\\u003ct\xc3\xa9>\",\"Odd_File.html#field-oquot\xc3\xa9\",\"Odd|File\"]")
+                 != std::string::npos,
+             index.c_str());
+    QVERIFY(htmlPage.find("<tr id=\"field-oquot\xc3\xa9\"><td>O*:Q&quot;u\\o&lt;t\xc3\xa9&gt;</td>")
+            != std::string::npos);
     QString why;
     QVERIFY2(parsesAsXml(htmlPage, why), qPrintable(why));
 }
