@@ -14,4 +14,13 @@ namespace schemix::find {
 // fault) when there is no store or a table fails its checks.
 std::optional<FindIndex> loadStoreIndex(std::string *problem);
 
+// The same on a read-only connection of its own to the store file at `storePath` (absolute),
+// touching nothing the program's tables share: for a worker thread.
+struct LoadedIndex {
+    std::optional<FindIndex> index;
+    std::string problem;        // when there is no index
+    bool noDictionary = false;  // no store there, or one that holds no table yet
+};
+LoadedIndex loadIndexOnWorker(const std::string &storePath);
+
 }  // namespace schemix::find

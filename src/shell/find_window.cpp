@@ -23,6 +23,9 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <QThreadPool>
+
+#include <mutex>
 #include <system_error>
 
 namespace schemix::shell {
@@ -76,11 +79,38 @@ public:
     }
 };
 
+std::mutex hookMutex;
+std::function<void()> beforeIndexLoad;
+
+// One worker reads the indexes, one after the other: the loads of one window replace each other.
+QThreadPool &findWorker()
+{
+    static QThreadPool pool;
+    static const bool single = [] {
+        pool.setMaxThreadCount(1);
+        return true;
+    }();
+    (void)single;
+    return pool;
+}
+
 }  // namespace
 
-FindWindow::FindWindow(const window::ProcedureContext &context, QWidget *parent)
-    : ProcedureWindow(280, 160, parent), m_context(context)
+void setBeforeIndexLoadForTesting(std::function<void()> hook)
 {
+    std::lock_guard lock(hookMutex);
+    beforeIndexLoad = std::move(hook);
+}
+
+struct FindWindow::Mailbox {
+    std::mutex mutex;
+    FindWindow *window = nullptr;  // nullptr once the window is gone: the index is dropped
+};
+
+FindWindow::FindWindow(const window::ProcedureContext &context, QWidget *parent)
+    : ProcedureWindow(280, 160, parent), m_context(context), m_mailbox(std::make_shared<Mailbox>())
+{
+    m_mailbox->window = this;
     setObjectName(QStringLiteral("FINDWINDOW$WINDOW"));
     m_limit = kShownResults;
     m_watch = std::make_unique<store::GenerationWatch>(
@@ -139,7 +169,11 @@ FindWindow::FindWindow(const window::ProcedureContext &context, QWidget *parent)
     connect(m_list, &QTreeView::activated, this, &FindWindow::openCurrent);
 }
 
-FindWindow::~FindWindow() = default;
+FindWindow::~FindWindow()
+{
+    std::lock_guard lock(m_mailbox->mutex);
+    m_mailbox->window = nullptr;
+}
 
 // One Find window is enough: Ctrl+F again brings it forward with its query selected.
 void FINDWINDOW(const window::ProcedureContext &context)
@@ -178,15 +212,47 @@ void FindWindow::loadIndex()
             m_status->setText(tr("An import is running: try again when it has finished."));
         return;
     }
-    std::string problem;
     m_loadedStamp = store::storeFileStamp();
-    m_index = find::loadStoreIndex(&problem);
+    const std::uint64_t serial = ++m_lastLoad;
+    if (m_pendingLoads++ == 0)
+        setCursor(Qt::BusyCursor);
+    findWorker().start([mailbox = m_mailbox, path = store::currentStorePath(), serial] {
+        {
+            std::function<void()> hook;
+            {
+                std::lock_guard lock(hookMutex);
+                hook = beforeIndexLoad;
+            }
+            if (hook)
+                hook();
+        }
+        auto loaded = std::make_shared<find::LoadedIndex>(find::loadIndexOnWorker(path));
+        std::lock_guard lock(mailbox->mutex);
+        FindWindow *window = mailbox->window;
+        if (!window)
+            return;
+        // Posted to the window's thread; a window destroyed before it runs drops it unseen.
+        QMetaObject::invokeMethod(
+            window,
+            [window, loaded, serial] {
+                if (--window->m_pendingLoads == 0)
+                    window->unsetCursor();
+                if (serial == window->m_lastLoad)
+                    window->indexLoaded(std::move(*loaded));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FindWindow::indexLoaded(find::LoadedIndex loaded)
+{
+    m_index = std::move(loaded.index);
     // A store that holds no table yet (none, or one no import has written to) has nothing to
     // find in: it says so in words, as the diagram does, not with the store's error.
-    if (!m_index && store::lastError().code == store::ErrorCode::NotFound)
+    if (!m_index && loaded.noDictionary)
         m_status->setText(tr("No dictionary has been imported in this directory."));
     else
-        m_status->setText(m_index ? QString() : fromUtf8(problem));
+        m_status->setText(m_index ? QString() : fromUtf8(loaded.problem));
     search();
 }
 

@@ -4,15 +4,19 @@
 // first 200, "Show more" shows 200 more at a time. Enter in the search field or on a result, or a
 // double-click, opens the browse that shows that record (openFoundRecord()). The window reads the
 // index when it opens and again each time it is activated, since an import may have run in
-// between; it never writes the store.
+// between, on a worker thread with the busy cursor meanwhile; it never writes the store.
 #pragma once
 
 #include "store/store_generation.h"
 
 #include "find/find_index.h"
 #include "find/find_query.h"
+#include "find/find_store.h"
 #include "window/procedure_window.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,7 +41,8 @@ public:
     QLabel *statusLine() const { return m_status; }
     QPushButton *showMoreButton() const { return m_more; }
     const std::vector<find::FindResult> &results() const;
-    bool hasIndex() const { return m_index.has_value(); }  // loaded when the window opened
+    bool hasIndex() const { return m_index.has_value(); }  // loaded since the window opened
+    bool isLoadingIndex() const { return m_pendingLoads > 0; }
     // The result of the highlighted row; the first result when no result row is highlighted.
     const find::FindResult *currentResult() const;
 
@@ -47,7 +52,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Reads the index on the Find worker (a connection of its own, off the GUI thread); the
+    // window keeps serving, with the index it had, until the new one arrives.
     void loadIndex();
+    void indexLoaded(find::LoadedIndex loaded);
     // The store file of the current directory as it is now: where it is, its size and time.
     // The index is read again on activation only when this has changed (an import committed,
     // or the directory changed), so that coming back keeps the results where they were.
@@ -57,6 +65,10 @@ private:
 
     window::ProcedureContext m_context;
     std::optional<find::FindIndex> m_index;
+    struct Mailbox;  // how the worker hands an index back while the window lives
+    std::shared_ptr<Mailbox> m_mailbox;
+    std::uint64_t m_lastLoad = 0;  // the serial of the latest load asked for: older ones are dropped
+    int m_pendingLoads = 0;
     std::string m_loadedStamp;
     // Tells of an import's end on the store the results come from: they are found again then.
     std::unique_ptr<store::GenerationWatch> m_watch;
@@ -73,6 +85,9 @@ private:
 // buffers before the browse's first display, which locates each list on its buffer. A file:
 // Files; a field: Files and Fields; a key: Files and Keys; a relation: Relationships.
 void openFoundRecord(const find::FindResult &found, const window::ProcedureContext &context);
+
+// Called on the Find worker just before each index is read; tests hold the worker with it.
+void setBeforeIndexLoadForTesting(std::function<void()> hook);
 
 // The procedure: opens the Find window, or brings the one already open forward.
 void FINDWINDOW(const window::ProcedureContext &context);

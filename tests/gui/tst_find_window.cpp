@@ -1,6 +1,7 @@
 // Finding as a user meets it: Ctrl+F in the frame, a few letters typed, Enter, and the browse
 // that shows the record opens with its lists on that record, past the first page too; letters
-// typed in a list locate in it; Ctrl+C copies a list's highlighted row.
+// typed in a list locate in it; Ctrl+C copies a list's highlighted row; the index is read off the
+// GUI thread.
 #include "browse_fixture.h"
 #include "shell/find_results_model.h"
 
@@ -10,7 +11,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTreeView>
 
 using namespace schemix;
@@ -56,6 +59,7 @@ private slots:
     void enterOpensTheRecord_data();
     void enterOpensTheRecord();
     void resultsFollowTheTyping();
+    void readsTheIndexOffTheGuiThread();
     void showMoreShowsTheNextResults();
     void typingLocatesInLongLists();
     void copyPutsTheRowOnTheClipboard();
@@ -316,6 +320,70 @@ void tst_FindWindow::storeNeverImportedIntoSaysSo()
                      QStringLiteral("No dictionary has been imported in this directory."));
         closeDocuments();
     }
+}
+
+// While the index is read (held here on the worker), the window shows the busy cursor, repaints,
+// takes typing and closes; a window opened after gets its own index.
+void tst_FindWindow::readsTheIndexOffTheGuiThread()
+{
+    closeDocuments();
+    QSemaphore entered;
+    QSemaphore released;
+    shell::setBeforeIndexLoadForTesting([&] {
+        entered.release();
+        released.acquire();
+    });
+    struct Unblock {
+        QSemaphore &released;
+        ~Unblock()
+        {
+            shell::setBeforeIndexLoadForTesting({});
+            released.release(1000);  // whatever happens in the test, the worker goes on
+        }
+    } unblock{released};
+
+    m_harness->frame->findChild<QAction *>(QStringLiteral("actionFind"))->trigger();
+    QTRY_VERIFY(!m_harness->frame->documents()->subWindowList().isEmpty());
+    QPointer<shell::FindWindow> find = qobject_cast<shell::FindWindow *>(
+        m_harness->frame->documents()->subWindowList().last()->widget());
+    QVERIFY(find);
+    QTRY_VERIFY(find->isLoadingIndex());    // asked for once the window is shown
+    QVERIFY(entered.tryAcquire(1, 10000));  // the read has begun and is held
+    QVERIFY(!find->hasIndex());
+    QCOMPARE(find->cursor().shape(), Qt::BusyCursor);
+
+    class PaintCounter : public QObject {
+    public:
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    find->installEventFilter(&counter);
+    find->update();
+    QTRY_VERIFY(counter.paints > 0);
+    find->removeEventFilter(&counter);
+    QTest::keyClicks(find->queryField(), u"gam"_qs);
+    QCOMPARE(find->queryField()->text(), u"gam"_qs);
+    QVERIFY(find->results().empty());
+
+    find->parentWidget()->close();
+    QTRY_VERIFY(find.isNull());
+    QVERIFY(m_harness->frame->documents()->subWindowList().isEmpty());
+
+    shell::setBeforeIndexLoadForTesting({});
+    released.release();
+    find = openFind();
+    QVERIFY(find);
+    QVERIFY(!find->isLoadingIndex());
+    QCOMPARE(find->cursor().shape(), Qt::ArrowCursor);
+    QTest::keyClicks(find->queryField(), u"gamma"_qs);
+    QVERIFY(!find->results().empty());
+    QCOMPARE(find->results().front().label, std::string("Gamma"));
+    closeDocuments();
 }
 
 QTEST_MAIN(tst_FindWindow)
