@@ -1,8 +1,12 @@
 #include "platform/qt/open_file_dialog.h"
 
+#include "platform/qt/frame_wait.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStringList>
 
 namespace schemix::runtime {
@@ -11,11 +15,36 @@ namespace {
 
 class QtFileDialogs : public FileDialogs {
 public:
+    // The dialog holds only its caller: it is not modal, so that the browses open in the frame
+    // go on answering, and its caller waits for it as the frame waits for a directly called
+    // window, disabled meanwhile so that it takes no second choice and cannot close under it.
+    // The dialog belongs to the caller's top-level window, which may go while it is up.
     std::optional<QString> openFile(QWidget *parent, const QString &title, const QString &qtFilter,
                                     const QString &proposed) override
     {
-        const QString chosen = QFileDialog::getOpenFileName(parent, title, proposed, qtFilter);
-        if (chosen.isEmpty())
+        QWidget *top = parent ? parent->window() : nullptr;
+        QPointer<QFileDialog> dialog = new QFileDialog(top, title, proposed, qtFilter);
+        dialog->setObjectName(QStringLiteral("openFileDialog"));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        // The file the dialog was accepted with, as it tells it when it closes. A name put in its
+        // name field while a row of its list was still selected comes after that row: the name
+        // is what the field shows, and so the choice.
+        QString chosen;
+        QObject::connect(dialog, &QFileDialog::filesSelected, dialog,
+                         [&chosen](const QStringList &files) { chosen = files.value(files.size() - 1); });
+        const QPointer<QWidget> caller = parent != top && parent && parent->isEnabled() ? parent : nullptr;
+        if (caller)
+            caller->setEnabled(false);
+        // It takes the focus as a modal dialog would: what is typed goes to its name field.
+        dialog->setWindowModality(Qt::NonModal);
+        dialog->show();
+        dialog->activateWindow();
+        const int result = waitForDialog(*dialog);
+        if (caller)
+            caller->setEnabled(true);
+        delete dialog;  // unless it went with its window meanwhile
+        if (result != QDialog::Accepted || chosen.isEmpty())
             return std::nullopt;
         return chosen;
     }

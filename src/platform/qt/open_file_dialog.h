@@ -1,7 +1,8 @@
 // The runtime's open-file dialog: a title, a filter in the runtime's form ("TXD Files|*.TXD":
 // descriptions and patterns separated by vertical bars) and a proposed name. Choosing a file
 // makes its directory the current working directory, where the store is then looked for. The
-// dialog itself sits behind a seam so that tests script the choice.
+// dialog is not modal: it holds its caller only, and the other windows go on meanwhile. It sits
+// behind a seam so that tests script the choice.
 #pragma once
 
 #include <QString>
