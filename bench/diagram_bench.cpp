@@ -61,8 +61,9 @@ int main(int argc, char **argv)
     model::RelationGraph graph;
     const double selectMs = bestMilliseconds(kRuns, [&] { graph = relations.neighbourhood(*centre, depth); });
     bool laidOut = true;
-    const double layoutMs = bestMilliseconds(kRuns,
-                                             [&] { laidOut = writers::layOut(graph, &problem).has_value(); });
+    const double layoutMs = bestMilliseconds(kRuns, [&] {
+        laidOut = writers::layOut(graph, writers::FieldChoice::All, &problem).has_value();
+    });
     if (!laidOut) {
         std::fprintf(stderr, "schemix-diagram-bench: %s\n", problem.c_str());
         return 1;

@@ -6,6 +6,7 @@
 #include "import/layout.h"
 #include "store/dict_tables.h"
 #include "writers/ddl_writer.h"
+#include "writers/diagram_writer.h"
 #include "writers/dictionary_diff.h"
 #include "writers/doc_writer.h"
 #include "writers/lint_writer.h"
@@ -38,9 +39,10 @@ struct Arguments {
     writers::DocFormat docFormat = writers::DocFormat::Html;  // --format, required
     std::string outDirectory;                                 // --out, required
     // diagram
-    DiagramFormat diagramFormat = DiagramFormat::Svg;  // --format, required
-    std::string fileLabel;                             // --file; empty: every file
-    int depth = 1;                                     // --depth, with --file only
+    DiagramFormat diagramFormat = DiagramFormat::Svg;         // --format, required
+    std::string fileLabel;                                    // --file; empty: every file
+    int depth = 1;                                            // --depth, with --file only
+    writers::FieldChoice fields = writers::FieldChoice::All;  // --fields
     // diff
     std::string oldTxd;
     std::string newTxd;

@@ -292,12 +292,14 @@ int runDiagram(const Arguments &arguments)
         }
         graph = relations.neighbourhood(*file, arguments.depth);
     }
+    writers::DiagramOptions options;
+    options.fields = arguments.fields;
     switch (arguments.diagramFormat) {
-    case DiagramFormat::Dot: writers::writeDot(std::cout, graph); break;
-    case DiagramFormat::Mermaid: writers::writeMermaid(std::cout, graph); break;
+    case DiagramFormat::Dot: writers::writeDot(std::cout, graph, options); break;
+    case DiagramFormat::Mermaid: writers::writeMermaid(std::cout, graph, options); break;
     case DiagramFormat::Svg: {
         std::string problem;
-        const auto svg = writers::diagramSvg(graph, {}, &problem);
+        const auto svg = writers::diagramSvg(graph, options, &problem);
         if (!svg) {
             reportProblem(problem);
             return ExitStatus::Failure;

@@ -257,13 +257,27 @@ std::vector<CommandSpec> buildTable()
                               arguments.depth = static_cast<int>(depth);
                               return std::string();
                           }},
+                     {.name = "--fields",
+                      .help = "the fields each file's box lists: those of its keys, or all of them, "
+                              "at most 12 rows (default: all)",
+                      .values = {{"keys", int(writers::FieldChoice::Keys)},
+                                 {"all", int(writers::FieldChoice::All)}},
+                      .noun = "field choice",
+                      .store =
+                          [](Arguments &arguments, std::string_view, int value) {
+                              arguments.fields = static_cast<writers::FieldChoice>(value);
+                              return std::string();
+                          }},
                      directoryOption()},
          .finish = finishDiagram,
          .run = runDiagram,
          .haltStatus = ExitStatus::Halted,
-         .help = "writes the relations diagram of the store in DIR to standard output: of\n"
-                 "every file, or of the file LABEL and the files within N relations of it\n"
-                 "(--depth, default 1).\n"
+         .help = "writes the entity-relationship diagram of the store in DIR to standard\n"
+                 "output: of every file, or of the file LABEL and the files within N relations\n"
+                 "of it (--depth, default 1). Each file lists its fields with their types, PK\n"
+                 "marking the primary key's and FK the foreign keys'; each relation has\n"
+                 "crow's-foot ends, one at the parent and zero or many at the child. Files\n"
+                 "without relations to each other are laid out apart.\n"
                  "ddl, doc and diagram open the store read-only; it is never created or changed.\n"},
         // diff reads its two files into a store of its own and never opens a directory's store
         {.word = "diff",

@@ -56,7 +56,7 @@ Drawing draw(const DiagramRequest &request)
         if (hook)
             hook();
     }
-    drawing.layout = writers::layOut(drawing.graph, &drawing.problem);
+    drawing.layout = writers::layOut(drawing.graph, writers::FieldChoice::All, &drawing.problem);
     return drawing;
 }
 

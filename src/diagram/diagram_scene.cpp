@@ -9,14 +9,16 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <cmath>
+#include <algorithm>
 
 namespace schemix::diagram {
 
 namespace {
 
-constexpr double kLineHeight = 12;  // points, as in the SVG
-constexpr int kNodeKey = 0;         // QGraphicsItem::data() key of a box's node index
+constexpr double kLineHeight = 12;   // points, as in the SVG
+constexpr double kTextIndent = 10;   // from the box's sides to its rows
+constexpr double kMarksColumn = 30;  // the PK and FK marks before the field's name
+constexpr int kNodeKey = 0;          // QGraphicsItem::data() key of a box's node index
 
 QFont diagramFont(double pointSize, bool bold = false)
 {
@@ -44,7 +46,7 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
     {
-        const double lines = static_cast<double>(1 + m_box.lines.size());
+        const double lines = static_cast<double>(1 + m_box.rows.size());
         const double textTop = m_rect.top() + (m_rect.height() - lines * kLineHeight) / 2;
         QPen frame(m_missing ? QColor(0x88, 0x88, 0x88) : QColor(0x33, 0x33, 0x33), m_centre ? 2 : 1);
         if (m_missing)
@@ -61,13 +63,47 @@ public:
         painter->setFont(diagramFont(10, !m_missing));
         painter->drawText(QRectF(m_rect.left(), textTop, m_rect.width(), kLineHeight), Qt::AlignCenter,
                           text(m_box.title));
-        painter->setFont(diagramFont(10));
-        for (std::size_t i = 0; i < m_box.lines.size(); ++i) {
-            const QRectF line(m_rect.left() + (m_missing ? 0 : 10),
-                              textTop + kLineHeight * static_cast<double>(i + 1),
-                              m_rect.width() - (m_missing ? 0 : 10), kLineHeight);
-            painter->drawText(line, (m_missing ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter,
-                              text(m_box.lines[i]));
+        const QFont plain = diagramFont(10), marks = diagramFont(7, true);
+        const QFontMetricsF metrics(plain);
+        for (std::size_t i = 0; i < m_box.rows.size(); ++i) {
+            const writers::BoxRow &row = m_box.rows[i];
+            const double top = textTop + kLineHeight * static_cast<double>(i + 1);
+            painter->setFont(plain);
+            if (m_missing) {
+                painter->drawText(QRectF(m_rect.left(), top, m_rect.width(), kLineHeight),
+                                  Qt::AlignHCenter | Qt::AlignVCenter, text(row.name));
+                continue;
+            }
+            const double left = m_rect.left() + kTextIndent, right = m_rect.right() - kTextIndent;
+            const double nameLeft = left + (m_box.marked ? kMarksColumn : 0);
+            if (!row.marks.empty()) {
+                painter->setFont(marks);
+                painter->setPen(QColor(0x8a, 0x5a, 0x00));
+                painter->drawText(QRectF(left, top, kMarksColumn, kLineHeight),
+                                  Qt::AlignLeft | Qt::AlignVCenter, text(row.marks));
+                painter->setFont(plain);
+            }
+            if (row.type.empty() && row.marks.empty()) {  // "and N more"
+                QFont italic = plain;
+                italic.setItalic(true);
+                painter->setFont(italic);
+                painter->setPen(QColor(0x55, 0x55, 0x55));
+                painter->drawText(QRectF(nameLeft, top, right - nameLeft, kLineHeight),
+                                  Qt::AlignLeft | Qt::AlignVCenter, text(row.name));
+                painter->setPen(Qt::black);
+                continue;
+            }
+            // The box is sized by Graphviz's metrics; a wider screen font gives up the name's end.
+            const QString type = text(row.type);
+            const double typeWidth = std::min(metrics.horizontalAdvance(type), (right - nameLeft) / 2);
+            painter->setPen(QColor(0x66, 0x66, 0x66));
+            painter->drawText(QRectF(right - typeWidth, top, typeWidth, kLineHeight),
+                              Qt::AlignRight | Qt::AlignVCenter,
+                              metrics.elidedText(type, Qt::ElideRight, typeWidth));
+            painter->setPen(Qt::black);
+            const double nameWidth = right - typeWidth - metrics.horizontalAdvance(QLatin1Char(' ')) - nameLeft;
+            painter->drawText(QRectF(nameLeft, top, nameWidth, kLineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                              metrics.elidedText(text(row.name), Qt::ElideRight, nameWidth));
         }
     }
 
@@ -78,26 +114,31 @@ private:
     QRectF m_rect;
 };
 
+void addMarks(QGraphicsScene &scene, const writers::EndMarks &marks, const QPen &pen)
+{
+    for (const writers::Segment &segment : marks.segments)
+        scene.addLine(QLineF(segment.from.x, segment.from.y, segment.to.x, segment.to.y), pen);
+    for (const writers::Circle &circle : marks.circles)
+        scene.addEllipse(QRectF(circle.centre.x - circle.radius, circle.centre.y - circle.radius,
+                                2 * circle.radius, 2 * circle.radius),
+                         pen, Qt::white);
+}
+
 void addEdge(QGraphicsScene &scene, const model::GraphEdge &edge, const writers::EdgePlace &place)
 {
     const QColor colour(0x55, 0x55, 0x55);
+    const QPen pen(colour, 1);
     if (!place.curve.empty()) {
         QPainterPath path(QPointF(place.curve[0].x, place.curve[0].y));
         for (std::size_t i = 1; i + 2 < place.curve.size(); i += 3)
             path.cubicTo(QPointF(place.curve[i].x, place.curve[i].y),
                          QPointF(place.curve[i + 1].x, place.curve[i + 1].y),
                          QPointF(place.curve[i + 2].x, place.curve[i + 2].y));
-        scene.addPath(path, QPen(colour, 1));
-        if (place.hasArrow) {
-            const QPointF base(place.curve.back().x, place.curve.back().y);
-            const QPointF tip(place.arrowTip.x, place.arrowTip.y);
-            const QPointF along = tip - base;
-            const double length = std::hypot(along.x(), along.y());
-            if (length > 0) {
-                const QPointF across(-along.y() / length * 3.5, along.x() / length * 3.5);
-                scene.addPolygon(QPolygonF({tip, base + across, base - across}), QPen(colour, 1), colour);
-            }
-        }
+        scene.addPath(path, pen);
+        if (place.hasTail)
+            addMarks(scene, writers::parentEndMarks(place.curve.front(), place.tailTip), pen);
+        if (place.hasArrow)
+            addMarks(scene, writers::childEndMarks(place.curve.back(), place.arrowTip), pen);
     }
     QString label;
     for (const std::string &line : writers::edgeText(*edge.relation))

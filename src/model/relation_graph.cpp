@@ -55,6 +55,9 @@ RelationGraph RelationMap::graphOf(std::vector<GraphNode> nodes, bool centred) c
         graph.edges.push_back(GraphEdge{index.at(nodeKey(relation.parentFile)),
                                         index.at(nodeKey(relation.childFile)), &relation});
     }
+    for (GraphNode &node : nodes)
+        if (node.file)
+            node.foreignKeys = foreignKeyFields(*node.file);
     graph.nodes = std::move(nodes);
     return graph;
 }
@@ -67,7 +70,7 @@ RelationGraph RelationMap::neighbourhood(const File &centre, int depth) const
         if (!seen.emplace(nodeKey(label), nodes.size()).second)
             return;
         const File *file = fileNamed(label);
-        nodes.push_back(GraphNode{file ? file->label : std::string(trimmedLabel(label)), file, distance});
+        nodes.push_back(GraphNode{file ? file->label : std::string(trimmedLabel(label)), file, distance, {}});
     };
     add(centre.label, 0);
     // Breadth first: each ring of one distance is complete before the next is looked at.
@@ -96,7 +99,7 @@ RelationGraph RelationMap::whole() const
         if (!seen.emplace(nodeKey(label), true).second)
             return;
         const File *file = fileNamed(label);
-        nodes.push_back(GraphNode{file ? file->label : std::string(trimmedLabel(label)), file, 0});
+        nodes.push_back(GraphNode{file ? file->label : std::string(trimmedLabel(label)), file, 0, {}});
     };
     for (const File &file : m_dictionary.files)
         add(file.label);
@@ -139,6 +142,32 @@ const File *RelationMap::mostConnected() const
         }
     }
     return best;
+}
+
+std::vector<const Field *> RelationMap::foreignKeyFields(const File &file) const
+{
+    std::vector<bool> isForeign(file.fields.size(), false);
+    if (const Ends *ends = endsOf(file.label))
+        for (const std::size_t r : ends->asChild) {
+            const Relation &relation = m_dictionary.relations[r];
+            const Key *key = file.keyNamed(relation.childKey);
+            if (!key)
+                continue;
+            // The child key's components pair with the parent key's, in order; those after them
+            // only order the children.
+            std::size_t joined = key->components.size();
+            const File *parent = fileNamed(relation.parentFile);
+            if (const Key *parentKey = parent ? parent->keyNamed(relation.parentKey) : nullptr)
+                joined = std::min(joined, parentKey->components.size());
+            for (std::size_t c = 0; c < joined; ++c)
+                if (const Field *field = file.fieldNamed(key->components[c]))
+                    isForeign[static_cast<std::size_t>(field - file.fields.data())] = true;
+        }
+    std::vector<const Field *> fields;
+    for (std::size_t i = 0; i < file.fields.size(); ++i)
+        if (isForeign[i])
+            fields.push_back(&file.fields[i]);
+    return fields;
 }
 
 }  // namespace schemix::model

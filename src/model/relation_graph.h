@@ -1,5 +1,6 @@
 // Which files a relations diagram shows: one file and the files within a few relations of it
-// (parents and children alike), or the whole dictionary; and the relations among them. A file a
+// (parents and children alike), or the whole dictionary; and the relations among them, each file
+// with its foreign-key fields. A file a
 // relation names that the dictionary lacks is still a node, marked as missing, so that no
 // relation goes unseen. Relations with a blank parent or child name join nothing.
 //
@@ -20,6 +21,10 @@ struct GraphNode {
     std::string label;           // the file's label; for a missing file the name the relation gives
     const File *file = nullptr;  // nullptr: a file the relations name that the dictionary lacks
     int distance = 0;            // relations between it and the centre (0 for all of a whole graph)
+    // Its foreign-key fields: the components of the child key of every relation of the
+    // dictionary that has this file as its child, as many as pair with the parent key's
+    // components (all of them when the parent key is not found), each field once, in field order.
+    std::vector<const Field *> foreignKeys;
 };
 
 struct GraphEdge {
@@ -49,6 +54,8 @@ public:
     const File *fileNamed(std::string_view label) const;
     // The file with the most relations (the first of them on a tie); nullptr without files.
     const File *mostConnected() const;
+    // GraphNode::foreignKeys of that file.
+    std::vector<const Field *> foreignKeyFields(const File &file) const;
 
 private:
     struct Ends {

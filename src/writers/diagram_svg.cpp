@@ -12,6 +12,7 @@ constexpr double kFontSize = 10;
 constexpr double kLineHeight = 12;
 constexpr double kEdgeLineHeight = 9.6;
 constexpr double kTextIndent = 10;
+constexpr double kMarksColumn = 30;  // the layout sizes it as "PK FK  " in the box's font
 
 // A coordinate with one decimal, the same whatever the locale.
 std::string number(double value)
@@ -25,21 +26,21 @@ std::string point(Point p) { return number(p.x) + "," + number(p.y); }
 
 void writeText(std::ostream &out, double x, double y, std::string_view text, std::string_view attributes)
 {
-    out << "<text x=\"" << number(x) << "\" y=\"" << number(y) << "\" " << attributes << '>' << xmlText(text)
-        << "</text>";
+    out << "<text x=\"" << number(x) << "\" y=\"" << number(y) << '"' << (attributes.empty() ? "" : " ")
+        << attributes << '>' << xmlText(text) << "</text>";
 }
 
 void writeBox(std::ostream &out, const model::GraphNode &node, const BoxPlace &box, bool centre,
               const DiagramOptions &options)
 {
-    const BoxText text = boxText(node);
+    const BoxText text = boxText(node, options.fields);
     std::string link;
     if (node.file && options.linkOf)
         link = options.linkOf(*node.file);
     out << "<g class=\"node\">";
     if (!link.empty())
         out << "<a href=\"" << xmlText(link) << "\"><title>" << xmlText(node.label) << "</title>";
-    const double lines = static_cast<double>(1 + text.lines.size());
+    const double lines = static_cast<double>(1 + text.rows.size());
     const double textTop = box.y + (box.height - lines * kLineHeight) / 2;
     const std::string frame = "x=\"" + number(box.x) + "\" y=\"" + number(box.y) + "\" width=\""
                               + number(box.width) + "\" height=\"" + number(box.height) + "\"";
@@ -56,13 +57,39 @@ void writeBox(std::ostream &out, const model::GraphNode &node, const BoxPlace &b
     writeText(out, box.x + box.width / 2, textTop + kLineHeight * 0.8, text.title,
               node.file ? "text-anchor=\"middle\" font-weight=\"bold\""
                         : "text-anchor=\"middle\" fill=\"#555555\"");
-    for (std::size_t i = 0; i < text.lines.size(); ++i)
-        writeText(out, node.file ? box.x + kTextIndent : box.x + box.width / 2,
-                  textTop + kLineHeight * (static_cast<double>(i) + 1.8), text.lines[i],
-                  node.file ? "" : "text-anchor=\"middle\" fill=\"#555555\"");
+    for (std::size_t i = 0; i < text.rows.size(); ++i) {
+        const BoxRow &row = text.rows[i];
+        const double baseline = textTop + kLineHeight * (static_cast<double>(i) + 1.8);
+        if (!node.file) {
+            writeText(out, box.x + box.width / 2, baseline, row.name,
+                      "text-anchor=\"middle\" fill=\"#555555\"");
+            continue;
+        }
+        const double nameX = box.x + kTextIndent + (text.marked ? kMarksColumn : 0);
+        if (!row.marks.empty())
+            writeText(out, box.x + kTextIndent, baseline, row.marks,
+                      "font-size=\"7\" font-weight=\"bold\" fill=\"#8a5a00\"");
+        if (row.type.empty() && row.marks.empty()) {  // "and N more"
+            writeText(out, nameX, baseline, row.name, "font-style=\"italic\" fill=\"#555555\"");
+            continue;
+        }
+        writeText(out, nameX, baseline, row.name, "");
+        writeText(out, box.x + box.width - kTextIndent, baseline, row.type,
+                  "text-anchor=\"end\" fill=\"#666666\"");
+    }
     if (!link.empty())
         out << "</a>";
     out << "</g>\n";
+}
+
+void writeMarks(std::ostream &out, const EndMarks &marks)
+{
+    for (const Segment &segment : marks.segments)
+        out << "<line x1=\"" << number(segment.from.x) << "\" y1=\"" << number(segment.from.y) << "\" x2=\""
+            << number(segment.to.x) << "\" y2=\"" << number(segment.to.y) << "\" stroke=\"#555555\"/>";
+    for (const Circle &circle : marks.circles)
+        out << "<circle cx=\"" << number(circle.centre.x) << "\" cy=\"" << number(circle.centre.y)
+            << "\" r=\"" << number(circle.radius) << "\" fill=\"#ffffff\" stroke=\"#555555\"/>";
 }
 
 void writeEdge(std::ostream &out, const model::GraphEdge &edge, const EdgePlace &place)
@@ -74,18 +101,16 @@ void writeEdge(std::ostream &out, const model::GraphEdge &edge, const EdgePlace 
             out << " C" << point(place.curve[i]) << ' ' << point(place.curve[i + 1]) << ' '
                 << point(place.curve[i + 2]);
         out << "\"/>";
-        if (place.hasArrow) {
-            const Point base = place.curve.back();
-            const double dx = place.arrowTip.x - base.x, dy = place.arrowTip.y - base.y;
-            const double length = std::hypot(dx, dy);
-            if (length > 0) {
-                const double px = -dy / length * 3.5, py = dx / length * 3.5;
-                out << "<polygon fill=\"#555555\" stroke=\"#555555\" points=\"" << point(place.arrowTip) << ' '
-                    << point({base.x + px, base.y + py}) << ' ' << point({base.x - px, base.y - py}) << "\"/>";
-            }
-        }
+        if (place.hasTail)
+            writeMarks(out, parentEndMarks(place.curve.front(), place.tailTip));
+        if (place.hasArrow)
+            writeMarks(out, childEndMarks(place.curve.back(), place.arrowTip));
     }
     const std::vector<std::string> lines = edgeText(*edge.relation);
+    // The room the layout keeps for the label, behind it: a label crossing another line stays legible.
+    out << "<rect class=\"label\" x=\"" << number(place.labelCentre.x - place.labelWidth / 2) << "\" y=\""
+        << number(place.labelCentre.y - place.labelHeight / 2) << "\" width=\"" << number(place.labelWidth)
+        << "\" height=\"" << number(place.labelHeight) << "\" fill=\"#ffffff\" fill-opacity=\"0.8\"/>";
     const double top = place.labelCentre.y - static_cast<double>(lines.size()) * kEdgeLineHeight / 2;
     for (std::size_t i = 0; i < lines.size(); ++i)
         writeText(out, place.labelCentre.x, top + kEdgeLineHeight * (static_cast<double>(i) + 0.8), lines[i],
@@ -133,7 +158,7 @@ void writeSvg(std::ostream &out, const model::RelationGraph &graph, const Diagra
 std::optional<std::string> diagramSvg(const model::RelationGraph &graph, const DiagramOptions &options,
                                       std::string *problem)
 {
-    const std::optional<DiagramLayout> layout = layOut(graph, problem);
+    const std::optional<DiagramLayout> layout = layOut(graph, options.fields, problem);
     if (!layout)
         return std::nullopt;
     std::ostringstream out;

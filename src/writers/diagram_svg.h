@@ -1,6 +1,6 @@
 // A laid-out relations diagram drawn as one standalone SVG document: boxes with a coloured title
-// band (the centre of a neighbourhood in its own colour, a missing file dashed), arrows from
-// parent to child with their labels. Every text is written as the dictionary holds it, escaped
+// band over their fields (the centre of a neighbourhood in its own colour, a missing file
+// dashed), lines from parent to child with crow's-foot ends and their labels. Every text is written as the dictionary holds it, escaped
 // for XML; characters XML cannot hold become U+FFFD.
 #pragma once
 

@@ -109,7 +109,8 @@ void tst_ShareCommands::readTheStoreWithoutChangingIt_data()
     QTest::addColumn<QByteArray>("output");  // a text the output holds
     QTest::newRow("ddl") << words("ddl --dialect sqlite") << QByteArray("CREATE TABLE \"Member\" (");
     QTest::newRow("diagram of a neighbourhood")
-        << words("diagram --format mermaid --file member --depth 1") << QByteArray("<b>Loan (LOA)</b>");
+        << words("diagram --format mermaid --file member --depth 1 --fields keys")
+        << QByteArray("n2[\"Loan (LOA)\"] {\n        LONG LoanNo PK\n");
     QTest::newRow("diagram as svg") << words("diagram --format svg") << QByteArray("<svg xmlns=");
     QTest::newRow("doc") << words("doc --format html --out pages") << QByteArray("18 files written to pages");
 }

@@ -24,6 +24,8 @@ private slots:
     void missingFileIsANode();
     void matchesGolden_data();
     void matchesGolden();
+    void boxRows_data();
+    void boxRows();
     void svgIsLaidOut();
     void escapesMarkup();
 
@@ -163,6 +165,88 @@ void tst_DiagramWriter::matchesGolden()
     QVERIFY(test::matchesGolden(out.str(), golden.toStdString()));
 }
 
+namespace {
+
+// Parent (PAR) with its key Id; Child (CHI) whose primary key (ParentId, Id) is the child key of
+// the relation from Parent, of which only ParentId pairs with the parent key (PK FK), and a
+// second relation's child key on Code (FK); Wide (WID) with 20 fields, its primary key on the 18th.
+model::Dictionary markedDictionary()
+{
+    model::Dictionary dictionary;
+    model::File parent;
+    parent.id = 1;
+    parent.label = "Parent";
+    parent.prefix = "PAR";
+    parent.fields = {{1, "PAR:Id", "LONG", "", "", ""}};
+    parent.keys = {{1, "KeyId", "KEY", {"PAR:Id"}, false, true, false, false, true}};
+    model::File child;
+    child.id = 2;
+    child.label = "Child";
+    child.prefix = "CHI";
+    child.fields = {{2, "CHI:Id", "LONG", "", "", ""},
+                    {3, "CHI:Note", "STRING(30)", "", "", ""},
+                    {4, "CHI:ParentId", "LONG", "", "", ""},
+                    {5, "CHI:Code", "STRING(4)", "", "", ""}};
+    child.keys = {{2, "KeyIdParent", "KEY", {"CHI:ParentId", "CHI:Id"}, false, true, false, false, true},
+                  {3, "ByCode", "KEY", {"CHI:Code"}, false, false, false, false, false}};
+    model::File wide;
+    wide.id = 3;
+    wide.label = "Wide";
+    wide.prefix = "WID";
+    for (int i = 1; i <= 20; ++i)
+        wide.fields.push_back({10 + i, "WID:F" + std::to_string(i), "BYTE", "", "", ""});
+    wide.keys = {{4, "KeyF18", "KEY", {"WID:F18"}, false, true, false, false, true}};
+    dictionary.files = {parent, child, wide};
+    dictionary.relations = {{1, "Parent", "Child", "PAR:KeyId", "CHI:KeyIdParent", 'C', 'R'},
+                            {2, "Parent", "Child", "PAR:KeyId", "CHI:ByCode", ' ', ' '}};
+    dictionary.resolveNames();
+    return dictionary;
+}
+
+}  // namespace
+
+void tst_DiagramWriter::boxRows_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("fields");
+    QTest::addColumn<QStringList>("rows");  // "marks|name|type"
+    const int all = int(writers::FieldChoice::All), keys = int(writers::FieldChoice::Keys);
+    QTest::newRow("every field in file order; a primary-key component of a child key is both")
+        << QByteArray("Child") << all
+        << QStringList{u"PK|Id|LONG"_s, u"|Note|STRING(30)"_s, u"PK FK|ParentId|LONG"_s,
+                       u"FK|Code|STRING(4)"_s};
+    QTest::newRow("the key fields: the primary key's first, then the others'")
+        << QByteArray("Child") << keys
+        << QStringList{u"PK FK|ParentId|LONG"_s, u"PK|Id|LONG"_s, u"FK|Code|STRING(4)"_s};
+    QTest::newRow("a field of no relation's child key is no foreign key")
+        << QByteArray("Parent") << all << QStringList{u"PK|Id|LONG"_s};
+    QStringList cut;
+    for (int i = 1; i <= 10; ++i)
+        cut << u"|F%1|BYTE"_s.arg(i);
+    cut << u"PK|F18|BYTE"_s << u"|and 9 more|"_s;
+    QTest::newRow("a long list keeps its key fields and says how many are left out")
+        << QByteArray("Wide") << all << cut;
+}
+
+void tst_DiagramWriter::boxRows()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, fields);
+    QFETCH(QStringList, rows);
+    const model::Dictionary dictionary = markedDictionary();
+    const model::RelationMap map(dictionary);
+    const model::RelationGraph graph = map.whole();
+    const auto node = std::find_if(graph.nodes.begin(), graph.nodes.end(),
+                                   [&](const model::GraphNode &n) { return n.label == file.toStdString(); });
+    QVERIFY(node != graph.nodes.end());
+    const writers::BoxText box = writers::boxText(*node, static_cast<writers::FieldChoice>(fields));
+    QStringList seen;
+    for (const writers::BoxRow &row : box.rows)
+        seen << QString::fromStdString(row.marks + '|' + row.name + '|' + row.type);
+    QCOMPARE(seen, rows);
+    QVERIFY(box.marked);
+}
+
 void tst_DiagramWriter::svgIsLaidOut()
 {
     const model::RelationMap map(*m_sample);
@@ -174,8 +258,7 @@ void tst_DiagramWriter::svgIsLaidOut()
     QVERIFY2(svg, problem.c_str());
     QString texts;
     QCOMPARE(svgNodes(*svg, texts), int(graph.nodes.size()));
-    QVERIFY(texts.contains(u"|Member (MEM)|"));
-    QVERIFY(texts.contains(u"|MemberNo PK|"));
+    QVERIFY(texts.contains(u"|Member (MEM)|PK|MemberNo|LONG|"));
     QVERIFY(svg->find("<a href=\"Member.html\">") != std::string::npos);
 }
 
