@@ -111,13 +111,15 @@ void tst_DiagramGeometry::nothingOverlaps()
     for (std::size_t i = 0; i < shapes.boxes.size(); ++i) {
         for (std::size_t j = i + 1; j < shapes.boxes.size(); ++j)
             QVERIFY2(!overlap(shapes.boxes[i], shapes.boxes[j]),
-                     qPrintable(QStringLiteral("%1 overlaps %2").arg(QString::fromStdString(graph.nodes[i].label),
-                                                                     QString::fromStdString(graph.nodes[j].label))));
+                     qPrintable(QStringLiteral("%1 overlaps %2")
+                                    .arg(QString::fromStdString(graph.nodes[i].label),
+                                         QString::fromStdString(graph.nodes[j].label))));
         for (std::size_t e = 0; e < shapes.labels.size(); ++e)
             QVERIFY2(!overlap(shapes.boxes[i], shapes.labels[e]),
                      qPrintable(QStringLiteral("the label of relation %1 %2 overlaps %3 %4")
                                     .arg(e)
-                                    .arg(describe(shapes.labels[e]), QString::fromStdString(graph.nodes[i].label),
+                                    .arg(describe(shapes.labels[e]),
+                                         QString::fromStdString(graph.nodes[i].label),
                                          describe(shapes.boxes[i]))));
     }
 }
@@ -182,7 +184,9 @@ void tst_DiagramGeometry::relationEndsMeetTheirBoxes()
         QCOMPARE(child.segments.size(), std::size_t(3));
         const writers::BoxPlace &box = layout->boxes[graph.edges[e].child];
         for (const writers::Segment &toe : {child.segments[1], child.segments[2]})
-            QVERIFY(QRectF(box.x, box.y, box.width, box.height).adjusted(-4.6, -4.6, 4.6, 4.6).contains(toe.to.x, toe.to.y));
+            QVERIFY(QRectF(box.x, box.y, box.width, box.height)
+                        .adjusted(-4.6, -4.6, 4.6, 4.6)
+                        .contains(toe.to.x, toe.to.y));
     }
 }
 
