@@ -39,8 +39,9 @@ class DiagramView;
 class DiagramWindow : public window::ProcedureWindow {
     Q_OBJECT
 public:
-    // The whole dictionary can be asked for up to this many files.
-    static constexpr std::size_t kReadableFiles = 40;
+    // The whole dictionary can be asked for up to this many files: below the size at which the
+    // layout takes fewer passes, so that it is laid out in about a second.
+    static constexpr std::size_t kReadableFiles = writers::kLargeGroup;
 
     explicit DiagramWindow(const window::ProcedureContext &context, QWidget *parent = nullptr);
     ~DiagramWindow() override;

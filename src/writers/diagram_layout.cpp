@@ -206,12 +206,11 @@ std::optional<DiagramLayout> layOutGroup(GVC_t *gvc, const model::RelationGraph 
     setDefault(g.get(), AGRAPH, "nodesep", "0.3");
     setDefault(g.get(), AGRAPH, "ranksep", "0.7");
     if (group.nodes.size() > kLargeGroup) {
-        // Fewer network-simplex and crossing-reduction passes: the ranking and ordering of
-        // thousands of files otherwise take most of a minute.
-        setDefault(g.get(), AGRAPH, "nslimit", "2");
-        setDefault(g.get(), AGRAPH, "nslimit1", "2");
+        // Fewer network-simplex and crossing-reduction passes: ranking, ordering and placing
+        // thousands of files otherwise take many seconds (2,000 files: about 5 against 0.7).
+        setDefault(g.get(), AGRAPH, "nslimit", "1");
+        setDefault(g.get(), AGRAPH, "nslimit1", "1");
         setDefault(g.get(), AGRAPH, "mclimit", "0.2");
-        setDefault(g.get(), AGRAPH, "remincross", "false");
     }
     setDefault(g.get(), AGNODE, "shape", "box");
     setDefault(g.get(), AGNODE, "fontname", "Helvetica");

@@ -66,8 +66,8 @@ EndMarks childEndMarks(Point base, Point tip);
 // "Graphviz 2.42.2": the version of the Graphviz library the program runs with.
 std::string graphvizVersion();
 
-// Graphs of more files than this are laid out with fewer passes of Graphviz's ranking and
-// ordering, which then take seconds instead of minutes, at the price of a few more crossings.
+// Groups of more files than this are laid out with fewer passes of Graphviz's ranking, ordering
+// and placing, which then take a second instead of many, at the price of a few more crossings.
 constexpr std::size_t kLargeGroup = 300;
 
 // Lays out each connected group of files on its own and packs the groups side by side, the

@@ -6,6 +6,7 @@
 #include "diagram/diagram_view.h"
 #include "diagram/diagram_window.h"
 
+#include <QCheckBox>
 #include <QGraphicsItem>
 #include <QImage>
 #include <QMenu>
@@ -33,6 +34,7 @@ private slots:
     void opensOnTheFileABrowseHighlighted();
     void repaintsAndClosesWhileLayingOut();
     void keepsTheCentreInView();
+    void drawsTheWholeOfALargeDictionary();
 };
 
 namespace {
@@ -336,6 +338,46 @@ void tst_DiagramWindow::keepsTheCentreInView()
     QVERIFY(scrollAwayFromCentre(*window));
     window->parentWidget()->showMaximized();
     QTRY_VERIFY(centreInView(*window));
+}
+
+// The whole of a 105-file dictionary shaped like a large export: every file a box, none over
+// another, each relation with its crow's-foot ends drawn.
+void tst_DiagramWindow::drawsTheWholeOfALargeDictionary()
+{
+    ScratchDirectory scratch;
+    ScriptedPrompts prompts;
+    QVERIFY(importTxd(scratch,
+                      readFile(std::filesystem::path(SCHEMIX_TEST_DATA) / "writers" / "wide_export.txd")));
+    BrowseHarness harness;
+    harness.frame->findChild<QAction *>(QStringLiteral("actionRelationsDiagram"))->trigger();
+    DiagramWindow *window = nullptr;
+    QTRY_VERIFY(
+        (window = qobject_cast<DiagramWindow *>(harness.frame->documents()->subWindowList().last()->widget())));
+    window->parentWidget()->resize(900, 600);
+    QTRY_COMPARE(window->centre(), QStringLiteral("Client"));
+    auto *whole = window->findChild<QCheckBox *>(QStringLiteral("wholeChoice"));
+    QVERIFY(whole && whole->isEnabled());
+    whole->setChecked(true);
+    QTRY_VERIFY(!window->drawing() && window->graph().nodes.size() == 105);
+    QVERIFY(window->centre().isEmpty());
+
+    std::vector<QRectF> boxes;
+    int lines = 0, circles = 0;
+    for (QGraphicsItem *item : window->view()->scene()->items()) {
+        if (diagram::nodeOfItem(item))
+            boxes.push_back(item->sceneBoundingRect().adjusted(2, 2, -2, -2));  // without the pen's room
+        lines += item->type() == QGraphicsLineItem::Type;
+        circles += item->type() == QGraphicsEllipseItem::Type;
+    }
+    QCOMPARE(boxes.size(), std::size_t(105));
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j)
+            QVERIFY(!boxes[i].intersects(boxes[j]));
+    const int relations = static_cast<int>(window->graph().edges.size());
+    QCOMPARE(lines, 6 * relations);  // both ends' lines, the parent's two bars, the child's two toes
+    QCOMPARE(circles, relations);
+    window->view()->fitAll();
+    saveShot(window->parentWidget(), QStringLiteral("diagram-whole"));
 }
 
 QTEST_MAIN(tst_DiagramWindow)
