@@ -7,6 +7,7 @@
 #include "writers/doc_scripts.h"
 #include "writers/lint_writer.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -548,7 +549,7 @@ private:
                 m_markup.text(ruleInWords(relation.deleteRule))};
     }
 
-    void writeFieldsHtml(std::ostream &out, const model::File &file)
+    void writeFieldsAndKeysHtml(std::ostream &out, const model::File &file)
     {
         std::vector<Row> rows;
         for (const model::Field &field : file.fields)
@@ -572,7 +573,7 @@ private:
 
     // Markdown links only to headings: each key, and each field a key uses, is one below the
     // table of them all, with what uses it.
-    void writeFieldsMarkdown(std::ostream &out, const model::File &file)
+    void writeFieldsAndKeysMarkdown(std::ostream &out, const model::File &file)
     {
         std::vector<Row> rows;
         for (const model::Field &field : file.fields)
@@ -626,9 +627,9 @@ private:
 
         m_markup.heading(out, 2, "Fields");
         if (m_markup.html())
-            writeFieldsHtml(out, file);
+            writeFieldsAndKeysHtml(out, file);
         else
-            writeFieldsMarkdown(out, file);
+            writeFieldsAndKeysMarkdown(out, file);
 
         std::vector<const model::Relation *> relations = m_relations.asChild(file.label);
         for (const model::Relation *relation : m_relations.asParent(file.label))
