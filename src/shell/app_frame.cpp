@@ -143,7 +143,10 @@ void AppFrame::connectStandardActions()
     thenRefresh(m_actions->cut, [this] { editFocusedControl("cut()"); });
     thenRefresh(m_actions->copy, [this] { editFocusedControl("copy()"); });
     thenRefresh(m_actions->paste, [this] { editFocusedControl("paste()"); });
-    thenRefresh(m_actions->tile, [this] { tileDocuments(); });
+    thenRefresh(m_actions->tile, [this] {
+        tileDocuments();
+        reloadTiledDocuments();
+    });
     thenRefresh(m_actions->cascade, [this] { arrangeDocuments(&QMdiArea::cascadeSubWindows); });
     thenRefresh(m_actions->arrangeIcons, [this] { arrangeIcons(); });
 }
@@ -341,6 +344,23 @@ void AppFrame::tileDocuments()
         windows[i]->setGeometry(places[i]);
         m_tiled.emplace_back(windows[i], windows[i]->geometry());
     }
+}
+
+// A browse that is not active reads nothing (the record buffers hold the active window's rows),
+// so a page that Tile made taller would show an empty band below its rows until the window is
+// activated. Each tiled window is therefore activated in turn, as a click on it would, its reload
+// run to its end while it is the active one, and the window that was active is activated last.
+void AppFrame::reloadTiledDocuments()
+{
+    QMdiSubWindow *active = m_documents->activeSubWindow();
+    for (const auto &[window, place] : m_tiled) {
+        if (!window || window == active)
+            continue;
+        m_documents->setActiveSubWindow(window);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (active)
+        m_documents->setActiveSubWindow(active);
 }
 
 // Tiled windows that nobody has moved, resized, opened or closed since are tiled again when the

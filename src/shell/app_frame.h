@@ -77,6 +77,7 @@ private:
     void printSetup();
     void arrangeDocuments(void (QMdiArea::*arrange)());
     void tileDocuments();
+    void reloadTiledDocuments();
     void editFocusedControl(const char *slot);
     void arrangeIcons();
 

@@ -79,9 +79,27 @@ void tst_DocumentArea::tileFillsTheAreaWithoutScrollBars()
         QVERIFY(harness.open(action.toLatin1().constData()));
     settle();
     QMdiArea &area = *harness.frame->documents();
+    QMdiSubWindow *active = area.activeSubWindow();
     harness.frame->findChild<QAction *>(QStringLiteral("actionTile"))->trigger();
     settle();
     verifyTiled(area, sideBySide);
+    // Every window's lists already show what a click on the window would show them: the
+    // inactive ones fill their taller pages too. The window that was active still is.
+    QCOMPARE(area.activeSubWindow(), active);
+    const auto shownRows = [&area] {
+        QList<qsizetype> rows;
+        for (QMdiSubWindow *window : area.subWindowList())
+            if (auto *browse = qobject_cast<browse::BrowseWindow *>(window->widget()))
+                for (int i = 0; i < static_cast<int>(browse->frame().lists().size()); ++i)
+                    rows << browse->listControl(i).model().rowCount();
+        return rows;
+    };
+    const QList<qsizetype> afterTile = shownRows();
+    for (QMdiSubWindow *window : area.subWindowList()) {
+        area.setActiveSubWindow(window);
+        settle();
+    }
+    QCOMPARE(afterTile, shownRows());
     saveShot(harness.frame.get(), QStringLiteral("tiled-%1-%2").arg(actions.size()).arg(frameSize.width()));
 
     // Made larger, the frame's area is filled again.
