@@ -80,20 +80,22 @@ bool exportJsonl(std::ostream &out, std::string *problem)
 
 bool exportJsonl(std::ostream &out, store::Snapshot &snapshot, std::string *problem)
 {
+    // Each table is written once it was read whole and the store was still the one the snapshot
+    // opened: nothing of a table read from a store that changed under the read is written.
+    std::string lines;
     for (DictTable table : TableOrder::Export) {
         const TableDef &def = tableDef(table);
-        std::string line;
+        lines.clear();
         const bool read = snapshot.forEachRecord(
             table,
             [&](const void *record) {
-                line.clear();
-                appendJsonRecord(line, def, record);
-                line += '\n';
-                out.write(line.data(), static_cast<std::streamsize>(line.size()));
+                appendJsonRecord(lines, def, record);
+                lines += '\n';
             },
             problem);
         if (!read)
             return false;
+        out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
     }
     out.flush();
     return snapshot.stillWhole(problem) && streamOk(out, problem);
@@ -109,33 +111,34 @@ bool exportCsv(std::ostream &out, DictTable table, std::string *problem)
 bool exportCsv(std::ostream &out, store::Snapshot &snapshot, DictTable table, std::string *problem)
 {
     const TableDef &def = tableDef(table);
-    std::string line;
+    std::string text;
     for (std::size_t i = 0; i < def.columns.size(); ++i) {
         if (i > 0)
-            line += ',';
-        appendCsvValue(line, def.columns[i].name);
+            text += ',';
+        appendCsvValue(text, def.columns[i].name);
     }
-    line += "\r\n";
-    out.write(line.data(), static_cast<std::streamsize>(line.size()));
+    text += "\r\n";
+    // Written once the table was read whole from the store the snapshot opened (see exportJsonl).
     const bool read = snapshot.forEachRecord(
         table,
         [&](const void *record) {
-            line.clear();
             for (std::size_t i = 0; i < def.columns.size(); ++i) {
                 const ColumnDef &column = def.columns[i];
                 if (i > 0)
-                    line += ',';
+                    text += ',';
                 if (column.kind == ColumnKind::Text)
-                    appendCsvValue(line, csvText(column, record));
+                    appendCsvValue(text, csvText(column, record));
                 else
-                    line += std::to_string(intValue(column, record));
+                    text += std::to_string(intValue(column, record));
             }
-            line += "\r\n";
-            out.write(line.data(), static_cast<std::streamsize>(line.size()));
+            text += "\r\n";
         },
         problem);
+    if (!read || !snapshot.stillWhole(problem))
+        return false;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
-    return read && snapshot.stillWhole(problem) && streamOk(out, problem);
+    return streamOk(out, problem);
 }
 
 }  // namespace schemix::import

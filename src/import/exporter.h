@@ -23,13 +23,15 @@ namespace schemix::import {
 // and line, first the member "table" with the table's name, then every field under its name
 // ("FIL:SYSID", ...) in the order of the record, numbers as numbers and texts as strings. False
 // (and the reason in *problem) when the store cannot be read or the stream fails; when a table
-// fails the opening checks nothing at all has been written.
+// fails the opening checks nothing at all has been written. Each table is written once it was
+// read whole, so that a store another program changed while it was read immutable
+// (Snapshot::stillWhole) gets none of the table that found it changed written.
 bool exportJsonl(std::ostream &out, std::string *problem = nullptr);
 bool exportJsonl(std::ostream &out, store::Snapshot &snapshot, std::string *problem = nullptr);
 
 // One table: a header row of the field names, then one row per record in ascending SYSID,
 // quoted as RFC 4180 asks (a value holding a comma, a quote or a line end is quoted, its quotes
-// doubled); lines end with CRLF.
+// doubled); lines end with CRLF. Written once the table was read whole, nothing before.
 bool exportCsv(std::ostream &out, DictTable table, std::string *problem = nullptr);
 bool exportCsv(std::ostream &out, store::Snapshot &snapshot, DictTable table, std::string *problem = nullptr);
 

@@ -15,6 +15,11 @@
 #include <cstring>
 #include <filesystem>
 
+#ifdef __linux__
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
+
 namespace schemix::store {
 
 namespace fs = std::filesystem;
@@ -44,6 +49,55 @@ FileState stateOf(const std::string &path)
     state.exists = !error;
     return state;
 }
+
+// Hears every write to a file from the moment it starts, however close together: the time a
+// file was last written is kept to a few milliseconds only, and a write of the same size in
+// that time would not show in it. Where the system offers no such watch, only the file's size and
+// time tell (sawWrite() stays false).
+class WriteWatch {
+public:
+    WriteWatch() = default;
+    ~WriteWatch() { stop(); }
+    WriteWatch(const WriteWatch &) = delete;
+    WriteWatch &operator=(const WriteWatch &) = delete;
+
+    void start(const std::string &path)
+    {
+        stop();
+#ifdef __linux__
+        m_descriptor = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_descriptor >= 0
+            && ::inotify_add_watch(m_descriptor, path.c_str(), IN_MODIFY | IN_MOVE_SELF | IN_DELETE_SELF) < 0)
+            stop();
+#else
+        (void)path;
+#endif
+    }
+
+    // True once anything wrote to, moved or removed the file since start().
+    bool sawWrite()
+    {
+#ifdef __linux__
+        if (!m_written && m_descriptor >= 0) {
+            alignas(inotify_event) char events[4096];
+            m_written = ::read(m_descriptor, events, sizeof events) > 0;
+        }
+#endif
+        return m_written;
+    }
+
+private:
+    void stop()
+    {
+#ifdef __linux__
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+#endif
+        m_descriptor = -1;
+    }
+    int m_descriptor = -1;
+    bool m_written = false;
+};
 
 bool exists(const std::string &path)
 {
@@ -94,6 +148,8 @@ public:
                 return fail(ErrorCode::FileSystemError, name, 0,
                             path + " is in write-ahead-log mode and its log " + path
                                 + "-wal is there: another program is using it");
+            // Watched before anything is read immutable: SQLite looks for no change itself.
+            m_watch.start(path);
             m_before = stateOf(path);
             if (!db->open(path, sqlite::Database::OpenMode::ReadOnlyImmutable))
                 return failWith(db->status(), name);
@@ -116,9 +172,11 @@ public:
         return ErrorCode::NoError;
     }
 
-    bool unchanged(const std::string &path) const
+    // Whether the file is still as it was when it was opened. Only an immutable read can find it
+    // changed: otherwise the read transaction keeps every writer out.
+    bool unchanged(const std::string &path)
     {
-        return !m_immutable || (stateOf(path) == m_before && !exists(path + "-wal"));
+        return !m_immutable || (!m_watch.sawWrite() && stateOf(path) == m_before && !exists(path + "-wal"));
     }
 
     std::shared_ptr<StoreConnection> shared;     // the connection of the program's tables
@@ -128,6 +186,7 @@ public:
 
 private:
     bool m_immutable = false;
+    WriteWatch m_watch;
     FileState m_before;
 };
 
@@ -242,6 +301,10 @@ bool Snapshot::readRows(const TableDef &table, const KeyDef &key, void *record,
         readRecord(table, row, 0, record);
         onRow();
     });
+    // What was handed out is one state of the store only if the file did not change under an
+    // immutable read; when it did, a failed read is that change, not damage.
+    if (!stillWhole(problem))
+        return false;
     if (!read)
         return fails("could not be read to its end: " + storeErrorOf(rows.status(), table.storedName).text);
     return true;
@@ -258,13 +321,18 @@ bool Snapshot::forEachRecord(DictTable table, const std::function<void(const voi
 
 std::optional<StoredIndex> Snapshot::storedIndex(std::int64_t format)
 {
-    return schema::storedIndex(m_source->db(), format);
+    std::optional<StoredIndex> index = schema::storedIndex(m_source->db(), format);
+    if (!m_source->unchanged(m_path))
+        return std::nullopt;  // made again in memory from records that were read whole
+    return index;
 }
 
 std::optional<std::vector<KeptPrefix>> Snapshot::keptPrefixes(std::string *problem)
 {
     sqlite::Status status;
     std::optional<std::vector<KeptPrefix>> kept = schema::filePrefixes(m_source->db(), status);
+    if (!stillWhole(problem))
+        return std::nullopt;
     if (!kept && problem)
         *problem = m_path + ": reading " + std::string(tables::kFilePrefixes) + " failed: " + status.message;
     return kept;
@@ -274,6 +342,8 @@ std::optional<ImportSource> Snapshot::importSource(std::string *problem)
 {
     sqlite::Status status;
     std::optional<ImportSource> source = schema::importSource(m_source->db(), status);
+    if (!stillWhole(problem))
+        return std::nullopt;
     if (!source && problem)
         *problem = m_path + ": reading " + std::string(tables::kImportSource) + " failed: " + status.message;
     return source;

@@ -63,8 +63,8 @@ public:
     // Calls onRecord(const Record &) with every record of Record's table in the order of `key`
     // (completed by SYSID; the primary key when none is given). Each record is a value of its
     // own, cleared and filled as the browses' buffers are. False with *problem set when the
-    // table was not checked by this snapshot or a read fails: what was handed out so far is then
-    // not the whole table.
+    // table was not checked by this snapshot, a read fails, or another program changed the file
+    // while it was read immutable (stillWhole()): what was handed out is then not to be used.
     template <typename Record, typename OnRecord>
     bool forEach(OnRecord &&onRecord, std::string *problem = nullptr)
     {
@@ -103,8 +103,10 @@ public:
     // say. nullopt with *problem set when the table is there but unreadable.
     std::optional<ImportSource> importSource(std::string *problem = nullptr);
 
-    // Whether what this snapshot read is still one state of the store: false, with *problem set,
-    // when an immutable read (a store in write-ahead-log mode) found the file changed under it.
+    // Whether what this snapshot read is still one state of the store: false, with *problem set
+    // ("<path> was changed by another program while it was read"), when the file of an immutable
+    // read (a store in write-ahead-log mode) was written, or a log appeared beside it, since the
+    // snapshot opened. Each read of a table asks it once the table is read.
     [[nodiscard]] bool stillWhole(std::string *problem = nullptr) const;
 
     class Source;  // the connection it reads on; snapshot.cpp

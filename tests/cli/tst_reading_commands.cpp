@@ -80,6 +80,7 @@ private slots:
     void storeInWriteAheadLogModeIsReadWithoutFilesBesideIt_data();
     void storeInWriteAheadLogModeIsReadWithoutFilesBesideIt();
     void exportHeldOpenWhileAnImportTriesIsOneDictionary();
+    void exportOfAStoreInWriteAheadLogModeWrittenMeanwhileFails();
 };
 
 void tst_ReadingCommands::damagedStoreIsRefusedBeforeAnyOutput_data()
@@ -215,6 +216,47 @@ void tst_ReadingCommands::exportHeldOpenWhileAnImportTriesIsOneDictionary()
     QVERIFY(exported == whole.out);
     // Once the export has ended, the import goes through.
     QCOMPARE(runCli(words("import small.txd"), scratch.path()).exitCode, 0);
+}
+
+// A store in write-ahead-log mode is read immutable, and then nothing keeps another program
+// out: when one writes the store while an export is held on a slow reader, the export fails
+// with that reason, and nothing it wrote comes from the store as it was changed.
+void tst_ReadingCommands::exportOfAStoreInWriteAheadLogModeWrittenMeanwhileFails()
+{
+    ScratchDirectory scratch;
+    scratch.write("big.txd", schemix::test::classicDictionary(6000, true));
+    QCOMPARE(runCli(words("import big.txd"), scratch.path()).exitCode, 0);
+    const fs::path store = scratch.file("Schemix.sqlite");
+    QVERIFY(sqlOn(store, "PRAGMA journal_mode=WAL"));
+
+    QProcess exporter;
+    exporter.setWorkingDirectory(QString::fromStdString(scratch.path().string()));
+    exporter.start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("\"$0\" export 2>err | { dd bs=1 count=1 of=first 2>/dev/null; "
+                                   "while [ ! -e go ]; do sleep 0.05; done; cat; } > rest"),
+                    cliProgram()});
+    QVERIFY(exporter.waitForStarted());
+    for (int i = 0;
+         i < 600 && !(fs::exists(scratch.file("first")) && fs::file_size(scratch.file("first")) == 1); ++i)
+        QThread::msleep(50);
+    QCOMPARE(fs::file_size(scratch.file("first")), std::uintmax_t(1));
+
+    // Another tool's write: into the log, then into the file as its last connection closes.
+    QVERIFY(sqlOn(store, "UPDATE Files SET NAME = 'CHANGED'; UPDATE Keys SET KEYNAME = 'CHANGED'"));
+    QCOMPARE(filesBeside(store), QStringList());
+    {
+        std::ofstream go(scratch.file("go"));
+    }
+    QVERIFY(exporter.waitForFinished(60000));
+
+    const QByteArray err = QByteArray::fromStdString(schemix::test::readFile(scratch.file("err")));
+    QVERIFY2(err.contains("Schemix.sqlite was changed by another program while it was read"), err.constData());
+    const QByteArray exported = QByteArray::fromStdString(schemix::test::readFile(scratch.file("first"))
+                                                          + schemix::test::readFile(scratch.file("rest")));
+    QVERIFY(!exported.isEmpty());
+    QVERIFY(!exported.contains("CHANGED"));
+    QCOMPARE(filesBeside(store), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_ReadingCommands)

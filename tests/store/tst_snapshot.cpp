@@ -14,6 +14,8 @@
 #include <fstream>
 #include <thread>
 
+#include <sqlite3.h>
+
 using namespace schemix;
 using namespace schemix::store;
 using test::sqlOnStore;
@@ -64,6 +66,8 @@ private slots:
 
     void readsValuesInKeyOrderWithoutTheBuffers();
     void readsOneStateOfTheStore();
+    void storeInWriteAheadLogModeWrittenWhileReadIsRefused_data();
+    void storeInWriteAheadLogModeWrittenWhileReadIsRefused();
     void checksTheTablesItReadsFirst_data();
     void checksTheTablesItReadsFirst();
     void readsOnlyTheTablesItChecked();
@@ -108,6 +112,51 @@ void tst_Snapshot::readsOneStateOfTheStore()
              u"Gamma,alpha,beta"_s);
 }
 
+// A store that another tool switched to write-ahead logging is read immutable, without the locks
+// that keep a writer out; a write of another program after the snapshot opened (into the file
+// itself once the writer closes, or into a log it keeps open beside it) makes every further
+// read refuse with that reason, not hand out records of two states.
+void tst_Snapshot::storeInWriteAheadLogModeWrittenWhileReadIsRefused_data()
+{
+    QTest::addColumn<bool>("writerStaysOpen");
+    QTest::newRow("written and closed") << false;
+    QTest::newRow("written, its log still open") << true;
+}
+
+void tst_Snapshot::storeInWriteAheadLogModeWrittenWhileReadIsRefused()
+{
+    QFETCH(bool, writerStaysOpen);
+    test::closeEveryTable();
+    sqlOnStore("PRAGMA journal_mode=WAL");
+    const std::string path = storeFileName();
+    QVERIFY(!std::filesystem::exists(path + "-wal"));
+    std::string problem;
+    const std::unique_ptr<Snapshot> snapshot = Snapshot::openCurrent(&problem);
+    QVERIFY2(snapshot, problem.c_str());
+    QCOMPARE(filesOf(*snapshot).size(), qsizetype(3));
+    QVERIFY(snapshot->stillWhole());
+
+    sqlite3 *writer = nullptr;
+    QCOMPARE(sqlite3_open(path.c_str(), &writer), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(writer, "UPDATE Files SET NAME = 'changed' WHERE SYSID = 2", nullptr, nullptr,
+                          nullptr),
+             SQLITE_OK);
+    if (!writerStaysOpen) {
+        sqlite3_close(writer);  // the last connection writes the log into the file and removes it
+        writer = nullptr;
+        QVERIFY(!std::filesystem::exists(path + "-wal"));
+    }
+    const std::string expected = snapshot->path() + " was changed by another program while it was read";
+    problem.clear();
+    QVERIFY(!snapshot->forEach<FilesRecord>([](const FilesRecord &) {}, &problem));
+    QCOMPARE(problem, expected);
+    problem.clear();
+    QVERIFY(!snapshot->keptPrefixes(&problem));
+    QCOMPARE(problem, expected);
+    QVERIFY(!snapshot->stillWhole());
+    sqlite3_close(writer);
+}
+
 void tst_Snapshot::checksTheTablesItReadsFirst_data()
 {
     QTest::addColumn<QByteArray>("change");
@@ -145,7 +194,7 @@ void tst_Snapshot::readsOnlyTheTablesItChecked()
     std::string problem;
     const std::unique_ptr<Snapshot> snapshot = Snapshot::openCurrent(&problem, std::span(&files, 1));
     QVERIFY2(snapshot, problem.c_str());
-    QCOMPARE(filesOf(*snapshot).size(), 3);
+    QCOMPARE(filesOf(*snapshot).size(), qsizetype(3));
     QVERIFY(!snapshot->forEach<FieldsRecord>([](const FieldsRecord &) {}, &problem));
     QCOMPARE(problem, std::string("The table Fields was not checked for this read."));
     QCOMPARE(Snapshot::open("nowhere/Schemix.sqlite", &problem), nullptr);
