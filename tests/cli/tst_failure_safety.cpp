@@ -3,6 +3,8 @@
 // while it is read, another program writing during an import, and an export of a damaged store.
 // Each case checks what the user is told and that the store still holds a whole dictionary:
 // the one from before, unless the import committed.
+#include "cli/cli_arguments.h"
+#include "cli/cli_commands.h"
 #include "import/import_process.h"
 #include "store/globals.h"
 #include "store/table.h"
@@ -20,10 +22,12 @@
 #include <QThread>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -54,6 +58,51 @@ std::string storedDictionary()
 
 std::string storeBytes() { return test::readFile(store::storeFileName()); }
 
+// Standard output and standard error of this process, written to files while it lives, for a
+// command run in the test's own process.
+class CapturedOutput {
+public:
+    explicit CapturedOutput(const fs::path &folder)
+        : m_out(folder / "captured.out"), m_err(folder / "captured.err")
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        m_savedOut = ::dup(STDOUT_FILENO);
+        m_savedErr = ::dup(STDERR_FILENO);
+        redirect(STDOUT_FILENO, m_out);
+        redirect(STDERR_FILENO, m_err);
+    }
+    ~CapturedOutput() { restore(); }
+    CapturedOutput(const CapturedOutput &) = delete;
+    CapturedOutput &operator=(const CapturedOutput &) = delete;
+
+    // Ends the capture; what was written is then out() and err().
+    void restore()
+    {
+        if (m_savedOut < 0)
+            return;
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::dup2(m_savedOut, STDOUT_FILENO);
+        ::dup2(m_savedErr, STDERR_FILENO);
+        ::close(m_savedOut);
+        ::close(m_savedErr);
+        m_savedOut = m_savedErr = -1;
+    }
+    QString out() const { return QString::fromStdString(test::readFile(m_out)); }
+    QString err() const { return QString::fromStdString(test::readFile(m_err)); }
+
+private:
+    static void redirect(int descriptor, const fs::path &file)
+    {
+        const int opened = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(opened, descriptor);
+        ::close(opened);
+    }
+    fs::path m_out, m_err;
+    int m_savedOut = -1, m_savedErr = -1;
+};
+
 }  // namespace
 
 class tst_FailureSafety : public QObject {
@@ -71,6 +120,7 @@ private slots:
     void fileThatShrinksIsRolledBack();
     void commitThatReportsAnErrorIsToldTruly_data();
     void commitThatReportsAnErrorIsToldTruly();
+    void commandLineSaysWhenACommitCannotBeReadBack();
     void interruptBeforeTheFirstRecordKeepsTheOldDictionary();
     void importEndedEarly_data();
     void importEndedEarly();
@@ -319,29 +369,47 @@ void tst_FailureSafety::fileThatShrinksIsRolledBack()
 }
 
 // The commit reports an error: before the new dictionary reached the file, or after (the
-// journal's last sync). The message says what the store holds, read back afterwards.
+// journal's last sync). The message says what the store holds, read back afterwards; when the
+// store cannot be opened again to read it back, that it cannot be told.
 void tst_FailureSafety::commitThatReportsAnErrorIsToldTruly_data()
 {
+    using Sync = test::FailingJournalSync;
     QTest::addColumn<int>("when");
-    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<std::string>("holds");
     QTest::newRow("the journal's sync before the data")
-        << int(test::FailingJournalSync::When::BeforeTheData) << false;
+        << int(Sync::When::BeforeTheData) << true << QStringLiteral("unchanged") << kOldDictionary;
     QTest::newRow("the journal's sync after the data")
-        << int(test::FailingJournalSync::When::AfterTheData) << true;
+        << int(Sync::When::AfterTheData) << true << QStringLiteral("committed") << kNewDictionary;
+    // Nothing was written to the file yet: there is nothing to read back.
+    QTest::newRow("before the data, then no read-back")
+        << int(Sync::When::BeforeTheData) << false << QStringLiteral("unchanged") << kOldDictionary;
+    QTest::newRow("after the data, then no read-back")
+        << int(Sync::When::AfterTheData) << false << QStringLiteral("unknown") << kNewDictionary;
 }
 
 void tst_FailureSafety::commitThatReportsAnErrorIsToldTruly()
 {
+    using Sync = test::FailingJournalSync;
     QFETCH(int, when);
-    QFETCH(bool, kept);
-    test::FailingJournalSync failingSync(static_cast<test::FailingJournalSync::When>(when));
+    QFETCH(bool, readable);
+    QFETCH(QString, outcome);
+    QFETCH(std::string, holds);
+    const bool kept = outcome == u"committed";
+    const bool unknown = outcome == u"unknown";
+    // The store's connection opens on the failing file system; it goes before the store is
+    // looked at.
+    std::optional<Sync> failingSync(std::in_place, static_cast<Sync::When>(when),
+                                    readable ? Sync::Afterwards::Readable : Sync::Afterwards::Unreadable);
     ImportProcess process({"new.TXD", Layout::Classic});
     QCOMPARE(test::runSlices(process), SliceOutcome::Completed);
-    failingSync.arm();
+    failingSync->arm();
     process.finish();
-    QVERIFY(failingSync.hasFailed());
-    QVERIFY(!process.outcomeUnknown());
-    QCOMPARE(process.hasFailed(), !kept);
+    QVERIFY(failingSync->hasFailed());
+    failingSync.reset();
+    QCOMPARE(process.outcomeUnknown(), unknown);
+    QCOMPARE(process.hasFailed(), !kept && !unknown);
     QCOMPARE(process.isCommitted(), kept);
     QCOMPARE(process.committedWithError(), kept);
     QCOMPARE(process.result(), kept ? 1 : 2);
@@ -351,12 +419,47 @@ void tst_FailureSafety::commitThatReportsAnErrorIsToldTruly()
                                  "finishing it: "),
                  qPrintable(told));
         QCOMPARE(process.percentageText(), std::string("Process Completed"));
+    } else if (unknown) {
+        QVERIFY2(told.startsWith(u"The store reported an error while committing the import: "),
+                 qPrintable(told));
+        QVERIFY2(told.endsWith(u"could not be read back: import the file again."), qPrintable(told));
+        QCOMPARE(process.percentageText(), std::string("Import Failed"));
     } else {
         QVERIFY2(told.endsWith(u"Nothing was imported; the dictionary is unchanged."), qPrintable(told));
         QCOMPARE(process.percentageText(), std::string("Import Failed"));
     }
     store::closeAllStores();
-    QCOMPARE(storedDictionary(), kept ? kNewDictionary : kOldDictionary);
+    QCOMPARE(storedDictionary(), holds);
+}
+
+// The command line after a commit that reported an error once the new dictionary had reached
+// the file, when the store can then no longer be opened to read back what it holds: it says that
+// it cannot tell (exit status 6) and claims neither outcome.
+void tst_FailureSafety::commandLineSaysWhenACommitCannotBeReadBack()
+{
+    using Sync = test::FailingJournalSync;
+    const std::vector<std::string_view> words = {"import", "new.TXD"};
+    const auto parsed = cli::parseArguments(words);
+    QVERIFY2(parsed.arguments, parsed.error.c_str());
+    int status = -1;
+    CapturedOutput output(m_scratch->path());
+    {
+        // Armed from the start: no file of the store is synced before the commit.
+        Sync failingSync(Sync::When::AfterTheData, Sync::Afterwards::Unreadable);
+        failingSync.arm();
+        status = cli::runImport(*parsed.arguments);
+        output.restore();
+        QVERIFY(failingSync.hasFailed());
+    }
+    QCOMPARE(status, cli::ExitStatus::OutcomeUnknown);
+    const QString err = output.err();
+    QVERIFY2(err.contains(u"schemix-cli: The store reported an error while committing the import: "),
+             qPrintable(err));
+    QVERIFY2(err.contains(u"could not be read back: import the file again."), qPrintable(err));
+    QVERIFY2(!err.contains(u"unchanged") && !err.contains(u"was committed"), qPrintable(err));
+    QVERIFY2(!output.out().contains(u"Process Completed"), qPrintable(output.out()));
+    store::closeAllStores();
+    QCOMPARE(storedDictionary(), kNewDictionary);
 }
 
 void tst_FailureSafety::importEndedEarly_data()

@@ -10,6 +10,7 @@ namespace {
 
 struct State {
     FailingJournalSync::When when = FailingJournalSync::When::BeforeTheData;
+    FailingJournalSync::Afterwards afterwards = FailingJournalSync::Afterwards::Readable;
     bool armed = false;
     bool dataSynced = false;
     bool failed = false;
@@ -103,6 +104,8 @@ int wrappedOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int fl
 {
     WrappedFile *own = wrapped(file);
     own->file.pMethods = nullptr;
+    if (g_state.failed && g_state.afterwards == FailingJournalSync::Afterwards::Unreadable)
+        return SQLITE_CANTOPEN;
     own->base = reinterpret_cast<sqlite3_file *>(own + 1);
     own->isJournal = (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
     own->isDatabase = (flags & SQLITE_OPEN_MAIN_DB) != 0;
@@ -114,10 +117,11 @@ int wrappedOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int fl
 
 }  // namespace
 
-FailingJournalSync::FailingJournalSync(When when)
+FailingJournalSync::FailingJournalSync(When when, Afterwards afterwards)
 {
     g_state = State{};
     g_state.when = when;
+    g_state.afterwards = afterwards;
     g_base = sqlite3_vfs_find(nullptr);
     g_vfs = *g_base;
     g_vfs.iVersion = 1;  // no system calls to swap

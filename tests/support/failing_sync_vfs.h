@@ -12,7 +12,10 @@ public:
         BeforeTheData,  // the journal's first sync after arm(): nothing is written to the file yet
         AfterTheData,   // the journal's first sync after the database file was synced
     };
-    explicit FailingJournalSync(When when);
+    // What the disk does once the sync has failed: it stays readable, or it opens no file any
+    // more (as a disk that went away), so that what the commit left cannot be read back.
+    enum class Afterwards { Readable, Unreadable };
+    explicit FailingJournalSync(When when, Afterwards afterwards = Afterwards::Readable);
     ~FailingJournalSync();
     FailingJournalSync(const FailingJournalSync &) = delete;
     FailingJournalSync &operator=(const FailingJournalSync &) = delete;
