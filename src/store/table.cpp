@@ -16,11 +16,12 @@ namespace {
 bool isExclusiveMode(int accessMode) { return (accessMode & 0x70) == 0x10; }  // deny all
 bool isReadOnlyMode(int accessMode) { return (accessMode & 0x0F) == 0; }
 
-// Every table that is open, so that the end of the program can close them all.
+// Every table that is open, so that the end of the program can close them all. Never destroyed:
+// a table still open when the statics go takes itself out of it, whichever goes first.
 std::set<Table *> &openTables()
 {
-    static std::set<Table *> tables;
-    return tables;
+    static auto *tables = new std::set<Table *>;
+    return *tables;
 }
 
 }  // namespace

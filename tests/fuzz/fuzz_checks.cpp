@@ -111,28 +111,60 @@ std::int64_t firstNumber(sqlite3 *db, const std::string &sql)
     return value;
 }
 
-// The read-only connection of an OpenStore, when one lives.
+// The read-only connection of an OpenStore, when one lives, and its statement for the figures.
 sqlite3 *g_figuresConnection = nullptr;
+sqlite3_stmt *g_figuresStatement = nullptr;
+
+// Row by row: the table's number, then its records, distinct SYSIDs, smallest and largest SYSID;
+// the row numbered kTables holds the KeyFields with ORDER 0.
+std::string figuresSql()
+{
+    std::string sql;
+    for (std::size_t table = 0; table < kTables; ++table)
+        sql += "SELECT " + std::to_string(table)
+               + ", count(*), count(DISTINCT SYSID), coalesce(min(SYSID), 1), coalesce(max(SYSID), 1) FROM "
+               + nameOf(table) + " UNION ALL ";
+    return sql + "SELECT " + std::to_string(kTables) + ", count(*), 0, 0, 0 FROM KeyFields WHERE \"ORDER\" = 0";
+}
 
 // Read from outside the program, as another tool would; all zero while there is no store file.
+// A figure that cannot be read is -1.
 StoreFigures storeFigures()
 {
     StoreFigures figures;
     if (!std::filesystem::exists("Schemix.sqlite"))
         return figures;
+    figures.count.fill(-1);
+    figures.distinct.fill(-1);
+    figures.smallest.fill(-1);
+    figures.largest.fill(-1);
+    figures.zeroOrders = -1;
     sqlite3 *db = g_figuresConnection;
-    if (db || sqlite3_open_v2("Schemix.sqlite", &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        for (std::size_t table = 0; table < kTables; ++table) {
-            const std::string from = std::string(" FROM ") + nameOf(table);
-            figures.count[table] = firstNumber(db, "SELECT count(*)" + from);
-            figures.distinct[table] = firstNumber(db, "SELECT count(DISTINCT SYSID)" + from);
-            figures.smallest[table] = firstNumber(db, "SELECT coalesce(min(SYSID), 1)" + from);
-            figures.largest[table] = firstNumber(db, "SELECT coalesce(max(SYSID), 1)" + from);
-        }
-        figures.zeroOrders = firstNumber(db, "SELECT count(*) FROM KeyFields WHERE \"ORDER\" = 0");
-    }
-    if (db != g_figuresConnection)
+    if (!db && sqlite3_open_v2("Schemix.sqlite", &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
+        return figures;
+    }
+    sqlite3_stmt *statement = db == g_figuresConnection ? g_figuresStatement : nullptr;
+    if (!statement && sqlite3_prepare_v2(db, figuresSql().c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        statement = nullptr;
+    while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+        const auto table = static_cast<std::size_t>(sqlite3_column_int64(statement, 0));
+        if (table == kTables) {
+            figures.zeroOrders = sqlite3_column_int64(statement, 1);
+            continue;
+        }
+        figures.count[table] = sqlite3_column_int64(statement, 1);
+        figures.distinct[table] = sqlite3_column_int64(statement, 2);
+        figures.smallest[table] = sqlite3_column_int64(statement, 3);
+        figures.largest[table] = sqlite3_column_int64(statement, 4);
+    }
+    if (db == g_figuresConnection) {
+        sqlite3_reset(statement);
+        g_figuresStatement = statement;
+    } else {
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+    }
     return figures;
 }
 
@@ -219,6 +251,7 @@ std::string checkClassicImport(std::string_view bytes)
 }
 
 OpenStore::OpenStore()
+    : m_tables(std::make_unique<TableUse>(TableOrder::ImportOpen, TableUse::Access::Shared))
 {
     if (sqlite3_open_v2("Schemix.sqlite", &g_figuresConnection, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(g_figuresConnection);
@@ -228,6 +261,8 @@ OpenStore::OpenStore()
 
 OpenStore::~OpenStore()
 {
+    sqlite3_finalize(g_figuresStatement);
+    g_figuresStatement = nullptr;
     sqlite3_close(g_figuresConnection);
     g_figuresConnection = nullptr;
 }

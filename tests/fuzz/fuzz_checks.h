@@ -3,8 +3,13 @@
 // empty text when every invariant holds, or says which one broke.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+namespace schemix {
+class TableUse;
+}
 
 namespace schemix::fuzz {
 
@@ -21,9 +26,6 @@ std::string checkDeclarationReader(std::string_view bytes);
 // the file is empty or the column rules make no record of its lines).
 std::string checkClassicImport(std::string_view bytes);
 
-// For a run of many inputs in one directory (the import target): while it lives, the checks read
-// the store of the current directory through one read-only connection of their own instead of
-// opening one per input.
 // Any bytes as the store file of the current directory (which must be a scratch directory), read
 // as every reading command reads it: the snapshot's opening checks, then the dictionary model and
 // the export. Each either refuses with a warning's text or succeeds; it must not succeed on a
@@ -31,12 +33,20 @@ std::string checkClassicImport(std::string_view bytes);
 // tables hold, and the file must stay as it was, with nothing left beside it.
 std::string checkStoreReading(std::string_view bytes);
 
+// For a run of many inputs in one directory (the import target): while it lives, the five tables
+// of the store of the current directory are open, as a browse holds them, so that each import
+// finds the store's connection with its schema read and its file checked instead of opening and
+// checking it again; and the checks read the store through one read-only connection of their own
+// instead of opening one per input.
 class OpenStore {
 public:
     OpenStore();
     ~OpenStore();
     OpenStore(const OpenStore &) = delete;
     OpenStore &operator=(const OpenStore &) = delete;
+
+private:
+    std::unique_ptr<TableUse> m_tables;
 };
 
 }  // namespace schemix::fuzz

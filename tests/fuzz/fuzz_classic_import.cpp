@@ -7,6 +7,8 @@
 #include "platform/core/runtime.h"
 #include "store/globals.h"
 
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,14 +41,16 @@ public:
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    // SQLite keeps no count of its memory use, which costs a lock for each allocation.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     std::string directory = (std::filesystem::temp_directory_path() / "schemix-fuzz-XXXXXX").string();
     if (!::mkdtemp(directory.data()) || ::chdir(directory.c_str()) != 0)
         fault("no temporary directory");
     static FaultingPrompts prompts;
     schemix::runtime::setPrompts(&prompts);
     schemix::initialiseGlobals();
-    // Opened once, as the inputs run in one directory, and never closed: the store's globals may
-    // be gone before a static of this file would be destroyed.
+    // Opened once, as the inputs run in one directory, and left open when the run ends, as a
+    // browse may leave the tables open when the program ends.
     static const auto *store = new schemix::fuzz::OpenStore;
     (void)store;
     return 0;

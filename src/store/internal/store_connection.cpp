@@ -57,10 +57,12 @@ void publish(const std::string &path, bool streaming)
 // An exclusive holder keeps its lock for good, so a long wait would only delay the message.
 constexpr int kBusyTimeoutMs = 200;
 
+// Never destroyed, like the set of open tables: a connection that a table still holds when the
+// statics go takes itself out of it.
 std::map<std::string, std::weak_ptr<StoreConnection>> &registry()
 {
-    static std::map<std::string, std::weak_ptr<StoreConnection>> connections;
-    return connections;
+    static auto *connections = new std::map<std::string, std::weak_ptr<StoreConnection>>;
+    return *connections;
 }
 
 }  // namespace
