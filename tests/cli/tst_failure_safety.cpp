@@ -243,10 +243,10 @@ void tst_FailureSafety::failedFirstImportLeavesNoStore()
 {
     store::closeAllStores();
     fs::remove(store::storeFileName());
-    const rlim_t limit = 200 * 1024;
+    static constexpr rlim_t limit = 200 * 1024;
     QProcess cli;
     cli.setWorkingDirectory(QString::fromStdString(m_scratch->path().string()));
-    cli.setChildProcessModifier([limit] {
+    cli.setChildProcessModifier([] {
         ::signal(SIGXFSZ, SIG_DFL);
         const rlimit fileSize{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &fileSize);
