@@ -60,7 +60,11 @@ public:
         }
         out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
             << pageMarker(m_format, m_generator) << "\n<title>" << htmlText(title) << "</title>\n<style>"
-            << kStyle << "</style>\n<script src=\"" << kSearchIndexScript << "\" defer=\"defer\"></script>\n"
+            << kStyle
+            << "</style>\n"
+            // Without scripts the search box could find nothing: it is not shown.
+            << "<noscript><style>form[role=search]{display:none}</style></noscript>\n"
+            << "<script src=\"" << kSearchIndexScript << "\" defer=\"defer\"></script>\n"
             << "<script src=\"" << kSearchScript << "\" defer=\"defer\"></script>\n"
             << "<script src=\"" << kTablesScript << "\" defer=\"defer\"></script>\n</head>\n<body>\n";
     }
