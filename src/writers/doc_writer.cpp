@@ -364,6 +364,7 @@ private:
                  const std::string &caption)
     {
         DiagramOptions options;
+        options.fields = FieldChoice::Keys;  // the page lists every field; its picture, the joins
         if (m_markup.html())
             options.linkOf = [this](const model::File &file) { return pageOf(file); };
         std::string problem;
