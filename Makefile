@@ -54,6 +54,7 @@ bench: build
 	./bench/run-share-bench $(BUILD)
 	./bench/run-find-bench $(BUILD)
 	./bench/run-export-bench $(BUILD)
+	./bench/run-floor-bench $(BUILD)
 
 # The Debian package $(BUILD)/schemix_<version>_amd64.deb: apt install ./$(BUILD)/schemix_*.deb
 package: build

@@ -4,6 +4,8 @@
 #include "store/text_codec.h"
 #include "store/text.h"
 
+#include <algorithm>
+
 namespace schemix::find {
 
 namespace {
@@ -147,6 +149,14 @@ void appendFolded(std::string_view storedBytes, std::string &display, std::strin
                   std::vector<std::uint32_t> *wordStarts)
 {
     const std::string_view stored = clipped(storedBytes);
+    // Printable ASCII, as nearly every text of a dictionary is, is shown as it is stored and
+    // folds by lowering its capitals; only a name needs its word starts found.
+    if (!wordStarts && std::all_of(stored.begin(), stored.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+        display += stored;
+        for (const char c : stored)
+            folded += lowerAscii(c);
+        return;
+    }
     const std::size_t displayAt = display.size();
     display += visibleText(stored);
     foldDisplay(std::string_view(display).substr(displayAt), folded, nullptr, wordStarts);
