@@ -352,8 +352,8 @@ std::vector<Point> packGroupsWithin(const std::vector<DiagramLayout> &pictures, 
     return corners;
 }
 
-// The groups packed into the smaller of two pictures: one about 4 by 3, and one as wide as the
-// widest group, which is smaller when one group is most of the dictionary.
+// The groups packed into a picture about 4 by 3, or as wide as the widest group when that takes
+// much less room: when one group is most of the dictionary, the others go below it.
 std::vector<Point> packGroups(const std::vector<DiagramLayout> &pictures, double gap, double *width,
                               double *height)
 {
@@ -361,10 +361,13 @@ std::vector<Point> packGroups(const std::vector<DiagramLayout> &pictures, double
     for (const DiagramLayout &picture : pictures)
         area += (picture.width + gap) * (picture.height + gap);
     std::vector<Point> best;
+    double bestRoom = 0;  // with the gaps around each group, which a single column has fewer of
     for (const double limit : {std::sqrt(area * 4 / 3), 0.0}) {
         double w = 0, h = 0;
         std::vector<Point> corners = packGroupsWithin(pictures, gap, limit, &w, &h);
-        if (best.empty() || w * h < *width * *height) {
+        const double room = (w + gap) * (h + gap);
+        if (best.empty() || room < 0.6 * bestRoom) {
+            bestRoom = room;
             best = std::move(corners);
             *width = w;
             *height = h;

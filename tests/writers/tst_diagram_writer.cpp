@@ -2,6 +2,7 @@
 // on a classic and a later-layout dictionary), the SVG that Graphviz lays out in-process, and
 // labels that would break the markup of either text.
 #include "writers/diagram_writer.h"
+#include "writers/diagram_layout.h"
 #include "writers/diagram_svg.h"
 
 #include "support/dictionary_fixture.h"
@@ -27,6 +28,7 @@ private slots:
     void boxRows_data();
     void boxRows();
     void svgIsLaidOut();
+    void unconnectedFilesMakeNoColumn();
     void escapesMarkup();
 
 private:
@@ -260,6 +262,27 @@ void tst_DiagramWriter::svgIsLaidOut()
     QCOMPARE(svgNodes(*svg, texts), int(graph.nodes.size()));
     QVERIFY(texts.contains(u"|Member (MEM)|PK|MemberNo|LONG|"));
     QVERIFY(svg->find("<a href=\"Member.html\">") != std::string::npos);
+}
+
+// Files without relations are groups of their own, packed into a picture about as wide as it is
+// high rather than one column or one row.
+void tst_DiagramWriter::unconnectedFilesMakeNoColumn()
+{
+    model::Dictionary dictionary;
+    for (int i = 1; i <= 40; ++i) {
+        model::File file;
+        file.id = i;
+        file.label = "Lonely" + std::to_string(i);
+        file.prefix = "L" + std::to_string(i);
+        file.fields = {{i, file.prefix + ":Id", "LONG", "", "", ""}};
+        dictionary.files.push_back(file);
+    }
+    dictionary.resolveNames();
+    const model::RelationMap map(dictionary);
+    const auto layout = writers::layOut(map.whole());
+    QVERIFY(layout);
+    const double aspect = layout->width / layout->height;
+    QVERIFY2(aspect > 0.5 && aspect < 2.5, qPrintable(QString::number(aspect)));
 }
 
 // A label holding the characters that end or open markup in DOT's HTML labels, DOT strings and
