@@ -2,8 +2,7 @@
 // file with 40 children, smaller hubs, files with two parents, unconnected files: see
 // tests/data/writers/make_wide_export.py) stays readable: read back from the SVG, no box overlaps
 // another, no relation's label overlaps a box, and the pictures of unconnected groups do not
-// overlap; every relation's ends meet its boxes. Laying out 105 files is slow under the
-// sanitizers, so this test is left out of that run.
+// overlap; every relation's ends meet its boxes.
 #include "writers/diagram_layout.h"
 #include "writers/diagram_svg.h"
 
