@@ -513,8 +513,11 @@ bool IndexPacker::unpack(std::string_view bytes, FindIndex &index)
         entry.owner = narrow(in.signedNumber());
         entry.firstText = nextText;
         nextText += entry.textCount;
-        if (!in.ok() || entry.nameCount > entry.textCount || entry.owner < -1
-            || entry.owner >= static_cast<std::int64_t>(entryCount))
+        // Every entry has its name; an owner is a file read before it, or none.
+        if (!in.ok() || entry.nameCount == 0 || entry.nameCount > entry.textCount || entry.owner < -1
+            || entry.owner >= static_cast<std::int64_t>(&entry - index.m_entries.data() + 1)
+            || (entry.owner >= 0
+                && index.m_entries[static_cast<std::size_t>(entry.owner)].kind != FindKind::File))
             return false;
     }
     if (nextText != textCount)
