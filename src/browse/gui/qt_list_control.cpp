@@ -587,18 +587,8 @@ void QtListControl::fitLastColumn()
     const int rest = m_view->viewport()->width() - others;
     // Columns declared to fit the list's width fit beside its scroll bar too: the last one gives
     // up what the bar takes, down to what its heading needs.
-    const bool setHere = current == m_fittedWidth || m_fittedWidth < 0;
-    const bool declaredToFit = m_declaredWidth <= width() && setHere;
-    const int heading = header->sectionSizeHint(last);
-    if (declaredToFit)
-        m_fittedWidth = std::max(rest, heading);
-    else if (setHere && rest >= heading)
-        // A last column declared past the right edge gives back what the box has no room for,
-        // where its heading fits in the rest: scrolling would show only its blank end, and a
-        // cell cut at the edge shows its whole text as a tip.
-        m_fittedWidth = rest;
-    else
-        m_fittedWidth = std::max(own, rest);
+    const bool declaredToFit = m_declaredWidth <= width() && (current == m_fittedWidth || m_fittedWidth < 0);
+    m_fittedWidth = declaredToFit ? std::max(rest, header->sectionSizeHint(last)) : std::max(own, rest);
     if (declaredToFit && m_fittedWidth > rest) {
         // A narrow column widened for its characters: the widest other column gives that back.
         int widest = -1;
