@@ -1,5 +1,7 @@
 #include "model/dictionary_checks.h"
 
+#include "store/ascii_case.h"
+
 #include <algorithm>
 #include <set>
 
@@ -79,8 +81,17 @@ Severity severityOf(Check check, bool blocks)
 
 DictionaryChecks::DictionaryChecks(const Dictionary &dictionary) : m_dictionary(dictionary)
 {
-    for (const File &file : dictionary.files)
-        checkFile(file);
+    // The first file of each label and of each prefix, so that each file finds an earlier one
+    // sharing its label or prefix without scanning them all.
+    FirstFiles first;
+    for (std::size_t i = 0; i < dictionary.files.size(); ++i) {
+        const File &file = dictionary.files[i];
+        first.byLabel.try_emplace(loweredAscii(trimmedLabel(file.label)), i);
+        if (std::string prefix = loweredAscii(trimmedLabel(file.prefix)); !prefix.empty())
+            first.byPrefix.try_emplace(std::move(prefix), i);
+    }
+    for (std::size_t i = 0; i < dictionary.files.size(); ++i)
+        checkFile(i, first);
     for (const File &file : dictionary.files)
         for (const Field &field : file.fields)
             checkField(file, field);
@@ -114,24 +125,22 @@ const Field *DictionaryChecks::likedField(const File &file, std::string_view nam
     return nullptr;
 }
 
-void DictionaryChecks::checkFile(const File &file)
+void DictionaryChecks::checkFile(std::size_t index, const FirstFiles &first)
 {
+    const File &file = m_dictionary.files[index];
     auto finding = [&](Check check, std::string text) {
         add({check, false, &file, nullptr, nullptr, nullptr, std::move(text)});
     };
-    // Only the first file of a label or prefix is named in the finding of each later one.
-    for (const File &other : m_dictionary.files) {
-        if (&other == &file)
-            break;
-        if (sameLabel(other.label, file.label))
-            finding(Check::FileLabelTwice, "the label is also the label of an earlier file");
-        else if (!trimmedLabel(file.prefix).empty() && sameLabel(other.prefix, file.prefix))
-            finding(Check::PrefixShared,
-                    "the prefix " + shown(file.prefix) + " is also the prefix of " + shown(other.label));
-        else
-            continue;
-        break;
-    }
+    // Only the first file of a label or prefix is named in the finding of each later one; of an
+    // earlier file that shares both, the label is told.
+    const std::size_t sameLabelAt = first.byLabel.at(loweredAscii(trimmedLabel(file.label)));
+    const std::string prefix = loweredAscii(trimmedLabel(file.prefix));
+    const std::size_t samePrefixAt = prefix.empty() ? index : first.byPrefix.at(prefix);
+    if (sameLabelAt < index && sameLabelAt <= samePrefixAt)
+        finding(Check::FileLabelTwice, "the label is also the label of an earlier file");
+    else if (samePrefixAt < index)
+        finding(Check::PrefixShared, "the prefix " + shown(file.prefix) + " is also the prefix of "
+                                         + shown(m_dictionary.files[samePrefixAt].label));
     if (file.fields.empty()) {
         finding(Check::NoFields, "no fields");
     } else if (std::none_of(file.keys.begin(), file.keys.end(), [](const Key &key) { return key.primary; })) {

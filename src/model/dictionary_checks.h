@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace schemix::model {
@@ -104,7 +105,11 @@ public:
     const Key *childKey(const Relation &relation) const;
 
 private:
-    void checkFile(const File &file);
+    // Index in the dictionary's files of the first file of each lowered label and prefix.
+    struct FirstFiles {
+        std::unordered_map<std::string, std::size_t> byLabel, byPrefix;
+    };
+    void checkFile(std::size_t index, const FirstFiles &first);
     void checkField(const File &file, const Field &field);
     void checkKey(const File &file, const Key &key);
     void checkRelation(const Relation &relation);
