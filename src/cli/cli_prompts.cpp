@@ -1,6 +1,8 @@
 #include "cli/cli_prompts.h"
 
 #include "cli/cli_commands.h"
+#include "store/store_error.h"
+#include "store/table.h"
 
 #include <cstdlib>
 
@@ -45,6 +47,13 @@ int CliPrompts::message(const runtime::MessageBox &box)
 void CliPrompts::haltProgram(const std::string &exitMessage)
 {
     std::fprintf(m_out, "%s\n", exitMessage.c_str());
+    // The keys were rebuilt, yet the table still reads as damaged: its pages are, which only a
+    // new store file mends. The store holds nothing an import did not put there.
+    if (exitMessage == "Disk Error" && store::lastError().code == store::ErrorCode::BadKeys)
+        std::fprintf(m_out,
+                     "The store file %s is damaged beyond what a key rebuild mends: move it away and "
+                     "import the TXD file again.\n",
+                     store::storeFileName().c_str());
     runtime::runHaltHook();  // closes the stores, rolling back what was not committed
     std::fflush(stdout);
     std::_Exit(m_haltStatus);

@@ -129,6 +129,7 @@ private slots:
     void exportOnlyReads();
     void rebuildQuestionWithoutATerminal_data();
     void rebuildQuestionWithoutATerminal();
+    void storeDamagedBeyondAKeyRebuildSaysWhatMendsIt();
 
 private:
     std::unique_ptr<test::StoreSession> m_session;
@@ -596,6 +597,24 @@ void tst_FailureSafety::rebuildQuestionWithoutATerminal()
         QVERIFY(run.err.contains("Invalid Key!"));
         QVERIFY(storeBytes() == before);
     }
+}
+
+// A store whose pages two b-trees claim: the rebuilt keys leave the table as damaged as it was,
+// and the message says that only a new store file mends it.
+void tst_FailureSafety::storeDamagedBeyondAKeyRebuildSaysWhatMendsIt()
+{
+    store::closeAllStores();
+    fs::copy_file(SCHEMIX_TEST_DATA "/fuzz/store_checks/cross-linked-page.sqlite",
+                  m_scratch->path() / store::storeFileName(), fs::copy_options::overwrite_existing);
+    const ProgramRun run = runProgram(cliProgram(),
+                                      {QStringLiteral("import"), QStringLiteral("new.TXD"),
+                                       QStringLiteral("--yes")},
+                                      m_scratch->path());
+    QCOMPARE(run.exitCode, 3);
+    QVERIFY2(run.err.contains("Disk Error\nThe store file Schemix.sqlite is damaged beyond what a key rebuild "
+                              "mends: move it away and import the TXD file again."),
+             run.err.constData());
+    QVERIFY(!run.out.contains("Process Completed"));
 }
 
 QTEST_GUILESS_MAIN(tst_FailureSafety)
