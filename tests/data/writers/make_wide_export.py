@@ -27,7 +27,7 @@ def add_file(name, extra_fields):
     taken = {f["prefix"] for f in files.values()}
     letter = 0
     while prefix in taken:
-        prefix = name[:2].upper() + chr(ord("A") + letter % 26) + (str(letter // 26) if letter >= 26 else "")
+        prefix = name[:2].upper() + str(letter + 1)  # CL1, CL2, ... for the later Cl... files
         letter += 1
     fields = [(name + "Id", "LONG")]
     for word in rng.sample(WORDS, extra_fields):
