@@ -165,6 +165,22 @@ bool Database::columnCollation(const std::string &table, const std::string &colu
     return true;
 }
 
+std::optional<bool> Database::hasTable(std::string_view table)
+{
+    Statement exists;
+    if (!exists.prepare(*this, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?")
+        || !exists.bind(1, table)) {
+        m_status = exists.status();
+        return std::nullopt;
+    }
+    const Step found = exists.step();
+    if (found == Step::Error) {
+        m_status = exists.status();
+        return std::nullopt;
+    }
+    return found == Step::Row;
+}
+
 // --- Statement ---
 
 void Statement::Finalizer::operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,9 @@ public:
     void setBusyTimeout(int milliseconds);
     // The declared collation of a column ("BINARY" when none); false when there is no such column.
     bool columnCollation(const std::string &table, const std::string &column, std::string &collation);
+    // Whether the schema holds a table of exactly that name; nullopt, status() set, when the schema
+    // cannot be read.
+    std::optional<bool> hasTable(std::string_view table);
 
     const Status &status() const { return m_status; }
     Status captureStatus() const;  // the connection's current error

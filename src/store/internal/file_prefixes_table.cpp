@@ -41,18 +41,12 @@ bool replaceFilePrefixes(sqlite::Database &db, const std::vector<KeptPrefix> &pr
 std::optional<std::vector<KeptPrefix>> filePrefixes(sqlite::Database &db, sqlite::Status &problem)
 {
     std::vector<KeptPrefix> rows;
-    sqlite::Statement exists;
-    if (!exists.prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?")
-        || !exists.bind(1, tables::kFilePrefixes)) {
-        problem = exists.status();
+    const std::optional<bool> exists = db.hasTable(tables::kFilePrefixes);
+    if (!exists) {
+        problem = db.status();
         return std::nullopt;
     }
-    const sqlite::Step found = exists.step();
-    if (found == sqlite::Step::Error) {
-        problem = exists.status();
-        return std::nullopt;
-    }
-    if (found == sqlite::Step::Done)
+    if (!*exists)
         return rows;
     sqlite::Statement select;
     const std::string sql = "SELECT p.FILEID, p.NAME, p.PREFIX, f.NAME, f.PRE FROM "

@@ -31,18 +31,12 @@ bool replaceImportSource(sqlite::Database &db, const ImportSource &source, sqlit
 std::optional<ImportSource> importSource(sqlite::Database &db, sqlite::Status &problem)
 {
     ImportSource source;
-    sqlite::Statement exists;
-    if (!exists.prepare(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?")
-        || !exists.bind(1, tables::kImportSource)) {
-        problem = exists.status();
+    const std::optional<bool> exists = db.hasTable(tables::kImportSource);
+    if (!exists) {
+        problem = db.status();
         return std::nullopt;
     }
-    const sqlite::Step found = exists.step();
-    if (found == sqlite::Step::Error) {
-        problem = exists.status();
-        return std::nullopt;
-    }
-    if (found == sqlite::Step::Done)
+    if (!*exists)
         return source;
     sqlite::Statement select;
     if (!select.prepare(db, "SELECT NAME, IMPORTED FROM " + sqlite::quoted(tables::kImportSource)
