@@ -7,6 +7,8 @@
 #include "import/exporter.h"
 #include "import/txd_survey.h"
 #include "model/store_reader.h"
+#include "platform/core/runtime.h"
+#include "store/globals.h"
 #include "store/dict_tables.h"
 
 #include <sqlite3.h>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace schemix::fuzz {
 
@@ -248,6 +251,42 @@ std::string checkClassicImport(std::string_view bytes)
     if (survey.classicRecords != (total > 0))
         return "the first pass and the import disagree on whether there is a record";
     return {};
+}
+
+namespace {
+
+class FaultingPrompts final : public runtime::Prompts {
+public:
+    explicit FaultingPrompts(const char *target) : m_target(target) {}
+    int message(const runtime::MessageBox &box) override
+    {
+        fault(m_target, "a message box: " + box.caption + ": " + box.text);
+    }
+    [[noreturn]] void haltProgram(const std::string &exitMessage) override
+    {
+        fault(m_target, "the program halted: " + exitMessage);
+    }
+
+private:
+    const char *m_target;
+};
+
+}  // namespace
+
+void fault(const char *target, const std::string &text)
+{
+    std::fprintf(stderr, "%s: %s\n", target, text.c_str());
+    std::abort();
+}
+
+void enterScratchDirectory(const char *target)
+{
+    std::string directory = (std::filesystem::temp_directory_path() / "schemix-fuzz-XXXXXX").string();
+    if (!::mkdtemp(directory.data()) || ::chdir(directory.c_str()) != 0)
+        fault(target, "no temporary directory");
+    static FaultingPrompts prompts(target);
+    runtime::setPrompts(&prompts);
+    initialiseGlobals();
 }
 
 OpenStore::OpenStore()

@@ -38,6 +38,13 @@ std::string checkStoreReading(std::string_view bytes);
 // finds the store's connection with its schema read and its file checked instead of opening and
 // checking it again; and the checks read the store through one read-only connection of their own
 // instead of opening one per input.
+// For a target that works in a scratch directory of its own: makes one under the temporary
+// directory and enters it, makes every message box or halt of the program a fault of `target`
+// (reading and importing never ask the user anything), and sets up the program's globals.
+void enterScratchDirectory(const char *target);
+// Tells `text` as a fault of `target` and aborts, which libFuzzer takes for a crash.
+[[noreturn]] void fault(const char *target, const std::string &text);
+
 class OpenStore {
 public:
     OpenStore();

@@ -5,47 +5,18 @@
 // small sound stores for the mutations to damage.
 #include "fuzz_checks.h"
 
-#include "platform/core/runtime.h"
-#include "store/globals.h"
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-[[noreturn]] void fault(const std::string &text)
-{
-    std::fprintf(stderr, "fuzz_store_checks: %s\n", text.c_str());
-    std::abort();
-}
-
-// Reading a store never asks the user anything.
-class FaultingPrompts final : public schemix::runtime::Prompts {
-public:
-    int message(const schemix::runtime::MessageBox &box) override
-    {
-        fault("a message box: " + box.caption + ": " + box.text);
-    }
-    [[noreturn]] void haltProgram(const std::string &exitMessage) override
-    {
-        fault("the program halted: " + exitMessage);
-    }
-};
+constexpr const char *kTarget = "fuzz_store_checks";
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    std::string directory = (std::filesystem::temp_directory_path() / "schemix-fuzz-XXXXXX").string();
-    if (!::mkdtemp(directory.data()) || ::chdir(directory.c_str()) != 0)
-        fault("no temporary directory");
-    static FaultingPrompts prompts;
-    schemix::runtime::setPrompts(&prompts);
-    schemix::initialiseGlobals();
+    schemix::fuzz::enterScratchDirectory(kTarget);
     return 0;
 }
 
@@ -54,6 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string problem = schemix::fuzz::checkStoreReading(
         std::string_view(reinterpret_cast<const char *>(data), size));
     if (!problem.empty())
-        fault(problem);
+        schemix::fuzz::fault(kTarget, problem);
     return 0;
 }
