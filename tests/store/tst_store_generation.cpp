@@ -15,7 +15,6 @@
 
 using namespace schemix;
 using namespace schemix::store;
-using test::closeEveryTable;
 using test::createEveryTable;
 
 namespace {
@@ -38,13 +37,16 @@ private slots:
     void init()
     {
         schemix::test::failOnUnexpectedWarnings();
-        initialiseGlobals();
+        m_session = std::make_unique<test::StoreSession>();
     }
-    void cleanup() { closeEveryTable(); }
+    void cleanup() { m_session.reset(); }
 
     void everyEndOfAStreamRaisesTheGeneration_data();
     void everyEndOfAStreamRaisesTheGeneration();
     void watchEndedByAnotherWatchIsNotToldAnyMore();
+
+private:
+    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_StoreGeneration::everyEndOfAStreamRaisesTheGeneration_data()
@@ -59,7 +61,6 @@ void tst_StoreGeneration::everyEndOfAStreamRaisesTheGeneration_data()
 void tst_StoreGeneration::everyEndOfAStreamRaisesTheGeneration()
 {
     QFETCH(StreamEnd, end);
-    test::ScratchDirectory dir;
     QVERIFY(createEveryTable());
     QCOMPARE(Files().open(AccessMode::ExclusiveReadWrite), 0);
     const std::string path = Files().storePath();
@@ -102,7 +103,6 @@ void tst_StoreGeneration::everyEndOfAStreamRaisesTheGeneration()
 
 void tst_StoreGeneration::watchEndedByAnotherWatchIsNotToldAnyMore()
 {
-    test::ScratchDirectory dir;
     QVERIFY(createEveryTable());
     QCOMPARE(Files().open(AccessMode::ExclusiveReadWrite), 0);
     int firstTold = 0;

@@ -13,23 +13,17 @@
 #include <QtTest>
 
 #include <functional>
+#include <memory>
 
 using namespace schemix;
 using namespace schemix::store;
-using test::closeEveryTable;
 using test::createEveryTable;
 using test::dictionaryTables;
+using test::fillFile;
 using test::missingIndexes;
 using test::sqlOnStore;
 
 namespace {
-
-void fillFile(std::int16_t sysid, std::string_view name)
-{
-    clearRecord(FIL);
-    FIL.SYSID = sysid;
-    FIL.NAME = name;
-}
 
 void fillField(std::int16_t sysid, std::int16_t file, std::string_view name)
 {
@@ -59,15 +53,18 @@ private slots:
     void init()
     {
         schemix::test::failOnUnexpectedWarnings();
-        initialiseGlobals();
+        m_session = std::make_unique<test::StoreSession>();
     }
-    void cleanup() { closeEveryTable(); }
+    void cleanup() { m_session.reset(); }
 
     void unflushedStreamKeepsPreviousRecordsAndKeys_data();
     void unflushedStreamKeepsPreviousRecordsAndKeys();
     void flushLeavesKeysHoldingEveryRecord();
     void buildAfterFlushRepairsALostIndex_data();
     void buildAfterFlushRepairsALostIndex();
+
+private:
+    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_StreamKeys::unflushedStreamKeepsPreviousRecordsAndKeys_data()
@@ -81,7 +78,6 @@ void tst_StreamKeys::unflushedStreamKeepsPreviousRecordsAndKeys_data()
 void tst_StreamKeys::unflushedStreamKeepsPreviousRecordsAndKeys()
 {
     QFETCH(bool, killed);
-    test::ScratchDirectory dir;
     QVERIFY(createEveryTable());
     QCOMPARE(Files().open(AccessMode::SharedReadWrite), 0);
     fillFile(1, "KEPT");
@@ -118,7 +114,6 @@ void tst_StreamKeys::unflushedStreamKeepsPreviousRecordsAndKeys()
 
 void tst_StreamKeys::flushLeavesKeysHoldingEveryRecord()
 {
-    test::ScratchDirectory dir;
     QVERIFY(createEveryTable());
     QCOMPARE(Fields().open(AccessMode::SharedReadWrite), 0);  // lets another connection look
     QCOMPARE(Fields().stream(), 0);
@@ -155,7 +150,6 @@ void tst_StreamKeys::buildAfterFlushRepairsALostIndex_data()
 void tst_StreamKeys::buildAfterFlushRepairsALostIndex()
 {
     QFETCH(bool, addAfterFlush);
-    test::ScratchDirectory dir;
     QVERIFY(createEveryTable());
     QCOMPARE(Files().open(AccessMode::SharedReadWrite), 0);
     QCOMPARE(Files().stream(), 0);

@@ -8,21 +8,12 @@
 
 #include <QtTest>
 
+#include <memory>
+
 using namespace schemix;
 using namespace schemix::store;
-using test::closeEveryTable;
+using test::fillFile;
 using test::sqlOnStore;
-
-namespace {
-
-void fillFile(std::int16_t sysid, std::string_view name)
-{
-    clearRecord(FIL);
-    FIL.SYSID = sysid;
-    FIL.NAME = name;
-}
-
-}  // namespace
 
 class tst_Table : public QObject {
     Q_OBJECT
@@ -31,9 +22,9 @@ private slots:
     void init()
     {
         schemix::test::failOnUnexpectedWarnings();
-        initialiseGlobals();
+        m_session = std::make_unique<test::StoreSession>();
     }
-    void cleanup() { closeEveryTable(); }
+    void cleanup() { m_session.reset(); }
 
     void textsArePaddedAndCut_data();
     void textsArePaddedAndCut();
@@ -47,6 +38,9 @@ private slots:
     void emptyDeletesEveryRecord();
     void openTableStaysInItsDirectory();
     void buildRecreatesAMissingIndex();
+
+private:
+    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_Table::textsArePaddedAndCut_data()
@@ -64,7 +58,6 @@ void tst_Table::textsArePaddedAndCut()
 {
     QFETCH(QByteArray, value);
     QFETCH(QByteArray, stored);
-    test::ScratchDirectory dir;
     QCOMPARE(Files().create(), 0);
     QCOMPARE(Files().open(AccessMode::SharedReadWrite), 0);
     fillFile(1, std::string_view(value.constData(), value.size()));
@@ -79,7 +72,6 @@ void tst_Table::textsArePaddedAndCut()
 
 void tst_Table::bytesAndLeadingBlanksSurviveTheStore()
 {
-    test::ScratchDirectory dir;
     QCOMPARE(Fields().create(), 0);
     QCOMPARE(Fields().open(AccessMode::SharedReadWrite), 0);
     clearRecord(FIE);
@@ -97,7 +89,6 @@ void tst_Table::bytesAndLeadingBlanksSurviveTheStore()
 
 void tst_Table::duplicateSysidIsRefused()
 {
-    test::ScratchDirectory dir;
     QCOMPARE(Files().create(), 0);
     QCOMPARE(Files().open(AccessMode::ExclusiveReadWrite), 0);
     fillFile(1, "FIRST");
@@ -113,7 +104,6 @@ void tst_Table::duplicateSysidIsRefused()
 
 void tst_Table::fetchComparesWithoutCaseAndTrailingBlanks()
 {
-    test::ScratchDirectory dir;
     QCOMPARE(Keys().create(), 0);
     QCOMPARE(Keys().open(AccessMode::SharedReadWrite), 0);
     clearRecord(KEY);
@@ -180,12 +170,11 @@ void tst_Table::openingChecks()
     QFETCH(bool, replaceFile);
     QFETCH(QByteArray, fileBytes);
     QFETCH(int, expected);
-    test::ScratchDirectory dir;
     QCOMPARE(Files().create(), 0);
     if (!setup.isEmpty())
         sqlOnStore(setup.toStdString());
     if (replaceFile)
-        dir.write(storeFileName(), fileBytes.toStdString());
+        m_session->directory().write(storeFileName(), fileBytes.toStdString());
     QCOMPARE(Files().open(AccessMode::SharedReadWrite), expected);
     QCOMPARE(lastError().code, expected);
     QCOMPARE(Files().isOpen(), expected == 0);
@@ -195,7 +184,6 @@ void tst_Table::openingChecks()
 
 void tst_Table::streamIsOneTransactionAcrossTables()
 {
-    test::ScratchDirectory dir;
     QCOMPARE(Files().create(), 0);
     QCOMPARE(Fields().create(), 0);
     QCOMPARE(Files().open(AccessMode::SharedReadWrite), 0);
@@ -217,7 +205,6 @@ void tst_Table::streamIsOneTransactionAcrossTables()
 
 void tst_Table::closingTheConnectionUnflushedRollsBack()
 {
-    test::ScratchDirectory dir;
     QCOMPARE(Files().create(), 0);
     QCOMPARE(Files().open(AccessMode::ExclusiveReadWrite), 0);
     fillFile(1, "KEPT");
@@ -235,7 +222,6 @@ void tst_Table::closingTheConnectionUnflushedRollsBack()
 
 void tst_Table::emptyDeletesEveryRecord()
 {
-    test::ScratchDirectory dir;
     QCOMPARE(Files().create(), 0);
     QCOMPARE(Files().open(AccessMode::SharedReadWrite), 0);
     for (std::int16_t id = 1; id <= 3; ++id) {
@@ -250,7 +236,6 @@ void tst_Table::emptyDeletesEveryRecord()
 
 void tst_Table::openTableStaysInItsDirectory()
 {
-    test::ScratchDirectory first;
     QCOMPARE(Files().create(), 0);
     QCOMPARE(Files().open(AccessMode::SharedReadWrite), 0);
     {
@@ -266,7 +251,6 @@ void tst_Table::openTableStaysInItsDirectory()
 
 void tst_Table::buildRecreatesAMissingIndex()
 {
-    test::ScratchDirectory dir;
     QCOMPARE(Relations().create(), 0);
     sqlOnStore("DROP INDEX Relations_CHILDKEYKEY");
     QCOMPARE(Relations().open(AccessMode::SharedReadWrite), ErrorCode::BadKeys);

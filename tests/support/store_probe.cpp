@@ -64,6 +64,13 @@ bool createEveryTable()
     return true;
 }
 
+void fillFile(std::int16_t sysid, std::string_view name)
+{
+    clearRecord(FIL);
+    FIL.SYSID = sysid;
+    FIL.NAME = name;
+}
+
 bool everyTableOpens()
 {
     bool all = true;

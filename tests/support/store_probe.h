@@ -8,7 +8,9 @@
 #include <QStringList>
 
 #include <array>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace schemix::test {
 
@@ -28,6 +30,9 @@ void closeEveryTable();
 
 // Creates the five tables, empty; false as soon as one creation fails.
 bool createEveryTable();
+
+// Clears the Files record buffer and gives it `sysid` and `name`, ready for an add().
+void fillFile(std::int16_t sysid, std::string_view name);
 
 // The store of one test function: on construction the globals are initialised, a fresh scratch
 // directory becomes current (so its store starts out missing) and the store's message boxes get
