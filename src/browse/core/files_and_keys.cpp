@@ -21,21 +21,7 @@ BrowseDefinition filesAndKeys()
 
     window.lists.push_back(filesByNameList());
 
-    ListSetup keys = listSetup(Keys(), "KEY:FILEFOREIGNKEY",
-                               {{&Keys(), "KEY:KEYNAME"},
-                                {&Keys(), "KEY:TYPE"},
-                                {&Keys(), "KEY:AUTONUMBER"},
-                                {&Keys(), "KEY:UNIQUE"},
-                                {&Keys(), "KEY:CASESENSITIVE"},
-                                {&Keys(), "KEY:EXCLUDENULLS"},
-                                {&Keys(), "KEY:PRIMARY"},
-                                {&Keys(), "KEY:SYSID"},
-                                {&Keys(), "KEY:FILEID"}});
-
-    ListDefinition keyList;
-    keyList.name = "keysList";
-    keyList.setup = std::move(keys);
-    keyList.label = [](const std::vector<std::string> &cells) { return cells.at(0); };
+    ListDefinition keyList = keysList({}, {{&Keys(), "KEY:FILEID"}});
     keyList.parent = 0;
     keyList.link = {[] { return std::int64_t(FIL.SYSID); },
                     [](std::int64_t id) { KEY.FILEID = static_cast<std::int16_t>(id); },

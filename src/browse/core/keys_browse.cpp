@@ -16,26 +16,11 @@ BrowseDefinition keysBrowse()
     window.frame.tables = {DictTable::Files, DictTable::KeyFields, DictTable::Keys};
     window.frame.filterNames = {{"KEY:SysID", &Keys(), "KEY:SYSID"}, {"KFi:KeyID", &KeyFields(), "KFI:KEYID"}};
 
-    ListSetup keys = listSetup(Keys(), "KEY:FILEFOREIGNKEY",
-                               {{&Files(), "FIL:PRE"},
-                                {&Keys(), "KEY:KEYNAME"},
-                                {&Keys(), "KEY:TYPE"},
-                                {&Keys(), "KEY:AUTONUMBER"},
-                                {&Keys(), "KEY:UNIQUE"},
-                                {&Keys(), "KEY:CASESENSITIVE"},
-                                {&Keys(), "KEY:EXCLUDENULLS"},
-                                {&Keys(), "KEY:PRIMARY"},
-                                {&Keys(), "KEY:SYSID"},
-                                {&Files(), "FIL:NAME"},
-                                {&Keys(), "KEY:FILEID"}});
-    keys.joins = {{&Files(), "FIL:PRIMARYKEY", {"KEY:FILEID"}, false}};
-    keys.recordFilter = [] { return fetchFileOf(KEY.FILEID); };
-    keys.renewKey = [] { return renewFileOf(KEY.FILEID); };
-
-    ListDefinition keyList;
-    keyList.name = "keysList";
-    keyList.setup = std::move(keys);
-    keyList.label = [](const std::vector<std::string> &cells) { return cells.at(1); };
+    ListDefinition keyList = keysList({{&Files(), "FIL:PRE"}},
+                                      {{&Files(), "FIL:NAME"}, {&Keys(), "KEY:FILEID"}});
+    keyList.setup.joins = {{&Files(), "FIL:PRIMARYKEY", {"KEY:FILEID"}, false}};
+    keyList.setup.recordFilter = [] { return fetchFileOf(KEY.FILEID); };
+    keyList.setup.renewKey = [] { return renewFileOf(KEY.FILEID); };
     window.lists.push_back(std::move(keyList));
 
     ListDefinition fieldList = keyFieldsList(0);

@@ -15,6 +15,27 @@ ListDefinition filesByNameList()
     return list;
 }
 
+ListDefinition keysList(const std::vector<RowField> &before, const std::vector<RowField> &after)
+{
+    std::vector<RowField> fields = before;
+    fields.insert(fields.end(), {{&Keys(), "KEY:KEYNAME"},
+                                 {&Keys(), "KEY:TYPE"},
+                                 {&Keys(), "KEY:AUTONUMBER"},
+                                 {&Keys(), "KEY:UNIQUE"},
+                                 {&Keys(), "KEY:CASESENSITIVE"},
+                                 {&Keys(), "KEY:EXCLUDENULLS"},
+                                 {&Keys(), "KEY:PRIMARY"},
+                                 {&Keys(), "KEY:SYSID"}});
+    fields.insert(fields.end(), after.begin(), after.end());
+
+    ListDefinition list;
+    list.name = "keysList";
+    list.setup = listSetup(Keys(), "KEY:FILEFOREIGNKEY", fields);
+    const std::size_t nameColumn = before.size();
+    list.label = [nameColumn](const std::vector<std::string> &cells) { return cells.at(nameColumn); };
+    return list;
+}
+
 ListDefinition keyFieldsList(int parent)
 {
     ListDefinition list;
