@@ -186,6 +186,27 @@ inline void settle()
         QCoreApplication::processEvents();
 }
 
+// True when `widget` paints again after an update() within five seconds: the GUI thread is
+// not blocked.
+inline bool repaintsOnUpdate(QWidget *widget)
+{
+    class PaintCounter : public QObject {
+    public:
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    widget->installEventFilter(&counter);
+    widget->update();
+    const bool painted = QTest::qWaitFor([&] { return counter.paints > 0; });
+    widget->removeEventFilter(&counter);
+    return painted;
+}
+
 // A picture of the window to look at, saved under the build's screenshot folder.
 inline void saveShot(QWidget *window, const QString &name)
 {
@@ -193,5 +214,22 @@ inline void saveShot(QWidget *window, const QString &name)
     QDir().mkpath(folder);
     window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
+
+// What one browse window test function works in: a scratch directory as the current directory,
+// scripted prompts and the frame. A test class makes one in init() and drops it in cleanup(); the
+// frame of a test function that failed is saved as a picture first.
+class BrowseSession {
+public:
+    ~BrowseSession()
+    {
+        if (QTest::currentTestFailed())
+            saveShot(harness.frame.get(),
+                     QStringLiteral("failed-") + QLatin1String(QTest::currentTestFunction()));
+    }
+
+    ScratchDirectory scratch;
+    ScriptedPrompts prompts;
+    BrowseHarness harness;
+};
 
 }  // namespace schemix::test

@@ -96,33 +96,21 @@ private slots:
     void relationshipsFromTheMenuAndTheToolbar();
 
 private:
-    std::unique_ptr<ScratchDirectory> m_scratch;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<BrowseHarness> m_harness;
+    std::unique_ptr<BrowseSession> m_session;
 };
 
 void tst_BrowseWindows::init()
 {
     schemix::test::failOnUnexpectedWarnings();
-    m_scratch = std::make_unique<ScratchDirectory>();
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_harness = std::make_unique<BrowseHarness>();
+    m_session = std::make_unique<BrowseSession>();
 }
 
-void tst_BrowseWindows::cleanup()
-{
-    if (QTest::currentTestFailed())
-        saveShot(m_harness->frame.get(),
-                 QStringLiteral("failed-") + QLatin1String(QTest::currentTestFunction()));
-    m_harness.reset();
-    m_prompts.reset();
-    m_scratch.reset();
-}
+void tst_BrowseWindows::cleanup() { m_session.reset(); }
 
 void tst_BrowseWindows::filesBrowse()
 {
-    QVERIFY(importTxd(*m_scratch, manyFiles()));
-    BrowseWindow *window = m_harness->open("actionFiles");
+    QVERIFY(importTxd(m_session->scratch, manyFiles()));
+    BrowseWindow *window = m_session->harness.open("actionFiles");
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Files"));
     QCOMPARE(window->parentWidget()->windowTitle(), QStringLiteral("Files"));
@@ -140,9 +128,9 @@ void tst_BrowseWindows::filesBrowse()
     QCOMPARE(list.model().cellText(0, 5), QString());            // Bind
     QCOMPARE(list.model().cellText(0, 6), QStringLiteral("R"));  // Reclaim
     for (int column = 3; column <= 7; ++column)
-        QCOMPARE(list.model().cellText(6, column), QString());                   // File07: none of the five
-    QCOMPARE(list.model().cellText(0, 8), QStringLiteral("'File01.dat'"));       // as written
-    QCOMPARE(m_harness->frame->statusZones().text(1), QStringLiteral("Files"));  // the list's help
+        QCOMPARE(list.model().cellText(6, column), QString());              // File07: none of the five
+    QCOMPARE(list.model().cellText(0, 8), QStringLiteral("'File01.dat'"));  // as written
+    QCOMPARE(m_session->harness.frame->statusZones().text(1), QStringLiteral("Files"));  // the list's help
     saveShot(window->parentWidget(), QStringLiteral("files"));
 
     // Down to the last row of the page, then once more: the page moves by one record.
@@ -211,7 +199,7 @@ void tst_BrowseWindows::filesBrowse()
 
     // Maximised in a frame wide enough for every column, and restored, the list ends as it
     // began: one page, the same file highlighted.
-    m_harness->frame->resize(1400, 900);
+    m_session->harness.frame->resize(1400, 900);
     auto *document = qobject_cast<QMdiSubWindow *>(window->parentWidget());
     document->showMaximized();
     settle();
@@ -230,8 +218,8 @@ void tst_BrowseWindows::filesBrowse()
 
 void tst_BrowseWindows::alertedKeysReachTheHiddenButtons()
 {
-    QVERIFY(importTxd(*m_scratch, manyFiles()));
-    BrowseWindow *window = m_harness->open("actionFiles");
+    QVERIFY(importTxd(m_session->scratch, manyFiles()));
+    BrowseWindow *window = m_session->harness.open("actionFiles");
     QVERIFY(window);
     QtListControl &list = window->listControl(0);
     press(list, Qt::Key_PageDown);
@@ -248,7 +236,7 @@ void tst_BrowseWindows::alertedKeysReachTheHiddenButtons()
 
     // After an import has run to its end RESPONSECODE holds 1: Delete takes the row off the page
     // and rebuilds it from that row's record, untouched, which comes back as the top row.
-    QVERIFY(importTxd(*m_scratch, manyFiles(), "Again.TXD"));
+    QVERIFY(importTxd(m_session->scratch, manyFiles(), "Again.TXD"));
     QCOMPARE(RESPONSECODE, ResponseCode::Completed);
     settle();  // the window reloads for the dictionary the import committed
     press(list, Qt::Key_Delete);
@@ -261,9 +249,9 @@ void tst_BrowseWindows::alertedKeysReachTheHiddenButtons()
 
 void tst_BrowseWindows::twoFilesBrowsesShareOneOpen()
 {
-    QVERIFY(importTxd(*m_scratch, manyFiles()));
-    BrowseWindow *first = m_harness->open("actionFiles");
-    BrowseWindow *second = m_harness->open("toolFiles");
+    QVERIFY(importTxd(m_session->scratch, manyFiles()));
+    BrowseWindow *first = m_session->harness.open("actionFiles");
+    BrowseWindow *second = m_session->harness.open("toolFiles");
     QVERIFY(first && second);
     QCOMPARE(FILESOPENCOUNT, 2);
     press(first->listControl(0), Qt::Key_PageDown);
@@ -272,15 +260,16 @@ void tst_BrowseWindows::twoFilesBrowsesShareOneOpen()
     // After a second import with other names, returning to the window rebuilds it around the
     // name that was highlighted.
     const QString highlighted = highlightedText(first->listControl(0), 0);
-    QVERIFY(importTxd(*m_scratch,
+    QVERIFY(importTxd(m_session->scratch,
                       TxdBuilder()
                           .file("Alpha", "ALP", {{"No"}})
                           .file(highlighted.toStdString(), "HIG", {{"No"}})
                           .file("Omega", "OME", {{"No"}})
                           .text(),
                       "Second.TXD"));
-    m_harness->frame->documents()->setActiveSubWindow(nullptr);
-    m_harness->frame->documents()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(first->parentWidget()));
+    m_session->harness.frame->documents()->setActiveSubWindow(nullptr);
+    m_session->harness.frame->documents()->setActiveSubWindow(
+        qobject_cast<QMdiSubWindow *>(first->parentWidget()));
     settle();
     QCOMPARE(shownColumn(first->listControl(0), 0),
              (QStringList{QStringLiteral("Alpha"), highlighted, QStringLiteral("Omega")}));
@@ -298,10 +287,10 @@ void tst_BrowseWindows::twoFilesBrowsesShareOneOpen()
 
 void tst_BrowseWindows::firstBrowseWithoutStoreCreatesItQuietly()
 {
-    BrowseWindow *window = m_harness->open("toolFields");
+    BrowseWindow *window = m_session->harness.open("toolFields");
     QVERIFY(window);
-    QVERIFY(m_prompts->shown.empty());
-    QVERIFY(std::filesystem::exists(m_scratch->file(store::storeFileName())));
+    QVERIFY(m_session->prompts.shown.empty());
+    QVERIFY(std::filesystem::exists(m_session->scratch.file(store::storeFileName())));
     QtListControl &list = window->listControl(0);
     QCOMPARE(list.model().rowCount(), 0);
     QVERIFY(!list.isEnabled());
@@ -312,15 +301,15 @@ void tst_BrowseWindows::firstBrowseWithoutStoreCreatesItQuietly()
 
 void tst_BrowseWindows::damagedKeyIsRebuiltOnYes()
 {
-    QVERIFY(importTxd(*m_scratch, manyFiles()));
+    QVERIFY(importTxd(m_session->scratch, manyFiles()));
     store::closeAllStores();
     sqlOnStore("DROP INDEX Files_FILENAMEKEY");
     QCOMPARE(missingIndexes(), QStringList{QStringLiteral("Files_FILENAMEKEY")});
-    m_prompts->answers = {2};  // Yes
-    BrowseWindow *window = m_harness->open("actionFiles");
+    m_session->prompts.answers = {2};  // Yes
+    BrowseWindow *window = m_session->harness.open("actionFiles");
     QVERIFY(window);
-    QCOMPARE(m_prompts->shown.size(), std::size_t(1));
-    QCOMPARE(QString::fromStdString(m_prompts->shown[0].caption), QStringLiteral("Invalid Key"));
+    QCOMPARE(m_session->prompts.shown.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(m_session->prompts.shown[0].caption), QStringLiteral("Invalid Key"));
     QCOMPARE(shownColumn(window->listControl(0), 0).first(), QStringLiteral("File01"));
     QVERIFY(missingIndexes().isEmpty());
 }
@@ -332,8 +321,8 @@ void tst_BrowseWindows::hiddenCharactersAreShownVisibly()
     TxdBuilder txd;
     txd.file(std::string("Cu\0st", 5), "CUS", {{"Name"}});
     txd.file("gnp\xe2\x80\xae.exe", "EXE", {{"Name"}});
-    QVERIFY(importTxd(*m_scratch, txd.text()));
-    BrowseWindow *window = m_harness->open("actionFiles");
+    QVERIFY(importTxd(m_session->scratch, txd.text()));
+    BrowseWindow *window = m_session->harness.open("actionFiles");
     QVERIFY(window);
     QCOMPARE(shownColumn(window->listControl(0), 0),
              QStringList({QString::fromUtf8("Cu\u2400st"), QString::fromUtf8("gnp\u27e8U+202E\u27e9.exe")}));
@@ -351,11 +340,11 @@ void tst_BrowseWindows::fieldsBrowse()
     txd.file("Orders", "ORD", many);
     txd.file("Archive", "ORD", {{"Code", "LONG", "Code of an old order", "OLDCODE"}});
     txd.file("Gone", "GON", {{"Loose"}});
-    QVERIFY(importTxd(*m_scratch, txd.text()));
+    QVERIFY(importTxd(m_session->scratch, txd.text()));
     store::closeAllStores();
     sqlOnStore("DELETE FROM Files WHERE NAME = 'Gone'");
 
-    BrowseWindow *window = m_harness->open("actionFields");
+    BrowseWindow *window = m_session->harness.open("actionFields");
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Fields"));
     QtListControl &list = window->listControl(0);
@@ -398,22 +387,23 @@ void tst_BrowseWindows::relationshipsFromTheMenuAndTheToolbar()
         .relation("Customers", "KeyCustomersByNumberAndName", "Orders",
                   "KeyOrdersOfTheCustomerByDateAndNumber", "CASCADE", "CASCADE")
         .relation("Customers", "KeyCustomers", "Invoices", "KeyInvoices", "", "");
-    QVERIFY(importTxd(*m_scratch, txd.text()));
+    QVERIFY(importTxd(m_session->scratch, txd.text()));
 
     // From the menu on the frame's thread: the frame waits until the window has closed, the
     // window is a document of the frame, and a Files browse opened before goes on meanwhile.
-    BrowseWindow *files = m_harness->open("toolFiles");
+    BrowseWindow *files = m_session->harness.open("toolFiles");
     QVERIFY(files);
     QStringList parents, children, updates, childKeys;
     bool frameHeld = false, isDocument = false, filesAnswered = false;
     QTimer::singleShot(0, this, [&] {
-        QMdiArea *documents = m_harness->frame->documents();
+        QMdiArea *documents = m_session->harness.frame->documents();
         QTRY_COMPARE(documents->subWindowList().size(), 2);
         auto *window = qobject_cast<BrowseWindow *>(documents->subWindowList().last()->widget());
         QVERIFY(window);
         QTRY_COMPARE(window->list(0).sortOrder(), 1);
-        frameHeld = m_harness->frame->isInDirectCall() && !m_harness->frame->menuBar()->isEnabled();
-        isDocument = !QApplication::activeModalWidget() && window->window() == m_harness->frame.get();
+        frameHeld = m_session->harness.frame->isInDirectCall()
+                    && !m_session->harness.frame->menuBar()->isEnabled();
+        isDocument = !QApplication::activeModalWidget() && window->window() == m_session->harness.frame.get();
         QTableView *view = files->listControl(0).view();
         const QRect third = view->visualRect(view->model()->index(2, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, third.center().y()));
@@ -428,7 +418,7 @@ void tst_BrowseWindows::relationshipsFromTheMenuAndTheToolbar()
         saveShot(window->window(), QStringLiteral("relationships"));
         window->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
     });
-    m_harness->frame->findChild<QAction *>(QStringLiteral("actionRelationships"))->trigger();
+    m_session->harness.frame->findChild<QAction *>(QStringLiteral("actionRelationships"))->trigger();
     QVERIFY(frameHeld);
     QVERIFY(isDocument);
     QVERIFY(filesAnswered);
@@ -441,7 +431,7 @@ void tst_BrowseWindows::relationshipsFromTheMenuAndTheToolbar()
     QCOMPARE(RESPONSECODE, ResponseCode::Cancelled);
 
     // From the toolbar as a document window; the Parent Key column shows 20 of its characters.
-    BrowseWindow *window = m_harness->open("toolRelationships");
+    BrowseWindow *window = m_session->harness.open("toolRelationships");
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Parent-Child Files"));
     QCOMPARE(shownColumn(window->listControl(0), 4)[1], QStringLiteral("KeyCustomersByNumber"));

@@ -79,33 +79,34 @@ private slots:
     void wheelOverAnInactiveWindowScrollsItsOwnChild();
 
 private:
-    std::unique_ptr<ScratchDirectory> m_scratch;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<BrowseHarness> m_harness;
+    BrowseWindow *openFilesAndFieldsOnTheFourthFile();
+    std::unique_ptr<BrowseSession> m_session;
 };
 
 void tst_LinkedBrowses::init()
 {
     schemix::test::failOnUnexpectedWarnings();
-    m_scratch = std::make_unique<ScratchDirectory>();
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_harness = std::make_unique<BrowseHarness>();
+    m_session = std::make_unique<BrowseSession>();
 }
 
-void tst_LinkedBrowses::cleanup()
+void tst_LinkedBrowses::cleanup() { m_session.reset(); }
+
+// Imports the dictionary and opens Files and Fields, its files list moved down to the fourth
+// file; nullptr when the import or the window failed.
+BrowseWindow *tst_LinkedBrowses::openFilesAndFieldsOnTheFourthFile()
 {
-    if (QTest::currentTestFailed())
-        saveShot(m_harness->frame.get(),
-                 QStringLiteral("failed-") + QLatin1String(QTest::currentTestFunction()));
-    m_harness.reset();
-    m_prompts.reset();
-    m_scratch.reset();
+    if (!importTxd(m_session->scratch, dictionary()))
+        return nullptr;
+    BrowseWindow *window = m_session->harness.open("actionFilesAndFields");
+    for (int i = 0; window && i < 3; ++i)
+        press(window->listControl(0), Qt::Key_Down);
+    return window;
 }
 
 void tst_LinkedBrowses::filesAndFields()
 {
-    QVERIFY(importTxd(*m_scratch, dictionary()));
-    BrowseWindow *window = m_harness->open("actionFilesAndFields");
+    QVERIFY(importTxd(m_session->scratch, dictionary()));
+    BrowseWindow *window = m_session->harness.open("actionFilesAndFields");
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Files and Fields"));
     QtListControl &files = window->listControl(0);
@@ -154,11 +155,12 @@ void tst_LinkedBrowses::filesAndFields()
     // is active again.
     clickRow(files, 1);
     QCOMPARE(shownColumn(fields, 0), texts({"ALP:A1", "ALP:A2", "ALP:A3"}));
-    QVERIFY(importTxd(*m_scratch,
+    QVERIFY(importTxd(m_session->scratch,
                       TxdBuilder().file("Alpha", "ALP", {{"New"}}).file("Omega", "OME", {{"O1"}}).text(),
                       "Second.TXD"));
-    m_harness->frame->documents()->setActiveSubWindow(nullptr);
-    m_harness->frame->documents()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(window->parentWidget()));
+    m_session->harness.frame->documents()->setActiveSubWindow(nullptr);
+    m_session->harness.frame->documents()->setActiveSubWindow(
+        qobject_cast<QMdiSubWindow *>(window->parentWidget()));
     settle();
     QCOMPARE(shownColumn(files, 2), texts({"Alpha", "Omega"}));
     QCOMPARE(shownColumn(fields, 0), texts({"ALP:New"}));
@@ -166,11 +168,12 @@ void tst_LinkedBrowses::filesAndFields()
     // An import that keeps none of the page's files and nothing at or after the highlighted
     // name: the last file is highlighted, and the fields shown are its own.
     clickRow(files, 2);
-    QVERIFY(importTxd(*m_scratch,
+    QVERIFY(importTxd(m_session->scratch,
                       TxdBuilder().file("Beta", "BET", {{"B1"}}).file("Delta", "DEL", {{"D1"}}).text(),
                       "Third.TXD"));
-    m_harness->frame->documents()->setActiveSubWindow(nullptr);
-    m_harness->frame->documents()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(window->parentWidget()));
+    m_session->harness.frame->documents()->setActiveSubWindow(nullptr);
+    m_session->harness.frame->documents()->setActiveSubWindow(
+        qobject_cast<QMdiSubWindow *>(window->parentWidget()));
     settle();
     QCOMPARE(shownColumn(files, 2), texts({"Beta", "Delta"}));
     QCOMPARE(highlightedText(files, 2), QStringLiteral("Delta"));
@@ -179,8 +182,8 @@ void tst_LinkedBrowses::filesAndFields()
 
 void tst_LinkedBrowses::keysBrowse()
 {
-    QVERIFY(importTxd(*m_scratch, dictionary()));
-    BrowseWindow *window = m_harness->open("actionKeys");
+    QVERIFY(importTxd(m_session->scratch, dictionary()));
+    BrowseWindow *window = m_session->harness.open("actionKeys");
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Keys"));
     QtListControl &keys = window->listControl(0);
@@ -224,15 +227,15 @@ void tst_LinkedBrowses::keysBrowse()
 
     // The key-field list's help message shows in status zone 1 while it has the focus.
     keyFields.setFocus();
-    QTRY_COMPARE(m_harness->frame->statusZones().text(1), QStringLiteral("Browsing Records"));
+    QTRY_COMPARE(m_session->harness.frame->statusZones().text(1), QStringLiteral("Browsing Records"));
     keys.setFocus();
-    QTRY_COMPARE(m_harness->frame->statusZones().text(1), QString());
+    QTRY_COMPARE(m_session->harness.frame->statusZones().text(1), QString());
 }
 
 void tst_LinkedBrowses::filesAndKeys()
 {
-    QVERIFY(importTxd(*m_scratch, dictionary()));
-    BrowseWindow *window = m_harness->open("actionFilesAndKeys");
+    QVERIFY(importTxd(m_session->scratch, dictionary()));
+    BrowseWindow *window = m_session->harness.open("actionFilesAndKeys");
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Files and Keys"));
     QtListControl &files = window->listControl(0);
@@ -288,7 +291,7 @@ void tst_LinkedBrowses::filesAndKeys()
 void tst_LinkedBrowses::emptyTablesLeaveEveryListDisabled()
 {
     for (const char *action : {"toolFilesAndFields", "toolKeys", "toolFilesAndKeys"}) {
-        BrowseWindow *window = m_harness->open(action);
+        BrowseWindow *window = m_session->harness.open(action);
         QVERIFY2(window, action);
         const int lists = static_cast<int>(window->frame().lists().size());
         for (int i = 0; i < lists; ++i) {
@@ -299,7 +302,7 @@ void tst_LinkedBrowses::emptyTablesLeaveEveryListDisabled()
         QCOMPARE(window->listControl(0).model().rowCount(), 0);
         QVERIFY(!window->findChild<QPushButton *>(QStringLiteral("changeButton"))->isEnabled());
     }
-    QVERIFY(m_prompts->shown.empty());
+    QVERIFY(m_session->prompts.shown.empty());
 }
 
 // Another window may have left any file in the shared Files buffer: a window made larger reads
@@ -307,13 +310,10 @@ void tst_LinkedBrowses::emptyTablesLeaveEveryListDisabled()
 // user returns to it.
 void tst_LinkedBrowses::resizedWindowKeepsEachChildWithItsParent()
 {
-    QVERIFY(importTxd(*m_scratch, dictionary()));
-    BrowseWindow *window = m_harness->open("actionFilesAndFields");
+    BrowseWindow *window = openFilesAndFieldsOnTheFourthFile();
     QVERIFY(window);
     QtListControl &files = window->listControl(0);
     QtListControl &fields = window->listControl(1);
-    for (int i = 0; i < 3; ++i)
-        press(files, Qt::Key_Down);
     QCOMPARE(highlightedText(files, 2), QStringLiteral("Gamma"));
     auto *document = qobject_cast<QMdiSubWindow *>(window->parentWidget());
 
@@ -323,13 +323,13 @@ void tst_LinkedBrowses::resizedWindowKeepsEachChildWithItsParent()
     QCOMPARE(shownColumn(fields, 0), gammaFields(1, fields.pageSize()));
     QCOMPARE(highlightedText(fields, 0), QStringLiteral("GAM:F01"));
 
-    BrowseWindow *other = m_harness->open("actionFiles");  // reads Files, and is now active
+    BrowseWindow *other = m_session->harness.open("actionFiles");  // reads Files, and is now active
     QVERIFY(other);
     document->resize(document->size() + QSize(0, 60));
     settle();
     const QStringList shown = shownColumn(fields, 0);
     QCOMPARE(shown, gammaFields(1, shown.size()));
-    m_harness->frame->documents()->setActiveSubWindow(document);
+    m_session->harness.frame->documents()->setActiveSubWindow(document);
     settle();
     QCOMPARE(highlightedText(files, 2), QStringLiteral("Gamma"));
     QCOMPARE(shownColumn(fields, 0), gammaFields(1, fields.pageSize()));
@@ -339,15 +339,12 @@ void tst_LinkedBrowses::resizedWindowKeepsEachChildWithItsParent()
 // (and reloads) first, so its child scrolls among its own parent's children.
 void tst_LinkedBrowses::wheelOverAnInactiveWindowScrollsItsOwnChild()
 {
-    QVERIFY(importTxd(*m_scratch, dictionary()));
-    BrowseWindow *window = m_harness->open("actionFilesAndFields");
+    BrowseWindow *window = openFilesAndFieldsOnTheFourthFile();
     QVERIFY(window);
     QtListControl &files = window->listControl(0);
     QtListControl &fields = window->listControl(1);
-    for (int i = 0; i < 3; ++i)
-        press(files, Qt::Key_Down);
     QCOMPARE(highlightedText(files, 2), QStringLiteral("Gamma"));
-    BrowseWindow *other = m_harness->open("actionFiles");  // reads Files, and is now active
+    BrowseWindow *other = m_session->harness.open("actionFiles");  // reads Files, and is now active
     QVERIFY(other);
     press(other->listControl(0), Qt::Key_Down);  // Beta in the shared buffer: no fields
 
@@ -356,7 +353,7 @@ void tst_LinkedBrowses::wheelOverAnInactiveWindowScrollsItsOwnChild()
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &wheel);
     settle();
-    QCOMPARE(m_harness->frame->documents()->activeSubWindow(), window->parentWidget());
+    QCOMPARE(m_session->harness.frame->documents()->activeSubWindow(), window->parentWidget());
     QCOMPARE(highlightedText(files, 2), QStringLiteral("Gamma"));
     const QStringList shown = shownColumn(fields, 0);
     QCOMPARE(shown.size(), fields.pageSize());
@@ -381,8 +378,8 @@ void tst_LinkedBrowses::rapidClicksHighlightTheClickedRows()
                             {"C" + std::to_string(key), "C" + std::to_string(7 - key), "C1"}});
         txd.file("File" + prefix, prefix, fields, keys);
     }
-    QVERIFY(importTxd(*m_scratch, txd.text()));
-    BrowseWindow *window = m_harness->open("actionFilesAndKeys");
+    QVERIFY(importTxd(m_session->scratch, txd.text()));
+    BrowseWindow *window = m_session->harness.open("actionFilesAndKeys");
     QVERIFY(window);
     std::uint32_t seed = 20261226;
     const auto next = [&seed](int below) {

@@ -68,33 +68,21 @@ private slots:
     void copyNameGivesTheFieldWithItsPrefix();
 
 private:
-    std::unique_ptr<ScratchDirectory> m_scratch;
-    std::unique_ptr<ScriptedPrompts> m_prompts;
-    std::unique_ptr<BrowseHarness> m_harness;
+    std::unique_ptr<BrowseSession> m_session;
 };
 
 void tst_Navigate::init()
 {
     schemix::test::failOnUnexpectedWarnings();
-    m_scratch = std::make_unique<ScratchDirectory>();
-    m_prompts = std::make_unique<ScriptedPrompts>();
-    m_harness = std::make_unique<BrowseHarness>();
-    QVERIFY(importTxd(*m_scratch, dictionary()));
+    m_session = std::make_unique<BrowseSession>();
+    QVERIFY(importTxd(m_session->scratch, dictionary()));
 }
 
-void tst_Navigate::cleanup()
-{
-    if (QTest::currentTestFailed())
-        saveShot(m_harness->frame.get(),
-                 QStringLiteral("failed-") + QLatin1String(QTest::currentTestFunction()));
-    m_harness.reset();
-    m_prompts.reset();
-    m_scratch.reset();
-}
+void tst_Navigate::cleanup() { m_session.reset(); }
 
 void tst_Navigate::typedLettersLocateInALongList()
 {
-    BrowseWindow *window = m_harness->open("actionFiles");
+    BrowseWindow *window = m_session->harness.open("actionFiles");
     QVERIFY(window);
     QtListControl &files = window->listControl(0);
     QCOMPARE(highlightedText(files, 0), QStringLiteral("Customer"));
@@ -116,7 +104,7 @@ void tst_Navigate::typedLettersLocateInALongList()
 
 void tst_Navigate::typedLettersLocateWithinTheParentsFile()
 {
-    BrowseWindow *window = m_harness->open("actionFilesAndKeys");
+    BrowseWindow *window = m_session->harness.open("actionFilesAndKeys");
     QVERIFY(window);
     QtListControl &files = window->listControl(0);
     QtListControl &keys = window->listControl(1);
@@ -132,7 +120,7 @@ void tst_Navigate::typedLettersLocateWithinTheParentsFile()
 
 void tst_Navigate::parentFileThenBackAndForward()
 {
-    BrowseWindow *window = m_harness->open("actionFilesAndFields");
+    BrowseWindow *window = m_session->harness.open("actionFilesAndFields");
     QVERIFY(window);
     QtListControl &files = window->listControl(0);
     type(files, "Orders");
@@ -158,12 +146,12 @@ void tst_Navigate::parentFileThenBackAndForward()
     type(files, "cus");
     trigger(&files, "goToParentFileAction");
     QCOMPARE(highlightedText(files, 2), QStringLiteral("Customer"));
-    QCOMPARE(m_harness->frame->statusZones().text(1), QStringLiteral("Customer has no parent file"));
+    QCOMPARE(m_session->harness.frame->statusZones().text(1), QStringLiteral("Customer has no parent file"));
 }
 
 void tst_Navigate::severalParentsOfferAChooser()
 {
-    BrowseWindow *window = m_harness->open("actionFiles");
+    BrowseWindow *window = m_session->harness.open("actionFiles");
     QVERIFY(window);
     QtListControl &files = window->listControl(0);
     type(files, "items");
@@ -189,17 +177,17 @@ void tst_Navigate::severalParentsOfferAChooser()
 
 void tst_Navigate::relationRowOpensTheFilesBrowseOnItsFile()
 {
-    BrowseWindow *files = m_harness->open("actionFiles");
+    BrowseWindow *files = m_session->harness.open("actionFiles");
     QVERIFY(files);
-    BrowseWindow *relations = m_harness->open("toolRelationships");
+    BrowseWindow *relations = m_session->harness.open("toolRelationships");
     QVERIFY(relations);
     QtListControl &list = relations->listControl(0);
     type(list, "product");
     QCOMPARE(highlightedText(list, 0), QStringLiteral("Product"));
     trigger(&list, "goToChildFileAction");
     // The Files browse already open comes forward on the child file; no second one opens.
-    QTRY_COMPARE(m_harness->frame->documents()->activeSubWindow()->widget(), files);
-    QCOMPARE(m_harness->frame->documents()->subWindowList().size(), 2);
+    QTRY_COMPARE(m_session->harness.frame->documents()->activeSubWindow()->widget(), files);
+    QCOMPARE(m_session->harness.frame->documents()->subWindowList().size(), 2);
     QCOMPARE(highlightedText(files->listControl(0), 0), QStringLiteral("Items"));
     trigger(files, "backAction");
     QCOMPARE(highlightedText(files->listControl(0), 0), QStringLiteral("Customer"));
@@ -207,12 +195,13 @@ void tst_Navigate::relationRowOpensTheFilesBrowseOnItsFile()
     // Without one, a Files browse opens on the parent file.
     files->parentWidget()->close();
     settle();
-    m_harness->frame->documents()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(relations->parentWidget()));
+    m_session->harness.frame->documents()->setActiveSubWindow(
+        qobject_cast<QMdiSubWindow *>(relations->parentWidget()));
     trigger(&list, "goToParentFileAction");
     BrowseWindow *opened = nullptr;
-    QTRY_VERIFY(
-        (opened = qobject_cast<BrowseWindow *>(m_harness->frame->documents()->activeSubWindow()->widget()))
-        && opened != relations);
+    QTRY_VERIFY((opened = qobject_cast<BrowseWindow *>(
+                     m_session->harness.frame->documents()->activeSubWindow()->widget()))
+                && opened != relations);
     QTRY_COMPARE(highlightedText(opened->listControl(0), 0), QStringLiteral("Product"));
 }
 
@@ -258,15 +247,15 @@ void tst_Navigate::modalRelationshipsOpenTheFilesBrowseOverThem()
         }
     });
     user.start();
-    m_harness->frame->findChild<QAction *>(QStringLiteral("actionRelationships"))->trigger();
+    m_session->harness.frame->findChild<QAction *>(QStringLiteral("actionRelationships"))->trigger();
     QCOMPARE(shown, QStringLiteral("Orders"));  // the first relation: Customer to Orders
     QVERIFY(relationsStayed);
-    QVERIFY(m_harness->frame->documents()->subWindowList().isEmpty());
+    QVERIFY(m_session->harness.frame->documents()->subWindowList().isEmpty());
 }
 
 void tst_Navigate::copyPutsTheRowWithItsHeadingsOnTheClipboard()
 {
-    BrowseWindow *window = m_harness->open("actionFiles");
+    BrowseWindow *window = m_session->harness.open("actionFiles");
     QVERIFY(window);
     QtListControl &files = window->listControl(0);
     type(files, "orders");
@@ -283,13 +272,13 @@ void tst_Navigate::copyPutsTheRowWithItsHeadingsOnTheClipboard()
     // Edit > Copy of the frame copies from the list that has the focus.
     QApplication::clipboard()->clear();
     QTRY_VERIFY(files.view()->hasFocus());
-    trigger(m_harness->frame.get(), "actionCopy");
+    trigger(m_session->harness.frame.get(), "actionCopy");
     QCOMPARE(QApplication::clipboard()->text().split(QLatin1Char('\n')).at(1), lines.at(1));
 }
 
 void tst_Navigate::copyNameGivesTheFieldWithItsPrefix()
 {
-    BrowseWindow *window = m_harness->open("actionFilesAndFields");
+    BrowseWindow *window = m_session->harness.open("actionFilesAndFields");
     QVERIFY(window);
     QtListControl &files = window->listControl(0);
     type(files, "customer");
