@@ -10,6 +10,7 @@
 #include "shell/status_zones.h"
 #include "store/table.h"
 #include "support/program_run.h"
+#include "support/program_windows.h"
 #include "support/store_probe.h"
 #include "support/test_support.h"
 #include "support/txd_text.h"
@@ -32,24 +33,10 @@
 using namespace schemix;
 namespace fs = std::filesystem;
 using Action = shell::StartOptions::Action;
+using test::progressWindow;
+using test::theFrame;
 
 namespace {
-
-shell::AppFrame *theFrame()
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *frame = qobject_cast<shell::AppFrame *>(window); frame && frame->isVisible())
-            return frame;
-    return nullptr;
-}
-
-shell::ProgressWindow *progressWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *progress = qobject_cast<shell::ProgressWindow *>(window))
-            return progress;
-    return nullptr;
-}
 
 QString canonicalPath(const fs::path &path)
 {

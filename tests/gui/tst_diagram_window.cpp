@@ -2,6 +2,7 @@
 // menu on the bundled sample, centred on its most connected file, a click on a neighbour's box
 // centring on that one, Ctrl+wheel zooming, the picture saved as PNG and as SVG and printed.
 #include "browse_fixture.h"
+#include "support/held_worker.h"
 #include "diagram/diagram_scene.h"
 #include "diagram/diagram_view.h"
 #include "diagram/diagram_window.h"
@@ -17,7 +18,6 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QPointer>
-#include <QSemaphore>
 #include <QTimer>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
@@ -252,20 +252,7 @@ void tst_DiagramWindow::repaintsAndClosesWhileLayingOut()
     QVERIFY(importTxd(scratch, readFile(std::filesystem::path(SCHEMIX_SOURCE_DIR) / "samples" / "Test.TXD")));
     BrowseHarness harness;
 
-    QSemaphore entered;
-    QSemaphore released;
-    diagram::setBeforeLayoutForTesting([&] {
-        entered.release();
-        released.acquire();
-    });
-    struct Unblock {
-        QSemaphore &released;
-        ~Unblock()
-        {
-            diagram::setBeforeLayoutForTesting({});
-            released.release(1000);  // whatever happens in the test, the worker goes on
-        }
-    } unblock{released};
+    HeldWorker worker(diagram::setBeforeLayoutForTesting);
 
     auto *open = harness.frame->findChild<QAction *>(QStringLiteral("actionRelationsDiagram"));
     QVERIFY(open);
@@ -274,31 +261,17 @@ void tst_DiagramWindow::repaintsAndClosesWhileLayingOut()
     QPointer<DiagramWindow> window = qobject_cast<DiagramWindow *>(
         harness.frame->documents()->subWindowList().last()->widget());
     QVERIFY(window);
-    QVERIFY(entered.tryAcquire(1, 10000));  // the layout has begun and is held
+    QVERIFY(worker.held());  // the layout has begun
     QVERIFY(window->drawing());
     QCOMPARE(window->cursor().shape(), Qt::BusyCursor);
 
-    class PaintCounter : public QObject {
-    public:
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint)
-                ++paints;
-            return false;
-        }
-    } counter;
-    window->installEventFilter(&counter);
-    window->update();
-    QTRY_VERIFY(counter.paints > 0);
-    window->removeEventFilter(&counter);
+    QVERIFY(repaintsOnUpdate(window));
 
     window->parentWidget()->close();
     QTRY_VERIFY(window.isNull());
     QVERIFY(harness.frame->documents()->subWindowList().isEmpty());
 
-    diagram::setBeforeLayoutForTesting({});
-    released.release();
+    worker.release();
     open->trigger();
     QTRY_VERIFY(!harness.frame->documents()->subWindowList().isEmpty());
     window = qobject_cast<DiagramWindow *>(harness.frame->documents()->subWindowList().last()->widget());

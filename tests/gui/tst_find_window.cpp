@@ -3,6 +3,7 @@
 // typed in a list locate in it; Ctrl+C copies a list's highlighted row; the index is read off the
 // GUI thread.
 #include "browse_fixture.h"
+#include "support/held_worker.h"
 #include "shell/find_results_model.h"
 
 #include "shell/find_window.h"
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QTreeView>
 
 using namespace schemix;
@@ -327,45 +327,19 @@ void tst_FindWindow::storeNeverImportedIntoSaysSo()
 void tst_FindWindow::readsTheIndexOffTheGuiThread()
 {
     closeDocuments();
-    QSemaphore entered;
-    QSemaphore released;
-    shell::setBeforeIndexLoadForTesting([&] {
-        entered.release();
-        released.acquire();
-    });
-    struct Unblock {
-        QSemaphore &released;
-        ~Unblock()
-        {
-            shell::setBeforeIndexLoadForTesting({});
-            released.release(1000);  // whatever happens in the test, the worker goes on
-        }
-    } unblock{released};
+    HeldWorker worker(shell::setBeforeIndexLoadForTesting);
 
     m_harness->frame->findChild<QAction *>(QStringLiteral("actionFind"))->trigger();
     QTRY_VERIFY(!m_harness->frame->documents()->subWindowList().isEmpty());
     QPointer<shell::FindWindow> find = qobject_cast<shell::FindWindow *>(
         m_harness->frame->documents()->subWindowList().last()->widget());
     QVERIFY(find);
-    QTRY_VERIFY(find->isLoadingIndex());    // asked for once the window is shown
-    QVERIFY(entered.tryAcquire(1, 10000));  // the read has begun and is held
+    QTRY_VERIFY(find->isLoadingIndex());  // asked for once the window is shown
+    QVERIFY(worker.held());               // the read has begun
     QVERIFY(!find->hasIndex());
     QCOMPARE(find->cursor().shape(), Qt::BusyCursor);
 
-    class PaintCounter : public QObject {
-    public:
-        int paints = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::Paint)
-                ++paints;
-            return false;
-        }
-    } counter;
-    find->installEventFilter(&counter);
-    find->update();
-    QTRY_VERIFY(counter.paints > 0);
-    find->removeEventFilter(&counter);
+    QVERIFY(repaintsOnUpdate(find));
     QTest::keyClicks(find->queryField(), u"gam"_qs);
     QCOMPARE(find->queryField()->text(), u"gam"_qs);
     QVERIFY(find->results().empty());
@@ -374,8 +348,7 @@ void tst_FindWindow::readsTheIndexOffTheGuiThread()
     QTRY_VERIFY(find.isNull());
     QVERIFY(m_harness->frame->documents()->subWindowList().isEmpty());
 
-    shell::setBeforeIndexLoadForTesting({});
-    released.release();
+    worker.release();
     find = openFind();
     QVERIFY(find);
     QVERIFY(!find->isLoadingIndex());

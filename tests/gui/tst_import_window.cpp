@@ -12,6 +12,7 @@
 #include "shell/progress_window.h"
 #include "shell/status_zones.h"
 #include "store/globals.h"
+#include "support/program_windows.h"
 #include "support/scripted_file_dialogs.h"
 #include "support/test_support.h"
 #include "support/txd_text.h"
@@ -33,17 +34,10 @@
 using namespace schemix;
 using shell::ImportWindow;
 using shell::ProgressWindow;
+using test::progressWindow;
 using test::ScriptedFileDialogs;
 
 namespace {
-
-ProgressWindow *progressWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *progress = qobject_cast<ProgressWindow *>(window))
-            return progress;
-    return nullptr;
-}
 
 std::int64_t recordsIn(store::Table &table, std::int32_t &openCount)
 {

@@ -13,6 +13,7 @@
 #include "shell/status_zones.h"
 #include "store/globals.h"
 #include "store/table.h"
+#include "support/program_windows.h"
 #include "support/store_probe.h"
 #include "support/test_support.h"
 #include "window/procedures.h"
@@ -38,24 +39,10 @@
 using namespace schemix;
 namespace fs = std::filesystem;
 namespace ProcedureName = window::ProcedureName;
+using test::progressWindow;
+using test::theFrame;
 
 namespace {
-
-shell::AppFrame *theFrame()
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *frame = qobject_cast<shell::AppFrame *>(window); frame && frame->isVisible())
-            return frame;
-    return nullptr;
-}
-
-shell::ProgressWindow *progressWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *progress = qobject_cast<shell::ProgressWindow *>(window))
-            return progress;
-    return nullptr;
-}
 
 bool isBuilt(std::string_view procedure) { return window::ProcedureRegistry::instance().contains(procedure); }
 
