@@ -103,6 +103,22 @@ private:
     int m_savedOut = -1, m_savedErr = -1;
 };
 
+// Runs "import `txd`" in `directory` under a limit of `limit` bytes on the size of any file it
+// writes, as a shell's "ulimit -f" leaves it: SIGXFSZ would end the process, unless the program
+// sees to it that the write past the limit fails with EFBIG instead.
+ProgramRun importUnderFileSizeLimit(const fs::path &directory, const char *txd, rlim_t limit)
+{
+    QProcess cli;
+    cli.setWorkingDirectory(QString::fromStdString(directory.string()));
+    cli.setChildProcessModifier([limit] {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit fileSize{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &fileSize);
+    });
+    cli.start(cliProgram(), {QStringLiteral("import"), QString::fromLatin1(txd)});
+    return schemix::test::finishedRun(cli);
+}
+
 }  // namespace
 
 class tst_FailureSafety : public QObject {
@@ -192,17 +208,7 @@ void tst_FailureSafety::storeThatCannotGrowKeepsTheOldDictionary()
 {
     const std::string before = storeBytes();
     const rlim_t limit = before.size() + 64 * 1024;  // far too little for the new dictionary
-    QProcess cli;
-    cli.setWorkingDirectory(QString::fromStdString(m_scratch->path().string()));
-    cli.setChildProcessModifier([limit] {
-        // As a shell's "ulimit -f" leaves it: SIGXFSZ would end the process, unless the program
-        // sees to it that the write past the limit fails with EFBIG instead.
-        ::signal(SIGXFSZ, SIG_DFL);
-        const rlimit fileSize{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &fileSize);
-    });
-    cli.start(cliProgram(), {QStringLiteral("import"), QStringLiteral("new.TXD")});
-    const ProgramRun run = schemix::test::finishedRun(cli);
+    const ProgramRun run = importUnderFileSizeLimit(m_scratch->path(), "new.TXD", limit);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("The import failed while") && run.err.contains("File too large"),
              run.err.constData());
@@ -220,15 +226,7 @@ void tst_FailureSafety::rollbackThatCannotWriteSaysSo()
     store::closeAllStores();
     m_scratch->write("other.TXD", test::classicDictionary(kNewFields + 2000));
     const rlim_t limit = storeBytes().size() * 4 / 5;
-    QProcess cli;
-    cli.setWorkingDirectory(QString::fromStdString(m_scratch->path().string()));
-    cli.setChildProcessModifier([limit] {
-        ::signal(SIGXFSZ, SIG_DFL);
-        const rlimit fileSize{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &fileSize);
-    });
-    cli.start(cliProgram(), {QStringLiteral("import"), QStringLiteral("other.TXD")});
-    const ProgramRun run = schemix::test::finishedRun(cli);
+    const ProgramRun run = importUnderFileSizeLimit(m_scratch->path(), "other.TXD", limit);
     QCOMPARE(run.exitCode, 1);
     QVERIFY(run.err.contains("the dictionary is unchanged"));
     const std::string journal = test::readFile(store::storeFileName() + "-journal");
@@ -245,15 +243,7 @@ void tst_FailureSafety::failedFirstImportLeavesNoStore()
     store::closeAllStores();
     fs::remove(store::storeFileName());
     static constexpr rlim_t limit = 200 * 1024;
-    QProcess cli;
-    cli.setWorkingDirectory(QString::fromStdString(m_scratch->path().string()));
-    cli.setChildProcessModifier([] {
-        ::signal(SIGXFSZ, SIG_DFL);
-        const rlimit fileSize{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &fileSize);
-    });
-    cli.start(cliProgram(), {QStringLiteral("import"), QStringLiteral("new.TXD")});
-    const ProgramRun run = schemix::test::finishedRun(cli);
+    const ProgramRun run = importUnderFileSizeLimit(m_scratch->path(), "new.TXD", limit);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("File too large"), run.err.constData());
     QVERIFY(!fs::exists(store::storeFileName()));
