@@ -69,6 +69,54 @@ QStringList filesBeside(const fs::path &store)
 
 int linesOf(const QByteArray &text) { return static_cast<int>(text.count('\n')); }
 
+// "export" in a directory, its output piped to a slow reader: the reader takes one byte into the
+// file "first", waits there until the file "go" exists, then reads the rest into "rest". The
+// export, its pipe full, is held in the middle of its reading, in its read transaction. Its
+// messages go to the file "err".
+class HeldExport {
+public:
+    explicit HeldExport(const ScratchDirectory &scratch) : m_scratch(scratch)
+    {
+        process.setWorkingDirectory(QString::fromStdString(scratch.path().string()));
+        process.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("\"$0\" export 2>err | { dd bs=1 count=1 of=first 2>/dev/null; "
+                                      "while [ ! -e go ]; do sleep 0.05; done; cat; } > rest"),
+                       cliProgram()});
+    }
+
+    // True once the first byte has been read (within 30 seconds): the export has checked the
+    // store and is reading it.
+    bool held()
+    {
+        const fs::path first = m_scratch.file("first");
+        if (!process.waitForStarted())
+            return false;
+        for (int i = 0; i < 600 && !(fs::exists(first) && fs::file_size(first) == 1); ++i)
+            QThread::msleep(50);
+        return fs::exists(first) && fs::file_size(first) == 1;
+    }
+
+    // Lets the reader go on; true once the export has ended.
+    bool finish()
+    {
+        std::ofstream(m_scratch.file("go")).close();
+        return process.waitForFinished(60000);
+    }
+
+    // What the reader got, the first byte and the rest.
+    QByteArray output() const
+    {
+        return QByteArray::fromStdString(schemix::test::readFile(m_scratch.file("first"))
+                                         + schemix::test::readFile(m_scratch.file("rest")));
+    }
+
+    QProcess process;
+
+private:
+    const ScratchDirectory &m_scratch;
+};
+
 }  // namespace
 
 class tst_ReadingCommands : public QObject {
@@ -186,32 +234,16 @@ void tst_ReadingCommands::exportHeldOpenWhileAnImportTriesIsOneDictionary()
     QCOMPARE(whole.exitCode, 0);
     QVERIFY(whole.out.size() > 4 * 65536);  // far more than a pipe holds
 
-    // The first byte read shows that the export has checked the store and is reading it; then
-    // the pipe fills and the export waits, in its read transaction, until the reader goes on.
-    QProcess exporter;
-    exporter.setWorkingDirectory(QString::fromStdString(scratch.path().string()));
-    exporter.start(QStringLiteral("/bin/sh"),
-                   {QStringLiteral("-c"),
-                    QStringLiteral("\"$0\" export | { dd bs=1 count=1 of=first 2>/dev/null; "
-                                   "while [ ! -e go ]; do sleep 0.05; done; cat; } > rest"),
-                    cliProgram()});
-    QVERIFY(exporter.waitForStarted());
-    for (int i = 0;
-         i < 600 && !(fs::exists(scratch.file("first")) && fs::file_size(scratch.file("first")) == 1); ++i)
-        QThread::msleep(50);
-    QCOMPARE(fs::file_size(scratch.file("first")), std::uintmax_t(1));
+    HeldExport exporter(scratch);
+    QVERIFY(exporter.held());
 
     const ProgramRun import = runCli(words("import small.txd"), scratch.path());
-    {
-        std::ofstream go(scratch.file("go"));
-    }  // lets the held export go on
-    QVERIFY(exporter.waitForFinished(60000));
-    QCOMPARE(exporter.exitCode(), 0);
+    QVERIFY(exporter.finish());
+    QCOMPARE(exporter.process.exitCode(), 0);
 
     QCOMPARE(import.exitCode, 3);  // the store's warning ended it; nothing changed
     QVERIFY2(import.err.contains("File Is Locked (32)"), import.err.constData());
-    const QByteArray exported = QByteArray::fromStdString(schemix::test::readFile(scratch.file("first"))
-                                                          + schemix::test::readFile(scratch.file("rest")));
+    const QByteArray exported = exporter.output();
     QCOMPARE(linesOf(exported), linesOf(whole.out));
     QVERIFY(exported == whole.out);
     // Once the export has ended, the import goes through.
@@ -229,31 +261,17 @@ void tst_ReadingCommands::exportOfAStoreInWriteAheadLogModeWrittenMeanwhileFails
     const fs::path store = scratch.file("Schemix.sqlite");
     QVERIFY(sqlOn(store, "PRAGMA journal_mode=WAL"));
 
-    QProcess exporter;
-    exporter.setWorkingDirectory(QString::fromStdString(scratch.path().string()));
-    exporter.start(QStringLiteral("/bin/sh"),
-                   {QStringLiteral("-c"),
-                    QStringLiteral("\"$0\" export 2>err | { dd bs=1 count=1 of=first 2>/dev/null; "
-                                   "while [ ! -e go ]; do sleep 0.05; done; cat; } > rest"),
-                    cliProgram()});
-    QVERIFY(exporter.waitForStarted());
-    for (int i = 0;
-         i < 600 && !(fs::exists(scratch.file("first")) && fs::file_size(scratch.file("first")) == 1); ++i)
-        QThread::msleep(50);
-    QCOMPARE(fs::file_size(scratch.file("first")), std::uintmax_t(1));
+    HeldExport exporter(scratch);
+    QVERIFY(exporter.held());
 
     // Another tool's write: into the log, then into the file as its last connection closes.
     QVERIFY(sqlOn(store, "UPDATE Files SET NAME = 'CHANGED'; UPDATE Keys SET KEYNAME = 'CHANGED'"));
     QCOMPARE(filesBeside(store), QStringList());
-    {
-        std::ofstream go(scratch.file("go"));
-    }
-    QVERIFY(exporter.waitForFinished(60000));
+    QVERIFY(exporter.finish());
 
     const QByteArray err = QByteArray::fromStdString(schemix::test::readFile(scratch.file("err")));
     QVERIFY2(err.contains("Schemix.sqlite was changed by another program while it was read"), err.constData());
-    const QByteArray exported = QByteArray::fromStdString(schemix::test::readFile(scratch.file("first"))
-                                                          + schemix::test::readFile(scratch.file("rest")));
+    const QByteArray exported = exporter.output();
     QVERIFY(!exported.isEmpty());
     QVERIFY(!exported.contains("CHANGED"));
     QCOMPARE(filesBeside(store), QStringList());
