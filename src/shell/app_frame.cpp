@@ -40,6 +40,7 @@ namespace {
 
 // The frame is declared without a timer; the clock then ticks once a second.
 constexpr int kClockIntervalMs = 1000;
+constexpr int kRetiledReloadDelayMs = 150;
 
 }  // namespace
 
@@ -64,6 +65,9 @@ AppFrame::AppFrame(QWidget *parent)
 
     m_clock.setInterval(kClockIntervalMs);
     connect(&m_clock, &QTimer::timeout, this, &AppFrame::clockStep);
+    m_retiledReload.setSingleShot(true);
+    m_retiledReload.setInterval(kRetiledReloadDelayMs);
+    connect(&m_retiledReload, &QTimer::timeout, this, &AppFrame::reloadTiledDocuments);
     resize(runtime::DialogUnits(this).size(322, 203));
     setAcceptDrops(true);
 }
@@ -364,7 +368,9 @@ void AppFrame::reloadTiledDocuments()
 }
 
 // Tiled windows that nobody has moved, resized, opened or closed since are tiled again when the
-// area changes size, so that they go on filling it.
+// area changes size, so that they go on filling it. Their taller pages are read once the frame has
+// kept its size for a moment: a drag of the frame's edge sends many resizes, and each reload
+// activates every window in turn.
 bool AppFrame::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_documents && event->type() == QEvent::Resize && !m_tiled.empty()) {
@@ -376,10 +382,12 @@ bool AppFrame::eventFilter(QObject *watched, QEvent *event)
                                       return tiled.first && !tiled.first->isMinimized()
                                              && tiled.first->geometry() == tiled.second;
                                   });
-        if (untouched)
+        if (untouched) {
             tileDocuments();
-        else
+            m_retiledReload.start();
+        } else {
             m_tiled.clear();
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

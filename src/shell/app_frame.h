@@ -95,6 +95,8 @@ private:
     int m_directCalls = 0;
     // The windows Tile placed last and where; empty once one of them was moved, resized or closed.
     std::vector<std::pair<QPointer<QMdiSubWindow>, QRect>> m_tiled;
+    // Reloads the windows tiled again on a resize once the resizing has paused.
+    QTimer m_retiledReload;
 };
 
 }  // namespace schemix::shell

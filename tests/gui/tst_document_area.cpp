@@ -102,10 +102,20 @@ void tst_DocumentArea::tileFillsTheAreaWithoutScrollBars()
     QCOMPARE(afterTile, shownRows());
     saveShot(harness.frame.get(), QStringLiteral("tiled-%1-%2").arg(actions.size()).arg(frameSize.width()));
 
-    // Made larger, the frame's area is filled again.
+    // Made larger, the frame's area is filled again, and once the resizing has paused the
+    // inactive windows fill their taller pages as well.
     harness.frame->resize(frameSize + QSize(120, 90));
     settle();
     verifyTiled(area, sideBySide);
+    QTest::qWait(400);
+    settle();
+    QCOMPARE(area.activeSubWindow(), active);
+    const QList<qsizetype> afterResize = shownRows();
+    for (QMdiSubWindow *window : area.subWindowList()) {
+        area.setActiveSubWindow(window);
+        settle();
+    }
+    QCOMPARE(afterResize, shownRows());
 }
 
 QTEST_MAIN(tst_DocumentArea)
