@@ -8,9 +8,11 @@
 #include "writers/lint_writer.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace schemix::writers {
 
@@ -156,34 +158,32 @@ std::string joinedWith(const std::vector<std::string> &parts, std::string_view s
     return text;
 }
 
+// The names of the flags that are set, in the order given, joined with commas.
+std::string setFlags(std::initializer_list<std::pair<bool, const char *>> flags)
+{
+    std::vector<std::string> set;
+    for (const auto &[isSet, name] : flags)
+        if (isSet)
+            set.emplace_back(name);
+    return joinedWith(set, ", ");
+}
+
 std::string fileFlags(const model::File &file)
 {
-    std::vector<std::string> flags;
-    auto add = [&](bool set, const char *name) {
-        if (set)
-            flags.emplace_back(name);
-    };
-    add(file.create, "create");
-    add(file.reclaim, "reclaim");
-    add(file.threaded, "thread");
-    add(file.bindable, "bindable");
-    add(file.oem, "OEM");
-    return joinedWith(flags, ", ");
+    return setFlags({{file.create, "create"},
+                     {file.reclaim, "reclaim"},
+                     {file.threaded, "thread"},
+                     {file.bindable, "bindable"},
+                     {file.oem, "OEM"}});
 }
 
 std::string keyFlags(const model::Key &key)
 {
-    std::vector<std::string> flags;
-    auto add = [&](bool set, const char *name) {
-        if (set)
-            flags.emplace_back(name);
-    };
-    add(key.unique, "unique");
-    add(key.caseSensitive, "case-sensitive");
-    add(key.excludeNulls, "excludes empty values");
-    add(key.primary, "primary");
-    add(key.autonumber, "autonumbered");
-    return joinedWith(flags, ", ");
+    return setFlags({{key.unique, "unique"},
+                     {key.caseSensitive, "case-sensitive"},
+                     {key.excludeNulls, "excludes empty values"},
+                     {key.primary, "primary"},
+                     {key.autonumber, "autonumbered"}});
 }
 
 // A stored rule letter in words: "Restrict" for R; "Cascade or Clear" for C, which the store
