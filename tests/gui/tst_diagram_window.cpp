@@ -22,6 +22,8 @@
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 
+#include <optional>
+
 using namespace schemix;
 using namespace schemix::test;
 using diagram::DiagramWindow;
@@ -47,6 +49,17 @@ QGraphicsItem *boxOf(const DiagramWindow &window, const QString &label)
             return item;
     }
     return nullptr;
+}
+
+// Scrolls the view to the box of `label`; the middle of the box in the viewport's coordinates,
+// nullopt when the diagram has no such box.
+std::optional<QPoint> scrolledToBox(const DiagramWindow &window, const QString &label)
+{
+    const QGraphicsItem *box = boxOf(window, label);
+    if (!box)
+        return std::nullopt;
+    window.view()->centerOn(box);
+    return window.view()->mapFromScene(box->sceneBoundingRect().center());
 }
 
 QStringList labels(const DiagramWindow &window)
@@ -106,24 +119,26 @@ void tst_DiagramWindow::opensCentresZoomsAndSaves()
                                            QStringLiteral("Copy"), QStringLiteral("Reservation")}));
 
     // A click on a neighbour's box centres on it.
-    QGraphicsItem *publisher = boxOf(*window, QStringLiteral("Publisher"));
-    QVERIFY(publisher);
-    window->view()->centerOn(publisher);
-    const QPoint at = window->view()->mapFromScene(publisher->sceneBoundingRect().center());
-    QTest::mouseClick(window->view()->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    const std::optional<QPoint> onPublisher = scrolledToBox(*window, QStringLiteral("Publisher"));
+    QVERIFY(onPublisher);
+    QTest::mouseClick(window->view()->viewport(), Qt::LeftButton, Qt::NoModifier, *onPublisher);
     QTRY_COMPARE(window->centre(), QStringLiteral("Publisher"));
     QCOMPARE(labels(*window), (QStringList{QStringLiteral("Publisher"), QStringLiteral("Book")}));
 
     // A double-click on a box opens Files and Fields on that file, its fields below.
     const int documents = static_cast<int>(harness.frame->documents()->subWindowList().size());
-    publisher = boxOf(*window, QStringLiteral("Publisher"));
-    QVERIFY(publisher);
-    window->view()->centerOn(publisher);
-    QTest::mouseDClick(window->view()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                       window->view()->mapFromScene(publisher->sceneBoundingRect().center()));
-    QTRY_COMPARE(static_cast<int>(harness.frame->documents()->subWindowList().size()), documents + 1);
-    auto *filesAndFields = qobject_cast<browse::BrowseWindow *>(
-        harness.frame->documents()->subWindowList().last()->widget());
+    const std::optional<QPoint> onPublisherAgain = scrolledToBox(*window, QStringLiteral("Publisher"));
+    QVERIFY(onPublisherAgain);
+    QTest::mouseDClick(window->view()->viewport(), Qt::LeftButton, Qt::NoModifier, *onPublisherAgain);
+    // The Files and Fields window the double-click opened, once it is there; nullptr if none came.
+    const auto openedBrowse = [&]() -> browse::BrowseWindow * {
+        const auto opened = [&] { return harness.frame->documents()->subWindowList().size() == documents + 1; };
+        if (!QTest::qWaitFor(opened))
+            return nullptr;
+        return qobject_cast<browse::BrowseWindow *>(
+            harness.frame->documents()->subWindowList().last()->widget());
+    };
+    browse::BrowseWindow *filesAndFields = openedBrowse();
     QVERIFY(filesAndFields);
     QTRY_COMPARE(highlightedText(filesAndFields->listControl(0), 2), QStringLiteral("Publisher"));
     settle();
@@ -140,18 +155,14 @@ void tst_DiagramWindow::opensCentresZoomsAndSaves()
     // A double-click on a box that is not the centre, as the mouse sends it (press, release, the
     // double-click, release), opens that file: the first click does not re-centre under the
     // second, nor does the double-click's own release start a click.
-    QGraphicsItem *book = boxOf(*window, QStringLiteral("Book"));
-    QVERIFY(book);
-    window->view()->centerOn(book);
-    const QPoint onBook = window->view()->mapFromScene(book->sceneBoundingRect().center());
+    const std::optional<QPoint> onBook = scrolledToBox(*window, QStringLiteral("Book"));
+    QVERIFY(onBook);
     QWidget *viewport = window->view()->viewport();
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onBook);
-    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, onBook);
-    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, onBook);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, *onBook);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, *onBook);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, *onBook);
     QVERIFY(!window->view()->clickPending());
-    QTRY_COMPARE(static_cast<int>(harness.frame->documents()->subWindowList().size()), documents + 1);
-    filesAndFields = qobject_cast<browse::BrowseWindow *>(
-        harness.frame->documents()->subWindowList().last()->widget());
+    filesAndFields = openedBrowse();
     QVERIFY(filesAndFields);
     QTRY_COMPARE(highlightedText(filesAndFields->listControl(0), 2), QStringLiteral("Book"));
     QCOMPARE(window->centre(), QStringLiteral("Publisher"));
@@ -160,18 +171,14 @@ void tst_DiagramWindow::opensCentresZoomsAndSaves()
 
     // On a machine too slow for the double-click time the click re-centres first; the double-click
     // that follows still opens the file of the box clicked, whatever is under the pointer now.
-    book = boxOf(*window, QStringLiteral("Book"));
-    QVERIFY(book);
-    window->view()->centerOn(book);
-    const QPoint onBookAgain = window->view()->mapFromScene(book->sceneBoundingRect().center());
-    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, onBookAgain);
+    const std::optional<QPoint> onBookAgain = scrolledToBox(*window, QStringLiteral("Book"));
+    QVERIFY(onBookAgain);
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, *onBookAgain);
     QTRY_COMPARE(window->centre(), QStringLiteral("Book"));
-    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, onBookAgain);
-    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, onBookAgain);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, *onBookAgain);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, *onBookAgain);
     QVERIFY(!window->view()->clickPending());
-    QTRY_COMPARE(static_cast<int>(harness.frame->documents()->subWindowList().size()), documents + 1);
-    filesAndFields = qobject_cast<browse::BrowseWindow *>(
-        harness.frame->documents()->subWindowList().last()->widget());
+    filesAndFields = openedBrowse();
     QVERIFY(filesAndFields);
     QTRY_COMPARE(highlightedText(filesAndFields->listControl(0), 2), QStringLiteral("Book"));
     closeAndReturn(filesAndFields);
