@@ -23,9 +23,7 @@ std::string fileName(int n) { return QStringLiteral("F%1").arg(n, 2, 10, QLatin1
 void fillFiles(int count, int firstSysid = 1)
 {
     for (int n = 1; n <= count; ++n) {
-        clearRecord(FIL);
-        FIL.SYSID = static_cast<std::int16_t>(firstSysid + n - 1);
-        FIL.NAME = fileName(n);
+        test::fillFile(static_cast<std::int16_t>(firstSysid + n - 1), fileName(n));
         QCOMPARE(Files().add(), 0);
     }
 }

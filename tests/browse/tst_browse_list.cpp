@@ -25,9 +25,7 @@ std::string fileName(int n) { return QStringLiteral("F%1").arg(n, 2, 10, QLatin1
 
 void addFile(int sysid, const std::string &name)
 {
-    clearRecord(FIL);
-    FIL.SYSID = static_cast<std::int16_t>(sysid);
-    FIL.NAME = name;
+    test::fillFile(static_cast<std::int16_t>(sysid), name);
     FIL.FULLPATH = "path of " + name;
     QCOMPARE(Files().add(), 0);
 }

@@ -17,9 +17,7 @@ namespace {
 
 void addFile(std::int16_t sysid, std::string_view name)
 {
-    clearRecord(FIL);
-    FIL.SYSID = sysid;
-    FIL.NAME = name;
+    test::fillFile(sysid, name);
     QCOMPARE(Files().add(), 0);
 }
 
