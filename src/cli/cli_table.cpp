@@ -6,6 +6,9 @@
 #include "store/text.h"
 
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace schemix::cli {
 
@@ -43,15 +46,30 @@ long numberFromText(std::string_view text, long lowest, long highest)
 
 constexpr long kMaxLimit = 1000000;
 
+// What an option with listed words stores: the value of the word given, as the type of the
+// Arguments member `Member`.
+template <auto Member>
+std::string storeChoice(Arguments &arguments, std::string_view, int value)
+{
+    using Value = std::remove_cvref_t<decltype(arguments.*Member)>;
+    arguments.*Member = static_cast<Value>(value);
+    return std::string();
+}
+
+// What an option that takes any text stores: the text as it was given, into `Member`.
+template <auto Member>
+std::string storeText(Arguments &arguments, std::string_view text, int)
+{
+    arguments.*Member = std::string(text);
+    return std::string();
+}
+
 OptionSpec directoryOption()
 {
     return {.name = "--dir",
             .valueName = "DIR",
             .help = "the directory whose store Schemix.sqlite is used (default: the current one)",
-            .store = [](Arguments &arguments, std::string_view text, int) {
-                arguments.directory = std::string(text);
-                return std::string();
-            }};
+            .store = storeText<&Arguments::directory>};
 }
 
 std::string finishImport(Arguments &arguments, const GivenWords &given)
@@ -116,11 +134,7 @@ std::vector<CommandSpec> buildTable()
                               "plainly is of a later layout",
                       .values = layoutValues(),
                       .noun = "layout",
-                      .store =
-                          [](Arguments &arguments, std::string_view, int value) {
-                              arguments.layout = static_cast<import::Layout>(value);
-                              return std::string();
-                          }},
+                      .store = storeChoice<&Arguments::layout>},
                      {.name = "--yes",
                       .help = "agree to rebuild the keys of a damaged table",
                       .takesValue = false,
@@ -153,11 +167,7 @@ std::vector<CommandSpec> buildTable()
                       .help = "JSON Lines of every table (default), or CSV of one",
                       .values = {{"jsonl", int(ExportFormat::Jsonl)}, {"csv", int(ExportFormat::Csv)}},
                       .noun = "format",
-                      .store =
-                          [](Arguments &arguments, std::string_view, int value) {
-                              arguments.format = static_cast<ExportFormat>(value);
-                              return std::string();
-                          }},
+                      .store = storeChoice<&Arguments::format>},
                      {.name = "--table",
                       .valueName = "NAME",
                       .help = "the table of --format csv, its name in any case",
@@ -185,11 +195,7 @@ std::vector<CommandSpec> buildTable()
                                  {"postgresql", int(writers::SqlDialect::PostgreSql)}},
                       .noun = "dialect",
                       .missing = "ddl needs --dialect sqlite or --dialect postgresql",
-                      .store =
-                          [](Arguments &arguments, std::string_view, int value) {
-                              arguments.dialect = static_cast<writers::SqlDialect>(value);
-                              return std::string();
-                          }},
+                      .store = storeChoice<&Arguments::dialect>},
                      directoryOption()},
          .run = runDdl,
          .haltStatus = ExitStatus::Halted,
@@ -203,20 +209,12 @@ std::vector<CommandSpec> buildTable()
                                  {"html", int(writers::DocFormat::Html)}},
                       .noun = "format",
                       .missing = "doc needs --format markdown or html",
-                      .store =
-                          [](Arguments &arguments, std::string_view, int value) {
-                              arguments.docFormat = static_cast<writers::DocFormat>(value);
-                              return std::string();
-                          }},
+                      .store = storeChoice<&Arguments::docFormat>},
                      {.name = "--out",
                       .valueName = "OUTDIR",
                       .help = "the folder the pages go to, made when it is missing",
                       .missing = "doc needs --out DIR, the folder the pages go to",
-                      .store =
-                          [](Arguments &arguments, std::string_view text, int) {
-                              arguments.outDirectory = std::string(text);
-                              return std::string();
-                          }},
+                      .store = storeText<&Arguments::outDirectory>},
                      directoryOption()},
          .run = runDoc,
          .haltStatus = ExitStatus::Halted,
@@ -233,19 +231,11 @@ std::vector<CommandSpec> buildTable()
                                  {"svg", int(DiagramFormat::Svg)}},
                       .noun = "format",
                       .missing = "diagram needs --format dot, mermaid or svg",
-                      .store =
-                          [](Arguments &arguments, std::string_view, int value) {
-                              arguments.diagramFormat = static_cast<DiagramFormat>(value);
-                              return std::string();
-                          }},
+                      .store = storeChoice<&Arguments::diagramFormat>},
                      {.name = "--file",
                       .valueName = "LABEL",
                       .help = "the file in the middle of the diagram (default: every file)",
-                      .store =
-                          [](Arguments &arguments, std::string_view text, int) {
-                              arguments.fileLabel = std::string(text);
-                              return std::string();
-                          }},
+                      .store = storeText<&Arguments::fileLabel>},
                      {.name = "--depth",
                       .valueName = "N",
                       .help = "with --file: the files within N relations of it, 0 to 9 (default 1)",
@@ -263,11 +253,7 @@ std::vector<CommandSpec> buildTable()
                       .values = {{"keys", int(writers::FieldChoice::Keys)},
                                  {"all", int(writers::FieldChoice::All)}},
                       .noun = "field choice",
-                      .store =
-                          [](Arguments &arguments, std::string_view, int value) {
-                              arguments.fields = static_cast<writers::FieldChoice>(value);
-                              return std::string();
-                          }},
+                      .store = storeChoice<&Arguments::fields>},
                      directoryOption()},
          .finish = finishDiagram,
          .run = runDiagram,
@@ -290,11 +276,7 @@ std::vector<CommandSpec> buildTable()
                                  {"markdown", int(writers::DiffFormat::Markdown)},
                                  {"json", int(writers::DiffFormat::Json)}},
                       .noun = "format",
-                      .store =
-                          [](Arguments &arguments, std::string_view, int value) {
-                              arguments.diffFormat = static_cast<writers::DiffFormat>(value);
-                              return std::string();
-                          }}},
+                      .store = storeChoice<&Arguments::diffFormat>}},
          .finish = finishDiff,
          .run = runDiff,
          .haltStatus = ExitStatus::BadUsage,  // its one status for every error
@@ -323,11 +305,7 @@ std::vector<CommandSpec> buildTable()
                       .help = "tab-separated text (default) or JSON Lines",
                       .values = {{"text", int(FindFormat::Text)}, {"jsonl", int(FindFormat::Jsonl)}},
                       .noun = "format",
-                      .store =
-                          [](Arguments &arguments, std::string_view, int value) {
-                              arguments.findFormat = static_cast<FindFormat>(value);
-                              return std::string();
-                          }}},
+                      .store = storeChoice<&Arguments::findFormat>}},
          .finish = finishFind,
          .run = runFind,
          .haltStatus = ExitStatus::BadUsage,  // its one status for every error
@@ -345,11 +323,7 @@ std::vector<CommandSpec> buildTable()
                       .values = {{"text", int(writers::LintFormat::Text)},
                                  {"jsonl", int(writers::LintFormat::Jsonl)}},
                       .noun = "format",
-                      .store =
-                          [](Arguments &arguments, std::string_view, int value) {
-                              arguments.lintFormat = static_cast<writers::LintFormat>(value);
-                              return std::string();
-                          }}},
+                      .store = storeChoice<&Arguments::lintFormat>}},
          .run = runLint,
          .haltStatus = ExitStatus::BadUsage,  // its one status for every error
          .help = "checks the dictionary in the store of DIR and prints what is wrong or\n"
