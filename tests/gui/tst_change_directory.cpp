@@ -7,6 +7,7 @@
 #include "shell/status_zones.h"
 #include "store/globals.h"
 #include "support/scripted_file_dialogs.h"
+#include "support/store_probe.h"
 #include "support/test_support.h"
 
 #include <QAction>
@@ -38,17 +39,14 @@ private slots:
 
 private:
     void changeDirectory(const std::optional<QString> &choice);
-    std::unique_ptr<test::ScratchDirectory> m_scratch;
-    std::unique_ptr<test::ScriptedPrompts> m_prompts;
+    std::unique_ptr<test::StoreSession> m_session;
     std::unique_ptr<shell::AppFrame> m_frame;
 };
 
 void tst_ChangeDirectory::init()
 {
     test::failOnUnexpectedWarnings();
-    initialiseGlobals();
-    m_scratch = std::make_unique<test::ScratchDirectory>();
-    m_prompts = std::make_unique<test::ScriptedPrompts>();
+    m_session = std::make_unique<test::StoreSession>();
     shell::registerProcedures();
     m_frame = std::make_unique<shell::AppFrame>();
     m_frame->show();
@@ -58,9 +56,7 @@ void tst_ChangeDirectory::init()
 void tst_ChangeDirectory::cleanup()
 {
     m_frame.reset();
-    store::closeAllStores();
-    m_prompts.reset();
-    m_scratch.reset();
+    m_session.reset();
 }
 
 void tst_ChangeDirectory::confirmedFileMakesItsDirectoryCurrent_data()
@@ -81,7 +77,7 @@ void tst_ChangeDirectory::confirmedFileMakesItsDirectoryCurrent()
 {
     QFETCH(QString, directory);
     QFETCH(QString, file);
-    const QString scratch = QString::fromStdString(m_scratch->path().string());
+    const QString scratch = QString::fromStdString(m_session->directory().path().string());
     const QString target = directory.isEmpty() ? scratch : scratch + QLatin1Char('/') + directory;
     QVERIFY(QDir().mkpath(target));
     TXDFILENAME = "Library.TXD";
@@ -130,9 +126,9 @@ void tst_ChangeDirectory::openTablesStayOnTheOldDatabase()
     FIL.NAME = "Customers";
     QCOMPARE(Files().add(), 0);
 
-    const fs::path second = m_scratch->path() / "second";
+    const fs::path second = m_session->directory().path() / "second";
     fs::create_directories(second);
-    m_scratch->write("second/Orders.TXD", "Orders FILE,DRIVER('KSAM'),PRE(ORD)\n");
+    m_session->directory().write("second/Orders.TXD", "Orders FILE,DRIVER('KSAM'),PRE(ORD)\n");
     test::ScriptedFileDialogs dialogs;
     dialogs.choice = QString::fromStdString((second / "Orders.TXD").string());
     m_frame->findChild<QAction *>(QStringLiteral("actionChangeDirectory"))->trigger();
@@ -151,10 +147,10 @@ void tst_ChangeDirectory::openTablesStayOnTheOldDatabase()
     QVERIFY(fs::exists(second / store::storeFileName()));
     QCOMPARE(filesRecords(), 0);
     closeCounted(Files(), FILESOPENCOUNT);
-    QVERIFY(m_prompts->shown.empty());
+    QVERIFY(m_session->prompts().shown.empty());
 
     // The first directory's database is as it was left.
-    QVERIFY(QDir::setCurrent(QString::fromStdString(m_scratch->path().string())));
+    QVERIFY(QDir::setCurrent(QString::fromStdString(m_session->directory().path().string())));
     openCounted(Files(), FILESOPENCOUNT, true);
     QCOMPARE(filesRecords(), 1);
     closeCounted(Files(), FILESOPENCOUNT);

@@ -116,8 +116,7 @@ private:
     // Beta of the first dictionary.
     void openBothOnBeta();
 
-    std::unique_ptr<ScratchDirectory> m_scratch;
-    std::unique_ptr<BrowseHarness> m_harness;
+    std::unique_ptr<BrowseSession> m_session;
     BrowseWindow *m_keys = nullptr;
     BrowseWindow *m_fields = nullptr;
 };
@@ -125,39 +124,34 @@ private:
 void tst_ImportReload::init()
 {
     failOnUnexpectedWarnings();
-    m_scratch = std::make_unique<ScratchDirectory>();
-    m_harness = std::make_unique<BrowseHarness>();
-    QVERIFY(importTxd(*m_scratch, firstDictionary()));
+    m_session = std::make_unique<BrowseSession>();
+    QVERIFY(importTxd(m_session->scratch, firstDictionary()));
 }
 
-void tst_ImportReload::cleanup()
-{
-    m_harness.reset();
-    m_scratch.reset();
-}
+void tst_ImportReload::cleanup() { m_session.reset(); }
 
 void tst_ImportReload::openBothOnBeta()
 {
-    m_keys = m_harness->open("actionFilesAndKeys");
+    m_keys = m_session->harness.open("actionFilesAndKeys");
     QVERIFY(m_keys);
     clickRow(m_keys->listControl(0), 2);
     QCOMPARE(highlightedText(m_keys->listControl(0), 2), QStringLiteral("Beta"));
     QCOMPARE(shownColumn(m_keys->listControl(1), 0), QStringList{QStringLiteral("KB")});
-    m_fields = m_harness->open("actionFilesAndFields");
+    m_fields = m_session->harness.open("actionFilesAndFields");
     QVERIFY(m_fields);
     clickRow(m_fields->listControl(0), 2);
     QCOMPARE(highlightedText(m_fields->listControl(0), 2), QStringLiteral("Beta"));
-    QCOMPARE(m_harness->frame->documents()->activeSubWindow()->widget(), m_fields);
+    QCOMPARE(m_session->harness.frame->documents()->activeSubWindow()->widget(), m_fields);
 }
 
 void tst_ImportReload::everyOpenBrowseShowsTheCommittedDictionary()
 {
     openBothOnBeta();
-    QVERIFY(importTxd(*m_scratch, nextDictionary(), "Next.TXD"));
+    QVERIFY(importTxd(m_session->scratch, nextDictionary(), "Next.TXD"));
     settle();
 
     // Neither window was activated: both reloaded at the commit.
-    QCOMPARE(m_harness->frame->documents()->activeSubWindow()->widget(), m_fields);
+    QCOMPARE(m_session->harness.frame->documents()->activeSubWindow()->widget(), m_fields);
     verifyBetaOfNextDictionary(*m_fields, false);
     verifyBetaOfNextDictionary(*m_keys, true);
 
@@ -173,7 +167,7 @@ void tst_ImportReload::browsesReadNothingWhileTheImportWrites()
 {
     openBothOnBeta();
     const QStringList fieldsBefore = shownColumn(m_fields->listControl(1), 0);
-    m_scratch->write("Next.TXD", nextDictionary());
+    m_session->scratch.write("Next.TXD", nextDictionary());
     import::ImportProcess process(import::ImportOptions{"Next.TXD"});
     QVERIFY(process.start());  // the tables are emptied, inside the import's transaction
     QVERIFY(process.readFirstLine());
@@ -183,7 +177,8 @@ void tst_ImportReload::browsesReadNothingWhileTheImportWrites()
     QTest::keyClick(m_fields->listControl(0).view(), Qt::Key_Down);
     settle();
     clickRow(m_fields->listControl(0), 1);
-    m_harness->frame->documents()->setActiveSubWindow(qobject_cast<QMdiSubWindow *>(m_keys->parentWidget()));
+    m_session->harness.frame->documents()->setActiveSubWindow(
+        qobject_cast<QMdiSubWindow *>(m_keys->parentWidget()));
     settle();
     QCOMPARE(shownColumn(m_keys->listControl(0), 2), oldFileNames());
     QCOMPARE(shownColumn(m_keys->listControl(1), 0), QStringList{QStringLiteral("KB")});
@@ -191,9 +186,10 @@ void tst_ImportReload::browsesReadNothingWhileTheImportWrites()
     QCOMPARE(shownColumn(m_fields->listControl(1), 0), fieldsBefore);
 
     // A Files browse opened meanwhile waits for the commit to load.
-    m_harness->frame->findChild<QAction *>(QStringLiteral("toolFiles"))->trigger();
+    m_session->harness.frame->findChild<QAction *>(QStringLiteral("toolFiles"))->trigger();
     settle();
-    auto *files = qobject_cast<BrowseWindow *>(m_harness->frame->documents()->subWindowList().last()->widget());
+    auto *files = qobject_cast<BrowseWindow *>(
+        m_session->harness.frame->documents()->subWindowList().last()->widget());
     QVERIFY(files && files != m_keys && files != m_fields);
     QVERIFY(files->list(0).rows().empty());
 
@@ -214,10 +210,10 @@ void tst_ImportReload::browsesReadNothingWhileTheImportWrites()
 // the import has committed.
 void tst_ImportReload::theDiagramReadsTheCommittedDictionary()
 {
-    m_harness->frame->findChild<QAction *>(QStringLiteral("actionRelationsDiagram"))->trigger();
-    QTRY_VERIFY(!m_harness->frame->documents()->subWindowList().isEmpty());
+    m_session->harness.frame->findChild<QAction *>(QStringLiteral("actionRelationsDiagram"))->trigger();
+    QTRY_VERIFY(!m_session->harness.frame->documents()->subWindowList().isEmpty());
     auto *diagram = qobject_cast<diagram::DiagramWindow *>(
-        m_harness->frame->documents()->subWindowList().last()->widget());
+        m_session->harness.frame->documents()->subWindowList().last()->widget());
     QVERIFY(diagram);
     auto *files = diagram->findChild<QComboBox *>(QStringLiteral("fileChoice"));
     const auto offered = [files] {
@@ -230,8 +226,8 @@ void tst_ImportReload::theDiagramReadsTheCommittedDictionary()
     QTRY_VERIFY(!diagram->drawing());
     QCOMPARE(offered(), oldFileNames());
 
-    QVERIFY(importTxd(*m_scratch, nextDictionary(), "Next.TXD"));
-    QCOMPARE(m_harness->frame->documents()->activeSubWindow()->widget(), diagram);
+    QVERIFY(importTxd(m_session->scratch, nextDictionary(), "Next.TXD"));
+    QCOMPARE(m_session->harness.frame->documents()->activeSubWindow()->widget(), diagram);
     QTRY_COMPARE(offered(),
                  QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Omega")}));
     QTRY_VERIFY(!diagram->drawing());

@@ -14,6 +14,7 @@
 #include "store/globals.h"
 #include "support/program_windows.h"
 #include "support/scripted_file_dialogs.h"
+#include "support/store_probe.h"
 #include "support/test_support.h"
 #include "support/txd_text.h"
 
@@ -102,20 +103,15 @@ private slots:
 
 private:
     void saveGrabs();
-    std::unique_ptr<test::ScratchDirectory> m_scratch;
-    std::unique_ptr<test::ScriptedPrompts> m_prompts;
+    std::unique_ptr<test::StoreSession> m_session;
     std::unique_ptr<shell::AppFrame> m_frame;
 };
 
 void tst_ImportWindow::init()
 {
     schemix::test::failOnUnexpectedWarnings();
-    initialiseGlobals();
-    m_prompts.reset();
-    m_scratch.reset();
-    m_scratch = std::make_unique<test::ScratchDirectory>();
-    std::filesystem::copy_file(SCHEMIX_SOURCE_DIR "/samples/Test.TXD", m_scratch->file("Test.TXD"));
-    m_prompts = std::make_unique<test::ScriptedPrompts>();
+    m_session = std::make_unique<test::StoreSession>();
+    std::filesystem::copy_file(SCHEMIX_SOURCE_DIR "/samples/Test.TXD", m_session->directory().file("Test.TXD"));
     shell::registerProcedures();
     m_frame = std::make_unique<shell::AppFrame>();
     m_frame->show();
@@ -130,9 +126,7 @@ void tst_ImportWindow::cleanup()
     if (ProgressWindow *progress = progressWindow())
         delete progress;
     m_frame.reset();
-    store::closeAllStores();
-    m_prompts.reset();
-    m_scratch.reset();
+    m_session.reset();
 }
 
 void tst_ImportWindow::saveGrabs()
@@ -213,7 +207,7 @@ void tst_ImportWindow::chooseFile()
 {
     QFETCH(QString, subdirectory);
     QFETCH(bool, bareName);
-    const QString scratch = QString::fromStdString(m_scratch->path().string());
+    const QString scratch = QString::fromStdString(m_session->directory().path().string());
     ScriptedFileDialogs dialogs;
     QString chosen;
     if (!subdirectory.isEmpty()) {
@@ -309,7 +303,7 @@ void tst_ImportWindow::importFromTheMenuShowsTheNameInTheFrame()
     QTRY_VERIFY(!progressWindow());
     QCOMPARE(ending.result, 1);
     QCOMPARE(ending.percentText, QStringLiteral("Process Completed"));
-    QVERIFY(m_prompts->shown.empty());
+    QVERIFY(m_session->prompts().shown.empty());
 }
 
 void tst_ImportWindow::enterPressesTheFocusedButtonOrOk_data()
@@ -368,7 +362,7 @@ void tst_ImportWindow::failingEndStepSaysImportFailed()
     const std::int64_t before = recordsIn(Fields(), FIELDSOPENCOUNT);
     QVERIFY(before > 0);
 
-    m_scratch->write("Members.TXD", test::classicDictionary(30000));
+    m_session->directory().write("Members.TXD", test::classicDictionary(30000));
     name = "Members.TXD";
     QVERIFY(shell::PROCESSTXD(name));
     QPointer<ProgressWindow> window = progressWindow();
@@ -377,7 +371,7 @@ void tst_ImportWindow::failingEndStepSaysImportFailed()
     bool shrunk = false;
     connect(window.data(), &ProgressWindow::progressShown, this, [&](double percentage) {
         if (!shrunk && percentage < 50) {
-            std::filesystem::resize_file(m_scratch->file("Members.TXD"), 300000);
+            std::filesystem::resize_file(m_session->directory().file("Members.TXD"), 300000);
             shrunk = true;
         }
     });
@@ -387,9 +381,9 @@ void tst_ImportWindow::failingEndStepSaysImportFailed()
     QCOMPARE(ending.percentTextAfter, QStringLiteral("Import Failed"));
     QCOMPARE(ending.endedResult, 2);
     QCOMPARE(RESPONSECODE, 2);
-    QCOMPARE(m_prompts->shown.size(), std::size_t(1));
-    QCOMPARE(m_prompts->shown[0].caption, std::string("Import Failed"));
-    QVERIFY(m_prompts->shown[0].text.find("shrank") != std::string::npos);
+    QCOMPARE(m_session->prompts().shown.size(), std::size_t(1));
+    QCOMPARE(m_session->prompts().shown[0].caption, std::string("Import Failed"));
+    QVERIFY(m_session->prompts().shown[0].text.find("shrank") != std::string::npos);
     QCOMPARE(recordsIn(Fields(), FIELDSOPENCOUNT), before);
 }
 
@@ -401,8 +395,8 @@ void tst_ImportWindow::programEndingMidImportKeepsTheOldDictionary()
     QTRY_VERIFY(!progressWindow());
     const std::int64_t before = recordsIn(Fields(), FIELDSOPENCOUNT);
     {
-        shell::ProgramRun run(m_prompts.get());
-        m_scratch->write("Members.TXD", test::classicDictionary(30000));
+        shell::ProgramRun run(&m_session->prompts());
+        m_session->directory().write("Members.TXD", test::classicDictionary(30000));
         name = "Members.TXD";
         QVERIFY(shell::PROCESSTXD(name));
         QEventLoop firstTick;
@@ -412,14 +406,14 @@ void tst_ImportWindow::programEndingMidImportKeepsTheOldDictionary()
     }  // the program ends, as when the frame is closed
     QVERIFY(!progressWindow());
     QVERIFY(!import::ImportProcess::isAnyRunning());
-    QVERIFY(m_prompts->shown.empty());
+    QVERIFY(m_session->prompts().shown.empty());
     QCOMPARE(RESPONSECODE, 2);
     QCOMPARE(recordsIn(Fields(), FIELDSOPENCOUNT), before);
 }
 
 void tst_ImportWindow::cancelInTheMiddleKeepsWhatWasRead()
 {
-    m_scratch->write("Members.TXD", test::classicDictionary(30000));
+    m_session->directory().write("Members.TXD", test::classicDictionary(30000));
     FixedText<64> name;
     name = "Members.TXD";
     QVERIFY(shell::PROCESSTXD(name));
@@ -445,7 +439,7 @@ void tst_ImportWindow::cancelInTheMiddleKeepsWhatWasRead()
 
 void tst_ImportWindow::secondImportIsRefusedWhileOneRuns()
 {
-    m_scratch->write("Members.TXD", test::classicDictionary(3000));
+    m_session->directory().write("Members.TXD", test::classicDictionary(3000));
     FixedText<64> first;
     first = "Members.TXD";
     QVERIFY(shell::PROCESSTXD(first));
@@ -460,9 +454,9 @@ void tst_ImportWindow::secondImportIsRefusedWhileOneRuns()
     QVERIFY(window);
     window->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
 
-    QCOMPARE(m_prompts->shown.size(), std::size_t(1));
-    QCOMPARE(m_prompts->shown[0].caption, std::string("Import Running"));
-    QVERIFY(m_prompts->shown[0].text.find("already running") != std::string::npos);
+    QCOMPARE(m_session->prompts().shown.size(), std::size_t(1));
+    QCOMPARE(m_session->prompts().shown[0].caption, std::string("Import Running"));
+    QVERIFY(m_session->prompts().shown[0].text.find("already running") != std::string::npos);
     QCOMPARE(progressWindow(), running.data());  // no second progress window
     QCOMPARE(TXDFILENAME.str(), std::string("Members.TXD"));
     QCOMPARE(m_frame->documents()->subWindowList().size(), 1);  // the import window stays open
@@ -490,26 +484,27 @@ void tst_ImportWindow::unreadableFileIsReportedAndTouchesNothing()
     QFETCH(QString, name);
     QFETCH(QString, caption);
     QFETCH(QString, text);
-    m_scratch->write("Letter.TXD", "Dear reader,\n\nthe files you asked for are attached.\n");
+    m_session->directory().write("Letter.TXD", "Dear reader,\n\nthe files you asked for are attached.\n");
     m_frame->findChild<QAction *>(QStringLiteral("toolImport"))->trigger();
     auto *window = m_frame->documents()->findChild<ImportWindow *>();
     QVERIFY(window);
     window->findChild<QLineEdit *>(QStringLiteral("fileNameEntry"))->setText(name);
     window->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
 
-    QCOMPARE(m_prompts->shown.size(), std::size_t(1));
-    QCOMPARE(QString::fromStdString(m_prompts->shown[0].caption), caption);
-    QVERIFY2(QString::fromStdString(m_prompts->shown[0].text).contains(text), m_prompts->shown[0].text.c_str());
+    QCOMPARE(m_session->prompts().shown.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(m_session->prompts().shown[0].caption), caption);
+    QVERIFY2(QString::fromStdString(m_session->prompts().shown[0].text).contains(text),
+             m_session->prompts().shown[0].text.c_str());
     QVERIFY(!progressWindow());
     QVERIFY(TXDFILENAME.isBlank());
-    QVERIFY(!std::filesystem::exists(m_scratch->file("Missing.TXD")));
-    QVERIFY(!std::filesystem::exists(m_scratch->file(store::storeFileName())));
+    QVERIFY(!std::filesystem::exists(m_session->directory().file("Missing.TXD")));
+    QVERIFY(!std::filesystem::exists(m_session->directory().file(store::storeFileName())));
     QCOMPARE(m_frame->documents()->subWindowList().size(), 1);  // open to correct the name
 }
 
 void tst_ImportWindow::overflowSaysWhichTable()
 {
-    m_scratch->write("Huge.TXD", test::classicDictionary(32768));
+    m_session->directory().write("Huge.TXD", test::classicDictionary(32768));
     FixedText<64> name;
     name = "Huge.TXD";
     QVERIFY(shell::PROCESSTXD(name));
@@ -519,24 +514,24 @@ void tst_ImportWindow::overflowSaysWhichTable()
     QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 60000);
     QCOMPARE(ending.result, 2);
     QVERIFY(ending.caption.contains(QStringLiteral("Fields")));
-    QCOMPARE(m_prompts->shown.size(), std::size_t(1));
-    QCOMPARE(m_prompts->shown[0].caption, std::string("Import Stopped"));
-    QVERIFY(m_prompts->shown[0].text.find("Fields") != std::string::npos);
+    QCOMPARE(m_session->prompts().shown.size(), std::size_t(1));
+    QCOMPARE(m_session->prompts().shown[0].caption, std::string("Import Stopped"));
+    QVERIFY(m_session->prompts().shown[0].text.find("Fields") != std::string::npos);
     QCOMPARE(recordsIn(Fields(), FIELDSOPENCOUNT), 32767);
 }
 
 void tst_ImportWindow::emptyFileIsReported()
 {
-    m_scratch->write("Empty.TXD", "");
+    m_session->directory().write("Empty.TXD", "");
     FixedText<64> name;
     name = "Empty.TXD";
     RESPONSECODE = 7;
     QVERIFY(!shell::PROCESSTXD(name));  // refused like a file without declarations
     QCOMPARE(RESPONSECODE, 7);
-    QCOMPARE(m_prompts->shown.size(), std::size_t(1));
-    QCOMPARE(m_prompts->shown[0].caption, std::string("Import TXD"));
-    QCOMPARE(m_prompts->shown[0].text, std::string("\"Empty.TXD\" is empty. Nothing was imported; "
-                                                   "the dictionary is unchanged."));
+    QCOMPARE(m_session->prompts().shown.size(), std::size_t(1));
+    QCOMPARE(m_session->prompts().shown[0].caption, std::string("Import TXD"));
+    QCOMPARE(m_session->prompts().shown[0].text, std::string("\"Empty.TXD\" is empty. Nothing was imported; "
+                                                             "the dictionary is unchanged."));
 }
 
 // Saves a picture of a running import for the documentation when SCHEMIX_SCREENSHOTS names a
@@ -546,7 +541,7 @@ void tst_ImportWindow::screenshot()
     const QString directory = qEnvironmentVariable("SCHEMIX_SCREENSHOTS");
     if (directory.isEmpty())
         QSKIP("SCHEMIX_SCREENSHOTS is not set");
-    m_scratch->write("Members.TXD", test::classicDictionary(30000));
+    m_session->directory().write("Members.TXD", test::classicDictionary(30000));
     FixedText<64> name;
     name = "Members.TXD";
     QVERIFY(shell::PROCESSTXD(name));

@@ -48,19 +48,14 @@ private slots:
     void init()
     {
         schemix::test::failOnUnexpectedWarnings();
-        initialiseGlobals();
-        m_dir = std::make_unique<test::ScratchDirectory>();
+        m_session = std::make_unique<test::StoreSession>();
         QVERIFY(test::createEveryTable());
         QCOMPARE(Files().open(AccessMode::SharedReadWrite), 0);
         addFile(3, "beta");
         addFile(1, "Gamma");
         addFile(2, "alpha");
     }
-    void cleanup()
-    {
-        test::closeEveryTable();
-        m_dir.reset();
-    }
+    void cleanup() { m_session.reset(); }
 
     void readsValuesInKeyOrderWithoutTheBuffers();
     void readsOneStateOfTheStore();
@@ -73,7 +68,7 @@ private slots:
     void readsOnAWorkerThreadBesideTheProgramsConnection();
 
 private:
-    std::unique_ptr<test::ScratchDirectory> m_dir;
+    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_Snapshot::readsValuesInKeyOrderWithoutTheBuffers()

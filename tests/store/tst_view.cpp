@@ -58,19 +58,13 @@ private slots:
     void init()
     {
         schemix::test::failOnUnexpectedWarnings();
-        initialiseGlobals();
-        m_dir = std::make_unique<test::ScratchDirectory>();
+        m_session = std::make_unique<test::StoreSession>();
         QCOMPARE(Files().create(), 0);
         QCOMPARE(Fields().create(), 0);
         QCOMPARE(Files().open(AccessMode::SharedReadWrite), 0);
         QCOMPARE(Fields().open(AccessMode::SharedReadWrite), 0);
     }
-    void cleanup()
-    {
-        Files().close();
-        Fields().close();
-        m_dir.reset();
-    }
+    void cleanup() { m_session.reset(); }
 
     void orderIgnoresCaseAndTrailingBlanks();
     void duplicatesEachHaveTheirPlace();
@@ -87,7 +81,7 @@ private slots:
     void unknownNameIsReported();
 
 private:
-    std::unique_ptr<test::ScratchDirectory> m_dir;
+    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_View::orderIgnoresCaseAndTrailingBlanks()
