@@ -29,6 +29,7 @@ int StoreTransaction::begin(Table &openTable)
         return rc;
     m_path = connection->path();
     m_stampBefore = m_stamp = m_indexStamp = -1;
+    m_commitReachedFile = true;
     // Read before anything is written: the counter as the last commit left it.
     m_changeCounterBefore = schema::changeCounter(connection->db());
     m_connection = std::move(connection);
@@ -116,16 +117,19 @@ StoreTransaction::Outcome StoreTransaction::readBackOutcome() const
         return Outcome::Unknown;
     // Read-write, so that a journal the failed commit left behind is rolled back by this
     // opening (it belongs to an import that did not commit) rather than refused.
+    // A commit that failed before any page of it reached the file left the file as it was, which
+    // tells the outcome when the file cannot be read back.
+    const Outcome unread = m_commitReachedFile ? Outcome::Unknown : Outcome::RolledBack;
     sqlite::Database fresh;
     if (!fresh.open(m_path, sqlite::Database::OpenMode::ExistingOnly))
-        return Outcome::Unknown;
+        return unread;
     fresh.setBusyTimeout(kReadBackTimeoutMs);
     const std::int64_t found = readStamp(fresh);
     if (found == m_stamp)
         return Outcome::Committed;
     if (found == m_stampBefore)
         return Outcome::RolledBack;
-    return Outcome::Unknown;
+    return found < 0 ? unread : Outcome::Unknown;
 }
 
 bool StoreTransaction::isHealthy() const
@@ -160,6 +164,7 @@ int StoreTransaction::commit()
         connection->failStream(sqlite::Status{1, 0, "the transaction was rolled back after a failed write"});
     }
     const int rc = connection->endStream(m_name);
+    m_commitReachedFile = rc == ErrorCode::NoError || connection->failedCommitReachedFile();
     // A commit that left the change counter elsewhere than the stamp says (a connection that
     // committed a change before in the same exclusive lock) leaves an index that a later change
     // of another program could make look current: it goes now.

@@ -62,7 +62,8 @@ public:
     // What the store file holds after a commit that reported an error, read on a connection of
     // its own once this program's connection has let the file go (every table of the import
     // closed): the import whole (its stamp), the dictionary from before (the stamp before it),
-    // or Unknown when the file cannot be read or holds neither stamp.
+    // or Unknown when the file cannot be read or holds neither stamp. A file that cannot be read
+    // holds the dictionary from before when no page of the failed commit had reached it.
     enum class Outcome { Committed, RolledBack, Unknown };
     Outcome readBackOutcome() const;
 
@@ -85,6 +86,7 @@ private:
     std::int64_t m_stamp = -1;                          // written by writeStamp(), -1 before
     std::optional<std::int64_t> m_changeCounterBefore;  // the file's, as the transaction began
     std::int64_t m_indexStamp = -1;                     // written by replaceStoredIndex(), -1 before
+    bool m_commitReachedFile = true;                    // false: a failed commit wrote nothing
 };
 
 }  // namespace schemix::store

@@ -141,6 +141,14 @@ bool Database::readFileHeader(char *bytes, int size, std::int64_t &fileSize)
     return true;
 }
 
+int Database::lastFileErrno() const
+{
+    int lastErrno = 0;
+    if (!m_db || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_LAST_ERRNO, &lastErrno) != SQLITE_OK)
+        return 0;
+    return lastErrno;
+}
+
 bool Database::inTransaction() const { return m_db && sqlite3_get_autocommit(m_db) == 0; }
 
 bool Database::isReadOnly() const { return !m_db || sqlite3_db_readonly(m_db, "main") != 0; }
@@ -293,6 +301,21 @@ std::string_view Statement::columnText(int index) const
 
 // --- Transaction ---
 
+namespace {
+
+// The pages this connection has written to its database files, a rollback's excepted; -1 when
+// it cannot tell.
+int pagesWritten(const Database &db)
+{
+    int written = 0, highest = 0;
+    if (!db.handle()
+        || sqlite3_db_status(db.handle(), SQLITE_DBSTATUS_CACHE_WRITE, &written, &highest, 0) != SQLITE_OK)
+        return -1;
+    return written;
+}
+
+}  // namespace
+
 Transaction::Transaction(Database &db, Kind kind) : m_db(db)
 {
     const char *begin = kind == Kind::Immediate   ? "BEGIN IMMEDIATE"
@@ -301,6 +324,15 @@ Transaction::Transaction(Database &db, Kind kind) : m_db(db)
     m_active = m_db.exec(begin);
     if (!m_active)
         m_status = m_db.status();
+    m_pagesWrittenBefore = pagesWritten(m_db);
+    m_fileErrnoBefore = m_db.lastFileErrno();
+}
+
+bool Transaction::reachedFile() const
+{
+    const int written = pagesWritten(m_db);
+    return written < 0 || m_pagesWrittenBefore < 0 || written != m_pagesWrittenBefore
+           || m_db.lastFileErrno() != m_fileErrnoBefore;
 }
 
 Transaction::~Transaction() { rollback(); }
@@ -309,8 +341,14 @@ bool Transaction::commit()
 {
     if (!m_active)
         return false;
+    const int errnoBefore = m_db.lastFileErrno();
     if (!m_db.exec("COMMIT")) {
         m_status = m_db.status();
+        // SQLite keeps no system error for a write that fails while it commits (the pages a large
+        // page cache still holds go to the file only now): the store file's own last one is it.
+        const int errnoAfter = m_db.lastFileErrno();
+        if (m_status.systemErrno == 0 && errnoAfter != errnoBefore)
+            m_status.systemErrno = errnoAfter;
         return false;  // still active: the destructor rolls back
     }
     m_active = false;

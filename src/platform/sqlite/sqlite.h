@@ -65,6 +65,9 @@ public:
     // read through the connection's own file handle: no second descriptor is opened on the file.
     bool readFileHeader(char *bytes, int size, std::int64_t &fileSize);
     bool inTransaction() const;
+    // The system error of the store file's last failed read, write or lock (0 when none failed),
+    // kept by the file itself: SQLite reports none for a write that fails while it commits.
+    int lastFileErrno() const;
     // True when the connection cannot write the file: opened ReadOnly, or SQLite fell back to
     // reading because the file may not be written.
     bool isReadOnly() const;
@@ -155,11 +158,16 @@ public:
     [[nodiscard]] bool commit();
     void rollback();
     const Status &status() const { return m_status; }
+    // Whether any page of the transaction reached the database file, or a write to it failed,
+    // since it began: when neither, a commit that failed left the file as it was.
+    bool reachedFile() const;
 
 private:
     Database &m_db;
     bool m_active = false;
     Status m_status;
+    int m_pagesWrittenBefore = 0;
+    int m_fileErrnoBefore = 0;
 };
 
 // The version of the SQLite library the program runs with ("3.40.1").

@@ -53,6 +53,12 @@ void publish(const std::string &path, bool streaming)
     }
 }
 
+// A stream's page cache holds the whole import (up to this many KiB): pages that overflow the
+// cache mid-transaction go to the file early, and each such spill syncs the journal two or three
+// times more. Back to SQLite's own size when the stream ends, which gives the memory back.
+constexpr const char *kStreamCacheSize = "PRAGMA cache_size = -262144";
+constexpr const char *kUsualCacheSize = "PRAGMA cache_size = -2000";
+
 // How long a reader waits for another program's short write before it reports the file locked.
 // An exclusive holder keeps its lock for good, so a long wait would only delay the message.
 constexpr int kBusyTimeoutMs = 200;
@@ -159,8 +165,10 @@ void StoreConnection::dropStream()
     m_stream.reset();
     m_streamers = 0;
     m_streamFailure.reset();
-    if (wasStreaming)
+    if (wasStreaming) {
+        (void)m_db.exec(kUsualCacheSize);
         publish(m_path, false);
+    }
 }
 
 StoreConnection::~StoreConnection()
@@ -209,9 +217,14 @@ void StoreConnection::releaseExclusive()
 int StoreConnection::beginStream(const std::string &nameForMessages)
 {
     if (m_streamers == 0) {
+        m_failedCommitReachedFile = true;
+        // Only a hint: a cache that keeps its usual size spills, which is slower, not less safe.
+        (void)m_db.exec(kStreamCacheSize);
         auto transaction = std::make_unique<sqlite::Transaction>(m_db, sqlite::Transaction::Kind::Immediate);
-        if (!transaction->begun())
+        if (!transaction->begun()) {
+            (void)m_db.exec(kUsualCacheSize);
             return failWith(transaction->status(), nameForMessages);
+        }
         m_stream = std::move(transaction);
         m_streamFailure.reset();
         ++m_streamSerial;
@@ -235,8 +248,10 @@ int StoreConnection::endStream(const std::string &nameForMessages)
         transaction.reset();  // rolls back
         rc = failWith(failure, nameForMessages);
     } else if (transaction && !transaction->commit()) {
+        m_failedCommitReachedFile = transaction->reachedFile();
         rc = failWith(transaction->status(), nameForMessages);  // rolled back
     }
+    (void)m_db.exec(kUsualCacheSize);
     // Told after the last error is set, so that a watch may look at it; readers may read again.
     publish(m_path, false);
     return rc;

@@ -72,6 +72,9 @@ public:
     // by itself after some failures (a full disk, an I/O error).
     bool streamLost() const { return m_stream != nullptr && !m_db.inTransaction(); }
     int streamShares() const { return m_streamers; }
+    // After the last stream's commit failed: false when none of its pages had reached the file
+    // (nor a write to it failed), so that the file still holds what it held before the stream.
+    bool failedCommitReachedFile() const { return m_failedCommitReachedFile; }
 
 private:
     explicit StoreConnection(std::string path) : m_path(std::move(path)) {}
@@ -85,6 +88,7 @@ private:
     std::uint64_t m_streamSerial = 0;
     std::unique_ptr<sqlite::Transaction> m_stream;
     std::optional<sqlite::Status> m_streamFailure;
+    bool m_failedCommitReachedFile = true;
 };
 
 }  // namespace schemix::store
