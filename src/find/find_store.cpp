@@ -5,30 +5,49 @@
 
 namespace schemix::find {
 
+namespace {
+
+// Find reads one row of the store and checks the whole file meanwhile: what it read counts
+// only once the file is found sound. A damaged file may fail the read too, but the warning
+// names the damage.
+std::optional<FindIndex> loadChecked(store::Snapshot &snapshot, std::string &problem)
+{
+    std::string readProblem;
+    std::optional<FindIndex> index = FindIndex::load(snapshot, &readProblem);
+    if (!snapshot.sound(&problem))
+        return std::nullopt;
+    if (!index)
+        problem = "the dictionary store cannot be read: " + readProblem;
+    return index;
+}
+
+}  // namespace
+
 std::optional<FindIndex> loadStoreIndex(std::string *problem)
 {
-    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::openCurrent(problem);
+    std::string ignored;
+    if (!problem)
+        problem = &ignored;
+    const std::unique_ptr<store::Snapshot> snapshot =
+        store::Snapshot::openCurrent(problem, TableOrder::Export, store::Snapshot::Check::Alongside);
     if (!snapshot)
         return std::nullopt;
-    std::optional<FindIndex> index = FindIndex::load(*snapshot, problem);
-    if (!index && problem)
-        *problem = "the dictionary store cannot be read: " + *problem;
-    return index;
+    return loadChecked(*snapshot, *problem);
 }
 
 LoadedIndex loadIndexOnWorker(const std::string &storePath)
 {
     LoadedIndex loaded;
     const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::open(storePath, &loaded.problem,
-                                                                            store::Snapshot::Use::Worker);
+                                                                            store::Snapshot::Use::Worker,
+                                                                            TableOrder::Export,
+                                                                            store::Snapshot::Check::Alongside);
     if (!snapshot) {
         // The last error is this thread's own.
         loaded.noDictionary = store::lastError().code == store::ErrorCode::NotFound;
         return loaded;
     }
-    loaded.index = FindIndex::load(*snapshot, &loaded.problem);
-    if (!loaded.index)
-        loaded.problem = "the dictionary store cannot be read: " + loaded.problem;
+    loaded.index = loadChecked(*snapshot, loaded.problem);
     return loaded;
 }
 

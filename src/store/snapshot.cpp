@@ -3,6 +3,7 @@
 #include "store/ensure_open.h"
 #include "store/internal/file_prefixes_table.h"
 #include "store/internal/import_source_table.h"
+#include "store/internal/side_soundness.h"
 #include "store/internal/store_connection.h"
 #include "store/internal/store_schema.h"
 #include "store/internal/table_storage.h"
@@ -174,6 +175,8 @@ public:
 
     // Whether the file is still as it was when it was opened. Only an immutable read can find it
     // changed: otherwise the read transaction keeps every writer out.
+    bool immutable() const { return m_immutable; }
+
     bool unchanged(const std::string &path)
     {
         return !m_immutable || (!m_watch.sawWrite() && stateOf(path) == m_before && !exists(path + "-wal"));
@@ -198,7 +201,7 @@ Snapshot::Snapshot(std::string path, std::unique_ptr<Source> source)
 Snapshot::~Snapshot() = default;
 
 std::unique_ptr<Snapshot> Snapshot::open(const std::string &storePath, std::string *problem, Use use,
-                                         std::span<const DictTable> tables)
+                                         std::span<const DictTable> tables, Check check)
 {
     std::string ignored;
     if (!problem)
@@ -233,11 +236,17 @@ std::unique_ptr<Snapshot> Snapshot::open(const std::string &storePath, std::stri
     schema::FileSoundness ownCheck;
     schema::FileSoundness &soundness = snapshot->m_source->shared ? snapshot->m_source->shared->soundness()
                                                                   : ownCheck;
+    // The program's connection remembers the file sound from one opening to the next; an
+    // immutable read holds no lock that would keep the two connections on one state.
+    const bool alongside = check == Check::Alongside && !tables.empty() && !snapshot->m_source->shared
+                           && !snapshot->m_source->immutable();
     for (DictTable table : tables) {
         const TableDef &def = tableDef(table);
         // The checks run inside the read transaction: they see the state the reads will see.
         if (snapshot->m_source->begin(def.storedName) != ErrorCode::NoError
-            || schema::verify(db, def, def.storedName, soundness) != ErrorCode::NoError) {
+            || (alongside ? schema::verifyLayout(db, def, def.storedName)
+                          : schema::verify(db, def, def.storedName, soundness))
+                   != ErrorCode::NoError) {
             *problem = warningText(Warning::NotOpened, def.storedName);
             return nullptr;
         }
@@ -247,13 +256,37 @@ std::unique_ptr<Snapshot> Snapshot::open(const std::string &storePath, std::stri
         *problem = warningText(Warning::NotOpened, fileName);
         return nullptr;
     }
+    if (alongside) {
+        // Started under the read lock the layout checks took, which the snapshot keeps.
+        snapshot->m_sound.reset();
+        FileHeader seen;
+        if (readHeader(db, seen))
+            snapshot->m_sideCheck = std::make_unique<SideSoundness>(path, seen,
+                                                                    snapshot->m_checked.front()->storedName);
+    }
     clearLastError();
     return snapshot;
 }
 
-std::unique_ptr<Snapshot> Snapshot::openCurrent(std::string *problem, std::span<const DictTable> tables)
+std::unique_ptr<Snapshot> Snapshot::openCurrent(std::string *problem, std::span<const DictTable> tables,
+                                                Check check)
 {
-    return open(storeFileName(), problem, Use::Program, tables);
+    return open(storeFileName(), problem, Use::Program, tables, check);
+}
+
+bool Snapshot::sound(std::string *problem)
+{
+    if (!m_sound) {
+        const bool vouched = m_sideCheck && m_sideCheck->vouchedSound();
+        m_sideCheck.reset();
+        // Otherwise checked here, on the connection that read, for the fault's own message.
+        schema::FileSoundness soundness;
+        m_sound = vouched
+                  || soundness.verify(m_source->db(), m_checked.front()->storedName) == ErrorCode::NoError;
+    }
+    if (!*m_sound && problem)
+        *problem = warningText(Warning::NotOpened, m_checked.front()->storedName);
+    return *m_sound;
 }
 
 std::unique_ptr<Snapshot> Snapshot::within(const StoreTransaction &transaction, std::string *problem)

@@ -33,11 +33,17 @@
 
 namespace schemix::store {
 
+class SideSoundness;
 class StoreTransaction;
 
 class Snapshot {
 public:
     enum class Use { Program, Worker };
+    // When the whole-file soundness check runs: Before opening returns, or Alongside the reads,
+    // on a connection and thread of its own (store/internal/side_soundness.h) where the snapshot
+    // reads on a connection of its own, for a reader that reads little of the file. What an
+    // Alongside snapshot read may not be used, nor anything shown, before sound() says true.
+    enum class Check { Before, Alongside };
 
     // A snapshot of the store file at `storePath` (relative to the current directory or
     // absolute) that may read `tables`, each checked now. nullptr with *problem set: "no
@@ -46,10 +52,12 @@ public:
     // Error: Invalid Key File (46).").
     static std::unique_ptr<Snapshot> open(const std::string &storePath, std::string *problem,
                                           Use use = Use::Program,
-                                          std::span<const DictTable> tables = TableOrder::Export);
+                                          std::span<const DictTable> tables = TableOrder::Export,
+                                          Check check = Check::Before);
     // The same for the store of the current directory.
     static std::unique_ptr<Snapshot> openCurrent(std::string *problem,
-                                                 std::span<const DictTable> tables = TableOrder::Export);
+                                                 std::span<const DictTable> tables = TableOrder::Export,
+                                                 Check check = Check::Before);
     // Reads inside an import's running transaction (its end steps): the records it is about to
     // commit. The tables are not checked again. nullptr with *problem when none runs.
     static std::unique_ptr<Snapshot> within(const StoreTransaction &transaction, std::string *problem);
@@ -59,6 +67,11 @@ public:
     Snapshot &operator=(const Snapshot &) = delete;
 
     const std::string &path() const { return m_path; }  // absolute
+
+    // Whether the whole file passed the soundness check, waiting for it when it runs alongside:
+    // false with *problem set to the warning an opening shows (the last error set), as open()
+    // reports a file that fails it. Always true when the check ran Before.
+    [[nodiscard]] bool sound(std::string *problem);
 
     // Calls onRecord(const Record &) with every record of Record's table in the order of `key`
     // (completed by SYSID; the primary key when none is given). Each record is a value of its
@@ -120,6 +133,8 @@ private:
     std::string m_path;
     std::unique_ptr<Source> m_source;
     std::vector<const TableDef *> m_checked;
+    std::unique_ptr<SideSoundness> m_sideCheck;  // the check running alongside, if any
+    std::optional<bool> m_sound = true;          // nullopt: open() left the check to sound()
 };
 
 }  // namespace schemix::store

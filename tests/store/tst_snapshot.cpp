@@ -1,7 +1,9 @@
 // The store's read path: typed records handed out as values in key order, one read transaction
 // across the tables, the opening checks first, FindIndex optional, and reads on a worker thread
-// beside the program's own connection.
+// beside the program's own connection; the whole-file check made alongside a reader.
+#include "platform/sqlite/sqlite.h"
 #include "store/globals.h"
+#include "store/internal/side_soundness.h"
 #include "store/snapshot.h"
 #include "store/store_error.h"
 #include "store/table.h"
@@ -66,6 +68,9 @@ private slots:
     void readsOnlyTheTablesItChecked();
     void findIndexIsOptional();
     void readsOnAWorkerThreadBesideTheProgramsConnection();
+    void soundnessCheckedAlongsideRefusesWhatBeforeRefuses_data();
+    void soundnessCheckedAlongsideRefusesWhatBeforeRefuses();
+    void sideCheckVouchesOnlyForTheFileTheReaderSees();
 
 private:
     std::unique_ptr<test::StoreSession> m_session;
@@ -251,6 +256,72 @@ void tst_Snapshot::readsOnAWorkerThreadBesideTheProgramsConnection()
     QCOMPARE(lastError().code, ErrorCode::NoError);
     QVERIFY(Files().isOpen());
     addFile(4, "delta");  // the program's connection still writes
+}
+
+void tst_Snapshot::soundnessCheckedAlongsideRefusesWhatBeforeRefuses_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<QByteArray>("error");
+    const QByteArray damaged("File (Schemix\\!Files) could not be opened.  Error: Invalid Key File (46).");
+    QTest::newRow("sound") << QString() << QByteArray();
+    QTest::newRow("a page two tables claim") << u"cross-linked-page"_s << damaged;
+    QTest::newRow("a page a table and an index claim") << u"cross-linked-index-page"_s << damaged;
+}
+
+// A page that two b-trees claim passes the checks of each tree: only the whole-file check finds
+// it, and made alongside the reads it refuses the store with the same warning as made before.
+void tst_Snapshot::soundnessCheckedAlongsideRefusesWhatBeforeRefuses()
+{
+    QFETCH(QString, store);
+    QFETCH(QByteArray, error);
+    test::closeEveryTable();
+    if (!store.isEmpty())
+        std::filesystem::copy_file(SCHEMIX_TEST_DATA "/fuzz/store_checks/" + store.toStdString() + ".sqlite",
+                                   storeFileName(), std::filesystem::copy_options::overwrite_existing);
+    std::string before;
+    QCOMPARE(Snapshot::openCurrent(&before) == nullptr, !error.isEmpty());
+    QCOMPARE(QByteArray::fromStdString(before), error);
+
+    std::string problem;
+    const std::unique_ptr<Snapshot> snapshot = Snapshot::openCurrent(&problem, TableOrder::Export,
+                                                                     Snapshot::Check::Alongside);
+    QVERIFY2(snapshot, problem.c_str());  // the layout is sound in every row
+    (void)snapshot->storedIndex(2);       // reads meanwhile, whatever they find
+    QCOMPARE(snapshot->sound(&problem), error.isEmpty());
+    QCOMPARE(QByteArray::fromStdString(problem), error);
+    if (!error.isEmpty())
+        QCOMPARE(lastError().code, ErrorCode::BadKeys);
+    QCOMPARE(snapshot->sound(nullptr), error.isEmpty());  // asked again: the same answer
+}
+
+// The check vouches for the file only when it sees it as the reader does, under the reader's
+// lock; a writer waiting for the reader keeps new readers out, and the check then gives up at
+// once rather than wait for a writer that waits for the reader.
+void tst_Snapshot::sideCheckVouchesOnlyForTheFileTheReaderSees()
+{
+    test::closeEveryTable();
+    const std::string path = std::filesystem::absolute(storeFileName()).string();
+    sqlite::Database reader;
+    QVERIFY(reader.open(path, sqlite::Database::OpenMode::ReadOnly));
+    sqlite::Transaction reading(reader);
+    QVERIFY(reader.exec("SELECT count(*) FROM Files"));  // takes the read lock
+    FileHeader seen;
+    QVERIFY(readHeader(reader, seen));
+    QVERIFY(SideSoundness(path, seen, storeFileName()).vouchedSound());
+    FileHeader another = seen;
+    another.bytes[27] = static_cast<char>(another.bytes[27] + 1);  // another change counter
+    QVERIFY(!SideSoundness(path, another, storeFileName()).vouchedSound());
+    {
+        SideSoundness abandoned(path, seen, storeFileName());
+    }  // stopped while it runs
+
+    sqlite::Database writer;
+    QVERIFY(writer.open(path, sqlite::Database::OpenMode::ExistingOnly));
+    QVERIFY(writer.exec("BEGIN IMMEDIATE; UPDATE Files SET NAME = NAME || 'x'"));
+    QVERIFY(!writer.exec("COMMIT"));  // busy: it keeps waiting to write
+    QVERIFY(!SideSoundness(path, seen, storeFileName()).vouchedSound());
+    reading.rollback();
+    QVERIFY(writer.exec("COMMIT"));
 }
 
 QTEST_GUILESS_MAIN(tst_Snapshot)

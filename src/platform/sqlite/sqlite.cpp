@@ -57,6 +57,18 @@ std::string uriOf(const std::string &path)
     return uri;
 }
 
+// Before the library's first use: SQLite counts the memory it holds by default, which takes one
+// lock of the whole process for every allocation and makes two connections on two threads (a
+// reader and the check of its file) wait for each other. Nothing here reads those counts.
+void configureLibrary()
+{
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);  // refused once the library runs: then as it is
+        return true;
+    }();
+    (void)configured;
+}
+
 }  // namespace
 
 Database::~Database() { close(); }
@@ -73,6 +85,7 @@ bool Database::open(const std::string &path, OpenMode mode)
         flags |= SQLITE_OPEN_URI;
         name = uriOf(path) + "?immutable=1";
     }
+    configureLibrary();
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -157,6 +170,12 @@ void Database::setBusyTimeout(int milliseconds)
 {
     if (m_db)
         sqlite3_busy_timeout(m_db, milliseconds);
+}
+
+void Database::interrupt()
+{
+    if (m_db)
+        sqlite3_interrupt(m_db);
 }
 
 bool Database::columnCollation(const std::string &table, const std::string &column, std::string &collation)

@@ -72,6 +72,10 @@ public:
     // reading because the file may not be written.
     bool isReadOnly() const;
     void setBusyTimeout(int milliseconds);
+    // Stops the statement running on the connection at its next step (it fails with
+    // SQLITE_INTERRUPT). The one call that may come from another thread, while the connection is
+    // open and stays so until it returns.
+    void interrupt();
     // The declared collation of a column ("BINARY" when none); false when there is no such column.
     bool columnCollation(const std::string &table, const std::string &column, std::string &collation);
     // Whether the schema holds a table of exactly that name; nullopt, status() set, when the schema

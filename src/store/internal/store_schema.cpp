@@ -316,6 +316,12 @@ int verifyKeys(sqlite::Database &db, const TableDef &table, const std::string &n
 
 int verify(sqlite::Database &db, const TableDef &table, const std::string &name, FileSoundness &soundness)
 {
+    const int rc = verifyLayout(db, table, name);
+    return rc != ErrorCode::NoError ? rc : soundness.verify(db, name);
+}
+
+int verifyLayout(sqlite::Database &db, const TableDef &table, const std::string &name)
+{
     int count = 0;
     int rc = query(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
                    {table.tableName}, name,
@@ -326,9 +332,7 @@ int verify(sqlite::Database &db, const TableDef &table, const std::string &name,
         return fail(ErrorCode::NotFound, name);
     if ((rc = verifyColumns(db, table, name)) != ErrorCode::NoError)
         return rc;
-    if ((rc = verifyKeys(db, table, name)) != ErrorCode::NoError)
-        return rc;
-    return soundness.verify(db, name);
+    return verifyKeys(db, table, name);
 }
 
 std::optional<std::int64_t> changeCounter(sqlite::Database &db)

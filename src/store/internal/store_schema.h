@@ -56,6 +56,8 @@ private:
 // 0 when the table is there with the declared columns and all its indexes, in a sound file; 2
 // when it is missing, 47 for other columns, 46 for a missing or different index or a damaged file.
 int verify(sqlite::Database &db, const TableDef &table, const std::string &name, FileSoundness &soundness);
+// The same but for the soundness of the file, which the caller checks itself.
+int verifyLayout(sqlite::Database &db, const TableDef &table, const std::string &name);
 
 // What dates Find's stored index: the file change counter of the store file's header (bytes 24
 // to 27), which SQLite raises in every transaction that changes the file, whatever program

@@ -1,0 +1,73 @@
+#include "store/internal/side_soundness.h"
+
+#include "store/internal/store_schema.h"
+
+namespace schemix::store {
+
+bool readHeader(sqlite::Database &db, FileHeader &header)
+{
+    return db.readFileHeader(header.bytes.data(), static_cast<int>(header.bytes.size()), header.size);
+}
+
+SideSoundness::SideSoundness(std::string path, const FileHeader &seen, std::string name)
+    : m_name(std::move(name)), m_thread([this, path = std::move(path), seen] {
+          const bool sound = check(path, seen);
+          const std::lock_guard lock(m_mutex);
+          m_sound = sound && !m_stopped;
+      })
+{
+}
+
+SideSoundness::~SideSoundness()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        if (m_checking)
+            m_checking->interrupt();
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool SideSoundness::vouchedSound()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    const std::lock_guard lock(m_mutex);
+    return m_sound;
+}
+
+bool SideSoundness::check(const std::string &path, const FileHeader &seen)
+{
+    sqlite::Database db;
+    if (!db.open(path, sqlite::Database::OpenMode::ReadOnly))
+        return false;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_stopped)
+            return false;
+        m_checking = &db;
+    }
+    // The check reads every page once or twice and keeps none: a small cache is enough, and the
+    // memory a larger one takes costs more than reading a page again.
+    (void)db.exec("PRAGMA cache_size=-256");
+    bool sound = false;
+    {
+        // The busy timeout stays 0: a lock that is not granted at once ends the check.
+        sqlite::Transaction reading(db);
+        sqlite::Statement schema;  // reading the schema takes the read lock
+        FileHeader header;
+        if (reading.begun() && schema.prepare(db, "SELECT count(*) FROM sqlite_master")
+            && schema.step() == sqlite::Step::Row && readHeader(db, header) && header == seen) {
+            schema::FileSoundness soundness;
+            sound = soundness.verify(db, m_name) == ErrorCode::NoError;
+        }
+        schema.reset();
+    }
+    const std::lock_guard lock(m_mutex);
+    m_checking = nullptr;
+    return sound;
+}
+
+}  // namespace schemix::store
