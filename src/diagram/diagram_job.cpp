@@ -1,29 +1,13 @@
 #include "diagram/diagram_job.h"
 
 #include "model/store_reader.h"
-
-#include <QThreadPool>
-
-#include <mutex>
+#include "window/worker_jobs.h"
 
 namespace schemix::diagram {
 
 namespace {
 
-std::mutex hookMutex;
-std::function<void()> beforeLayout;
-
-QThreadPool &diagramWorker()
-{
-    static QThreadPool pool;
-    static const bool single = [] {
-        pool.setMaxThreadCount(1);
-        pool.setExpiryTimeout(-1);
-        return true;
-    }();
-    (void)single;
-    return pool;
-}
+window::WorkerHook beforeLayout;
 
 }  // namespace
 
@@ -47,25 +31,17 @@ Drawing draw(const DiagramRequest &request)
         centre = relations.mostConnected();
     drawing.centre = centre->label;
     drawing.graph = whole ? relations.whole() : relations.neighbourhood(*centre, request.depth);
-    {
-        std::function<void()> hook;
-        {
-            std::lock_guard lock(hookMutex);
-            hook = beforeLayout;
-        }
-        if (hook)
-            hook();
-    }
+    beforeLayout.run();
     drawing.layout = writers::layOut(drawing.graph, writers::FieldChoice::All, &drawing.problem);
     return drawing;
 }
 
-void runOnDiagramWorker(std::function<void()> job) { diagramWorker().start(std::move(job)); }
-
-void setBeforeLayoutForTesting(std::function<void()> hook)
+QThreadPool &diagramWorker()
 {
-    std::lock_guard lock(hookMutex);
-    beforeLayout = std::move(hook);
+    static window::SingleWorker worker(true);
+    return worker;
 }
+
+void setBeforeLayoutForTesting(std::function<void()> hook) { beforeLayout.set(std::move(hook)); }
 
 }  // namespace schemix::diagram

@@ -8,6 +8,8 @@
 #include "model/relation_graph.h"
 #include "writers/diagram_layout.h"
 
+#include <QThreadPool>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,8 +49,8 @@ struct Drawing {
 // The drawing a request asks for; runs on any thread.
 Drawing draw(const DiagramRequest &request);
 
-// Runs `job` on the one diagram worker, after the jobs queued before it.
-void runOnDiagramWorker(std::function<void()> job);
+// The one diagram worker: its jobs run one after the other.
+QThreadPool &diagramWorker();
 
 // Called on the worker just before each layout; tests slow the layout down with it.
 void setBeforeLayoutForTesting(std::function<void()> hook);

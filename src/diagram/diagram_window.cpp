@@ -27,7 +27,6 @@
 #include <QVBoxLayout>
 
 #include <fstream>
-#include <mutex>
 
 namespace schemix::diagram {
 
@@ -45,15 +44,9 @@ QPushButton *button(const char *objectName, const QString &caption, QWidget *par
 
 }  // namespace
 
-struct DiagramWindow::Mailbox {
-    std::mutex mutex;
-    DiagramWindow *window = nullptr;  // nullptr once the window is gone: the drawing is dropped
-};
-
 DiagramWindow::DiagramWindow(const window::ProcedureContext &context, QWidget *parent)
-    : ProcedureWindow(400, 260, parent), m_context(context), m_mailbox(std::make_shared<Mailbox>())
+    : ProcedureWindow(400, 260, parent), m_context(context), m_jobs(this)
 {
-    m_mailbox->window = this;
     // An import that ends on the store the diagram was read from (committed or rolled back) reads
     // it again, whichever window is active; the read itself waits for the step that ended it.
     m_watch = std::make_unique<store::GenerationWatch>(
@@ -152,11 +145,7 @@ DiagramWindow::DiagramWindow(const window::ProcedureContext &context, QWidget *p
     });
 }
 
-DiagramWindow::~DiagramWindow()
-{
-    std::lock_guard lock(m_mailbox->mutex);
-    m_mailbox->window = nullptr;
-}
+DiagramWindow::~DiagramWindow() = default;
 
 void DiagramWindow::windowOpened() { loadDictionary(); }
 
@@ -205,26 +194,9 @@ void DiagramWindow::request(DiagramRequest wanted, bool reading)
     wanted.whole = m_wholeChoice->isChecked() && (reading || m_wholeChoice->isEnabled());
     wanted.depth = m_depthChoice->value();
     wanted.readableFiles = kReadableFiles;
-    const std::uint64_t serial = ++m_lastRequest;
-    if (m_pendingJobs++ == 0)
-        setCursor(Qt::BusyCursor);
-    runOnDiagramWorker([mailbox = m_mailbox, wanted = std::move(wanted), serial, reading] {
-        auto drawing = std::make_shared<Drawing>(draw(wanted));
-        std::lock_guard lock(mailbox->mutex);
-        DiagramWindow *window = mailbox->window;
-        if (!window)
-            return;
-        // Posted to the window's thread; a window destroyed before it runs drops it unseen.
-        QMetaObject::invokeMethod(
-            window,
-            [window, drawing, serial, reading] {
-                if (--window->m_pendingJobs == 0)
-                    window->unsetCursor();
-                if (serial == window->m_lastRequest)
-                    window->display(std::move(*drawing), reading);
-            },
-            Qt::QueuedConnection);
-    });
+    m_jobs.start(
+        diagramWorker(), [wanted = std::move(wanted)] { return draw(wanted); },
+        [this, reading](Drawing drawing) { display(std::move(drawing), reading); });
 }
 
 void DiagramWindow::display(Drawing drawing, bool reading)

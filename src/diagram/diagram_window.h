@@ -17,6 +17,7 @@
 #include "model/relation_graph.h"
 #include "store/store_generation.h"
 #include "window/procedure_window.h"
+#include "window/worker_jobs.h"
 #include "writers/diagram_layout.h"
 
 #include <cstdint>
@@ -49,7 +50,7 @@ public:
     // Centres the diagram on the file of that label, once laid out; false when the dictionary has none.
     bool centreOn(const QString &label);
     QString centre() const;  // the shown centre's label; empty for the whole dictionary or none
-    bool drawing() const { return m_pendingJobs > 0; }  // a read or layout asked for is not shown yet
+    bool drawing() const { return m_jobs.pending(); }  // a read or layout asked for is not shown yet
     const model::RelationGraph &graph() const { return m_graph; }
     DiagramView *view() const { return m_view; }
 
@@ -63,8 +64,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    struct Mailbox;  // how the worker hands a drawing back while the window lives
-
     void loadDictionary();
     void rebuild();
     void request(DiagramRequest wanted, bool reading);
@@ -75,9 +74,7 @@ private:
     void openFilesAndFields(const model::File *file);  // positioned on `file`
 
     window::ProcedureContext m_context;
-    std::shared_ptr<Mailbox> m_mailbox;
-    std::uint64_t m_lastRequest = 0;  // drawings of earlier requests are dropped
-    int m_pendingJobs = 0;
+    window::WorkerJobs m_jobs;  // reading and laying out; drawings of earlier requests are dropped
     std::shared_ptr<const LoadedDictionary> m_loaded;
     std::string m_storeStamp;  // of the store the dictionary was read from
     // Tells of an import's end on the store the diagram comes from: it is read again then.

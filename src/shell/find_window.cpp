@@ -25,7 +25,6 @@
 
 #include <QThreadPool>
 
-#include <mutex>
 #include <system_error>
 
 namespace schemix::shell {
@@ -79,38 +78,22 @@ public:
     }
 };
 
-std::mutex hookMutex;
-std::function<void()> beforeIndexLoad;
+window::WorkerHook beforeIndexLoad;
 
 // One worker reads the indexes, one after the other: the loads of one window replace each other.
 QThreadPool &findWorker()
 {
-    static QThreadPool pool;
-    static const bool single = [] {
-        pool.setMaxThreadCount(1);
-        return true;
-    }();
-    (void)single;
-    return pool;
+    static window::SingleWorker worker;
+    return worker;
 }
 
 }  // namespace
 
-void setBeforeIndexLoadForTesting(std::function<void()> hook)
-{
-    std::lock_guard lock(hookMutex);
-    beforeIndexLoad = std::move(hook);
-}
-
-struct FindWindow::Mailbox {
-    std::mutex mutex;
-    FindWindow *window = nullptr;  // nullptr once the window is gone: the index is dropped
-};
+void setBeforeIndexLoadForTesting(std::function<void()> hook) { beforeIndexLoad.set(std::move(hook)); }
 
 FindWindow::FindWindow(const window::ProcedureContext &context, QWidget *parent)
-    : ProcedureWindow(280, 160, parent), m_context(context), m_mailbox(std::make_shared<Mailbox>())
+    : ProcedureWindow(280, 160, parent), m_context(context), m_jobs(this)
 {
-    m_mailbox->window = this;
     setObjectName(QStringLiteral("FINDWINDOW$WINDOW"));
     m_limit = kShownResults;
     m_watch = std::make_unique<store::GenerationWatch>(
@@ -169,11 +152,7 @@ FindWindow::FindWindow(const window::ProcedureContext &context, QWidget *parent)
     connect(m_list, &QTreeView::activated, this, &FindWindow::openCurrent);
 }
 
-FindWindow::~FindWindow()
-{
-    std::lock_guard lock(m_mailbox->mutex);
-    m_mailbox->window = nullptr;
-}
+FindWindow::~FindWindow() = default;
 
 // One Find window is enough: Ctrl+F again brings it forward with its query selected.
 void FINDWINDOW(const window::ProcedureContext &context)
@@ -213,35 +192,13 @@ void FindWindow::loadIndex()
         return;
     }
     m_loadedStamp = store::storeFileStamp();
-    const std::uint64_t serial = ++m_lastLoad;
-    if (m_pendingLoads++ == 0)
-        setCursor(Qt::BusyCursor);
-    findWorker().start([mailbox = m_mailbox, path = store::currentStorePath(), serial] {
-        {
-            std::function<void()> hook;
-            {
-                std::lock_guard lock(hookMutex);
-                hook = beforeIndexLoad;
-            }
-            if (hook)
-                hook();
-        }
-        auto loaded = std::make_shared<find::LoadedIndex>(find::loadIndexOnWorker(path));
-        std::lock_guard lock(mailbox->mutex);
-        FindWindow *window = mailbox->window;
-        if (!window)
-            return;
-        // Posted to the window's thread; a window destroyed before it runs drops it unseen.
-        QMetaObject::invokeMethod(
-            window,
-            [window, loaded, serial] {
-                if (--window->m_pendingLoads == 0)
-                    window->unsetCursor();
-                if (serial == window->m_lastLoad)
-                    window->indexLoaded(std::move(*loaded));
-            },
-            Qt::QueuedConnection);
-    });
+    m_jobs.start(
+        findWorker(),
+        [path = store::currentStorePath()] {
+            beforeIndexLoad.run();
+            return find::loadIndexOnWorker(path);
+        },
+        [this](find::LoadedIndex loaded) { indexLoaded(std::move(loaded)); });
 }
 
 void FindWindow::indexLoaded(find::LoadedIndex loaded)

@@ -13,6 +13,7 @@
 #include "find/find_query.h"
 #include "find/find_store.h"
 #include "window/procedure_window.h"
+#include "window/worker_jobs.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,7 +43,7 @@ public:
     QPushButton *showMoreButton() const { return m_more; }
     const std::vector<find::FindResult> &results() const;
     bool hasIndex() const { return m_index.has_value(); }  // loaded since the window opened
-    bool isLoadingIndex() const { return m_pendingLoads > 0; }
+    bool isLoadingIndex() const { return m_jobs.pending(); }
     // The result of the highlighted row; the first result when no result row is highlighted.
     const find::FindResult *currentResult() const;
 
@@ -65,10 +66,7 @@ private:
 
     window::ProcedureContext m_context;
     std::optional<find::FindIndex> m_index;
-    struct Mailbox;  // how the worker hands an index back while the window lives
-    std::shared_ptr<Mailbox> m_mailbox;
-    std::uint64_t m_lastLoad = 0;  // the serial of the latest load asked for: older ones are dropped
-    int m_pendingLoads = 0;
+    window::WorkerJobs m_jobs;  // the loads of the index: older ones are dropped
     std::string m_loadedStamp;
     // Tells of an import's end on the store the results come from: they are found again then.
     std::unique_ptr<store::GenerationWatch> m_watch;
