@@ -6,6 +6,7 @@
 #include "support/fake_frame_window.h"
 #include "support/fake_list_control.h"
 #include "support/store_probe.h"
+#include "support/store_test_case.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -88,17 +89,15 @@ QStringList names(int first, int last)
 
 }  // namespace
 
-class tst_BrowseFrame : public QObject {
+class tst_BrowseFrame : public test::StoreTestCase {
     Q_OBJECT
 
 private slots:
     void init()
     {
-        schemix::test::failOnUnexpectedWarnings();
-        m_session = std::make_unique<test::StoreSession>();
+        StoreTestCase::init();
         QVERIFY(test::createEveryTable());
     }
-    void cleanup() { m_session.reset(); }
 
     void opensInOrderAndClosesWithTheResponse();
     void twoWindowsShareOneOpenOfTheTable();
@@ -107,9 +106,6 @@ private slots:
     void alertedKeyOnAnEmptyListOnlyPostsASelection();
     void regainingTheFocusRebuildsAfterAnImport();
     void closeButtonCancels();
-
-private:
-    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_BrowseFrame::opensInOrderAndClosesWithTheResponse()

@@ -5,6 +5,7 @@
 #include "store/globals.h"
 #include "support/fake_list_control.h"
 #include "support/store_probe.h"
+#include "support/store_test_case.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -144,18 +145,16 @@ QStringList names(int first, int last)
 
 }  // namespace
 
-class tst_BrowseList : public QObject {
+class tst_BrowseList : public test::StoreTestCase {
     Q_OBJECT
 
 private slots:
     void init()
     {
-        schemix::test::failOnUnexpectedWarnings();
-        m_session = std::make_unique<test::StoreSession>();
+        StoreTestCase::init();
         QVERIFY(test::createEveryTable());
         QCOMPARE(Files().open(store::AccessMode::SharedReadWrite), 0);
     }
-    void cleanup() { m_session.reset(); }
 
     void moves_data();
     void moves();
@@ -173,9 +172,6 @@ private slots:
     void growingControlReadsALargerPage();
     void rowHooksCarryTextsAndNumbers();
     void moveWhoseEdgeReadFailsEndsThere();
-
-private:
-    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_BrowseList::moves_data()

@@ -7,6 +7,7 @@
 #include "support/fake_browse.h"
 #include "support/import_run.h"
 #include "support/store_probe.h"
+#include "support/store_test_case.h"
 #include "support/test_support.h"
 #include "support/txd_text.h"
 
@@ -72,17 +73,10 @@ QStringList gammaFields(int first, int last)
 
 }  // namespace
 
-class tst_ListLink : public QObject {
+class tst_ListLink : public test::StoreTestCase {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        schemix::test::failOnUnexpectedWarnings();
-        m_session = std::make_unique<test::StoreSession>();
-    }
-    void cleanup() { m_session.reset(); }
-
     void childFollowsTheParentsHighlight_data();
     void childFollowsTheParentsHighlight();
     void childScrolledToItsBottomKeepsToItsParent();
@@ -97,9 +91,6 @@ private slots:
     void unknownNameInAFilterIsAnError();
     void keyFieldThumbFollowsTheThumbTable();
     void keysBrowseShowsEachKeysFile();
-
-private:
-    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_ListLink::childFollowsTheParentsHighlight_data()

@@ -9,6 +9,7 @@
 #include "support/fake_browse.h"
 #include "support/import_run.h"
 #include "support/store_probe.h"
+#include "support/store_test_case.h"
 #include "support/test_support.h"
 #include "support/txd_text.h"
 
@@ -83,17 +84,10 @@ QStringList columnNames(const TableDef &table, const std::vector<int> &columns)
 
 }  // namespace
 
-class tst_ListLocate : public QObject {
+class tst_ListLocate : public test::StoreTestCase {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        schemix::test::failOnUnexpectedWarnings();
-        m_session = std::make_unique<test::StoreSession>();
-    }
-    void cleanup() { m_session.reset(); }
-
     void typedLettersGatherUntilAPause_data();
     void typedLettersGatherUntilAPause();
     void planPutsTheTextInTheKeysName_data();
@@ -107,9 +101,6 @@ private slots:
     void keysLocateWithinTheHighlightedFile();
     void componentsLocateByNameWithinTheirKey();
     void historyWalksBackAndForward();
-
-private:
-    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_ListLocate::typedLettersGatherUntilAPause_data()

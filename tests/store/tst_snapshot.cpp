@@ -8,6 +8,7 @@
 #include "store/store_error.h"
 #include "store/table.h"
 #include "support/store_probe.h"
+#include "support/store_test_case.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -43,21 +44,19 @@ QStringList filesOf(Snapshot &snapshot, const KeyDef &key = tables::files().prim
 
 }  // namespace
 
-class tst_Snapshot : public QObject {
+class tst_Snapshot : public test::StoreTestCase {
     Q_OBJECT
 
 private slots:
     void init()
     {
-        schemix::test::failOnUnexpectedWarnings();
-        m_session = std::make_unique<test::StoreSession>();
+        StoreTestCase::init();
         QVERIFY(test::createEveryTable());
         QCOMPARE(Files().open(AccessMode::SharedReadWrite), 0);
         addFile(3, "beta");
         addFile(1, "Gamma");
         addFile(2, "alpha");
     }
-    void cleanup() { m_session.reset(); }
 
     void readsValuesInKeyOrderWithoutTheBuffers();
     void readsOneStateOfTheStore();
@@ -71,9 +70,6 @@ private slots:
     void soundnessCheckedAlongsideRefusesWhatBeforeRefuses_data();
     void soundnessCheckedAlongsideRefusesWhatBeforeRefuses();
     void sideCheckVouchesOnlyForTheFileTheReaderSees();
-
-private:
-    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_Snapshot::readsValuesInKeyOrderWithoutTheBuffers()

@@ -6,6 +6,7 @@
 #include "store/store_transaction.h"
 #include "store/table.h"
 #include "support/store_probe.h"
+#include "support/store_test_case.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -30,23 +31,13 @@ enum class StreamEnd { Commit, Rollback, TableFlush, ProgramEnds };
 
 Q_DECLARE_METATYPE(StreamEnd)
 
-class tst_StoreGeneration : public QObject {
+class tst_StoreGeneration : public test::StoreTestCase {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        schemix::test::failOnUnexpectedWarnings();
-        m_session = std::make_unique<test::StoreSession>();
-    }
-    void cleanup() { m_session.reset(); }
-
     void everyEndOfAStreamRaisesTheGeneration_data();
     void everyEndOfAStreamRaisesTheGeneration();
     void watchEndedByAnotherWatchIsNotToldAnyMore();
-
-private:
-    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_StoreGeneration::everyEndOfAStreamRaisesTheGeneration_data()

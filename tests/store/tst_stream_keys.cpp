@@ -5,6 +5,7 @@
 #include "store/store_error.h"
 #include "store/table.h"
 #include "support/store_probe.h"
+#include "support/store_test_case.h"
 #include "support/test_support.h"
 
 #include <sys/wait.h>
@@ -13,7 +14,6 @@
 #include <QtTest>
 
 #include <functional>
-#include <memory>
 
 using namespace schemix;
 using namespace schemix::store;
@@ -46,25 +46,15 @@ bool runInChild(const std::function<bool()> &work)
 
 }  // namespace
 
-class tst_StreamKeys : public QObject {
+class tst_StreamKeys : public test::StoreTestCase {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        schemix::test::failOnUnexpectedWarnings();
-        m_session = std::make_unique<test::StoreSession>();
-    }
-    void cleanup() { m_session.reset(); }
-
     void unflushedStreamKeepsPreviousRecordsAndKeys_data();
     void unflushedStreamKeepsPreviousRecordsAndKeys();
     void flushLeavesKeysHoldingEveryRecord();
     void buildAfterFlushRepairsALostIndex_data();
     void buildAfterFlushRepairsALostIndex();
-
-private:
-    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_StreamKeys::unflushedStreamKeepsPreviousRecordsAndKeys_data()

@@ -4,28 +4,20 @@
 #include "store/store_error.h"
 #include "store/table.h"
 #include "support/store_probe.h"
+#include "support/store_test_case.h"
 #include "support/test_support.h"
 
 #include <QtTest>
-
-#include <memory>
 
 using namespace schemix;
 using namespace schemix::store;
 using test::fillFile;
 using test::sqlOnStore;
 
-class tst_Table : public QObject {
+class tst_Table : public test::StoreTestCase {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        schemix::test::failOnUnexpectedWarnings();
-        m_session = std::make_unique<test::StoreSession>();
-    }
-    void cleanup() { m_session.reset(); }
-
     void textsArePaddedAndCut_data();
     void textsArePaddedAndCut();
     void bytesAndLeadingBlanksSurviveTheStore();
@@ -38,9 +30,6 @@ private slots:
     void emptyDeletesEveryRecord();
     void openTableStaysInItsDirectory();
     void buildRecreatesAMissingIndex();
-
-private:
-    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_Table::textsArePaddedAndCut_data()
@@ -174,7 +163,7 @@ void tst_Table::openingChecks()
     if (!setup.isEmpty())
         sqlOnStore(setup.toStdString());
     if (replaceFile)
-        m_session->directory().write(storeFileName(), fileBytes.toStdString());
+        session().directory().write(storeFileName(), fileBytes.toStdString());
     QCOMPARE(Files().open(AccessMode::SharedReadWrite), expected);
     QCOMPARE(lastError().code, expected);
     QCOMPARE(Files().isOpen(), expected == 0);

@@ -5,6 +5,7 @@
 #include "store/table.h"
 #include "store/view.h"
 #include "support/store_probe.h"
+#include "support/store_test_case.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -51,20 +52,18 @@ const KeyDef &key(Table &table, const char *name) { return *table.def().key(name
 
 }  // namespace
 
-class tst_View : public QObject {
+class tst_View : public test::StoreTestCase {
     Q_OBJECT
 
 private slots:
     void init()
     {
-        schemix::test::failOnUnexpectedWarnings();
-        m_session = std::make_unique<test::StoreSession>();
+        StoreTestCase::init();
         QCOMPARE(Files().create(), 0);
         QCOMPARE(Fields().create(), 0);
         QCOMPARE(Files().open(AccessMode::SharedReadWrite), 0);
         QCOMPARE(Fields().open(AccessMode::SharedReadWrite), 0);
     }
-    void cleanup() { m_session.reset(); }
 
     void orderIgnoresCaseAndTrailingBlanks();
     void duplicatesEachHaveTheirPlace();
@@ -79,9 +78,6 @@ private slots:
     void filterOnTheLeadingColumnReadsOneParentsRows();
     void filterNamesAreCounted();
     void unknownNameIsReported();
-
-private:
-    std::unique_ptr<test::StoreSession> m_session;
 };
 
 void tst_View::orderIgnoresCaseAndTrailingBlanks()
