@@ -257,11 +257,10 @@ void tst_ListLocate::typedAccentsLocateEitherEncoding()
     {
         std::ofstream out("accents.txd", std::ios::binary);
         out << "[DICTIONARY]\n[FILES]\n";
-        // "\xC9" "cole": the hex escape ends before the letters. NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
-        for (const char *name : {"Depot", "Caf\xC3\xA9", "Cr\xE8me", "Cafeteria",
-                                 "\xC9"
-                                 "cole",
-                                 "\xC3\x89t\xC3\xA9"})
+        // "\xC9" "cole": the hex escape ends before the letters.
+        const char *const ecole = "\xC9"
+                                  "cole";
+        for (const char *name : {"Depot", "Caf\xC3\xA9", "Cr\xE8me", "Cafeteria", ecole, "\xC3\x89t\xC3\xA9"})
             out << test::classicFile(name, "X", {}, {"Id"});
     }
     QCOMPARE(test::importWhole("accents.txd", import::Layout::Classic)->result(), 1);
