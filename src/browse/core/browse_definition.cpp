@@ -2,6 +2,11 @@
 
 namespace schemix::browse {
 
+RowLabel cellLabel(std::size_t column)
+{
+    return [column](const std::vector<std::string> &cells) { return cells.at(column); };
+}
+
 BrowseList &addDefinedList(BrowseFrame &frame, const ListDefinition &list, ListControl &control)
 {
     BrowseList &added = frame.addList(list.setup, control);

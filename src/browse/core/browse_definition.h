@@ -9,6 +9,7 @@
 #include "browse/core/browse_frame.h"
 #include "browse/core/browse_list.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@ namespace schemix::browse {
 enum class RelationStep { None, WithinFiles, FromRelation };
 
 using RowLabel = std::function<std::string(const std::vector<std::string> &cells)>;
+
+// A label that copies the row's cell `column` as it is.
+RowLabel cellLabel(std::size_t column);
 
 struct ListDefinition {
     const char *name = "";  // "filesList", the object name of its control

@@ -27,7 +27,7 @@ BrowseDefinition filesBrowse()
     ListDefinition list;
     list.name = "filesList";
     list.setup = std::move(files);
-    list.label = [](const std::vector<std::string> &cells) { return cells.at(0); };
+    list.label = cellLabel(0);
     list.relations = RelationStep::WithinFiles;
     window.lists.push_back(std::move(list));
     return window;

@@ -23,7 +23,7 @@ BrowseDefinition relationshipsBrowse()
     ListDefinition list;
     list.name = "relationsList";
     list.setup = std::move(relations);
-    list.label = [](const std::vector<std::string> &cells) { return cells.at(0); };
+    list.label = cellLabel(0);
     list.relations = RelationStep::FromRelation;
     window.lists.push_back(std::move(list));
     return window;

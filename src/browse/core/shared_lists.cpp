@@ -10,7 +10,7 @@ ListDefinition filesByNameList()
     list.name = "filesList";
     list.setup = listSetup(Files(), "FIL:FILENAMEKEY",
                            {{&Files(), "FIL:SYSID"}, {&Files(), "FIL:PRE"}, {&Files(), "FIL:NAME"}});
-    list.label = [](const std::vector<std::string> &cells) { return cells.at(2); };
+    list.label = cellLabel(2);
     list.relations = RelationStep::WithinFiles;
     return list;
 }
@@ -31,8 +31,7 @@ ListDefinition keysList(const std::vector<RowField> &before, const std::vector<R
     ListDefinition list;
     list.name = "keysList";
     list.setup = listSetup(Keys(), "KEY:FILEFOREIGNKEY", fields);
-    const std::size_t nameColumn = before.size();
-    list.label = [nameColumn](const std::vector<std::string> &cells) { return cells.at(nameColumn); };
+    list.label = cellLabel(before.size());
     return list;
 }
 
@@ -46,7 +45,7 @@ ListDefinition keyFieldsList(int parent)
                             {&KeyFields(), "KFI:KEYID"},
                             {&KeyFields(), "KFI:ORDER"}});
     list.locateBy = "KFI:FIELDNAME";
-    list.label = [](const std::vector<std::string> &cells) { return cells.at(0); };
+    list.label = cellLabel(0);
     list.parent = parent;
     list.link = {[] { return std::int64_t(KEY.SYSID); },
                  [](std::int64_t id) { KFI.KEYID = static_cast<std::int16_t>(id); }, "KFi:KeyID = KEY:SysID"};
