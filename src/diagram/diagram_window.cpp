@@ -49,13 +49,7 @@ DiagramWindow::DiagramWindow(const window::ProcedureContext &context, QWidget *p
 {
     // An import that ends on the store the diagram was read from (committed or rolled back) reads
     // it again, whichever window is active; the read itself waits for the step that ended it.
-    m_watch = std::make_unique<store::GenerationWatch>(
-        [this](const std::string &path, store::StoreGeneration now) {
-            if (now.streaming || path != store::currentStorePath())
-                return;
-            QMetaObject::invokeMethod(
-                this, [this] { loadDictionary(); }, Qt::QueuedConnection);
-        });
+    m_watch = window::reloadAfterImports(this, [this] { loadDictionary(); });
     setObjectName(QStringLiteral("RELATIONSDIAGRAM"));
     setWindowTitle(tr("Relations Diagram"));
     setResizable();

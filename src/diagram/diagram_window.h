@@ -16,6 +16,7 @@
 #include "diagram/diagram_job.h"
 #include "model/relation_graph.h"
 #include "store/store_generation.h"
+#include "window/import_end_watch.h"
 #include "window/procedure_window.h"
 #include "window/worker_jobs.h"
 #include "writers/diagram_layout.h"

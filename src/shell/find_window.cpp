@@ -96,13 +96,7 @@ FindWindow::FindWindow(const window::ProcedureContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("FINDWINDOW$WINDOW"));
     m_limit = kShownResults;
-    m_watch = std::make_unique<store::GenerationWatch>(
-        [this](const std::string &path, store::StoreGeneration now) {
-            if (now.streaming || path != store::currentStorePath())
-                return;
-            QMetaObject::invokeMethod(
-                this, [this] { loadIndex(); }, Qt::QueuedConnection);
-        });
+    m_watch = window::reloadAfterImports(this, [this] { loadIndex(); });
     setWindowTitle(tr("Find"));
     setWindowIcon(pictureIcon("FILES07"));
     setResizable();

@@ -12,6 +12,7 @@
 #include "find/find_index.h"
 #include "find/find_query.h"
 #include "find/find_store.h"
+#include "window/import_end_watch.h"
 #include "window/procedure_window.h"
 #include "window/worker_jobs.h"
 
