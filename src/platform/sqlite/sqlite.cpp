@@ -210,6 +210,13 @@ std::optional<bool> Database::hasTable(std::string_view table)
 
 // --- Statement ---
 
+namespace {
+
+// A null pointer would bind NULL: the store keeps empty texts as '' and no bytes as an empty BLOB.
+const char *bytesOf(std::string_view text) { return text.data() ? text.data() : ""; }
+
+}  // namespace
+
 void Statement::Finalizer::operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
 
 bool Statement::prepare(Database &db, const std::string &sql)
@@ -233,36 +240,29 @@ bool Statement::prepare(Database &db, const std::string &sql)
     return true;
 }
 
+bool Statement::bound(int result)
+{
+    if (result == SQLITE_OK)
+        return true;
+    m_status = m_db->captureStatus();
+    return false;
+}
+
 bool Statement::bind(int index, std::int64_t value)
 {
-    if (sqlite3_bind_int64(m_statement.get(), index, value) != SQLITE_OK) {
-        m_status = m_db->captureStatus();
-        return false;
-    }
-    return true;
+    return bound(sqlite3_bind_int64(m_statement.get(), index, value));
 }
 
 bool Statement::bind(int index, std::string_view text)
 {
-    // A null pointer would bind NULL; the store keeps empty texts as ''.
-    const char *bytes = text.data() ? text.data() : "";
-    if (sqlite3_bind_text(m_statement.get(), index, bytes, static_cast<int>(text.size()), SQLITE_TRANSIENT)
-        != SQLITE_OK) {
-        m_status = m_db->captureStatus();
-        return false;
-    }
-    return true;
+    return bound(sqlite3_bind_text(m_statement.get(), index, bytesOf(text), static_cast<int>(text.size()),
+                                   SQLITE_TRANSIENT));
 }
 
 bool Statement::bindUncopied(int index, std::string_view text)
 {
-    const char *bytes = text.data() ? text.data() : "";
-    if (sqlite3_bind_text(m_statement.get(), index, bytes, static_cast<int>(text.size()), SQLITE_STATIC)
-        != SQLITE_OK) {
-        m_status = m_db->captureStatus();
-        return false;
-    }
-    return true;
+    return bound(sqlite3_bind_text(m_statement.get(), index, bytesOf(text), static_cast<int>(text.size()),
+                                   SQLITE_STATIC));
 }
 
 Step Statement::step()
@@ -293,14 +293,8 @@ std::int64_t Statement::columnInt(int index) const { return sqlite3_column_int64
 
 bool Statement::bindBlob(int index, std::string_view bytes)
 {
-    // A null pointer would bind NULL; no bytes are an empty BLOB.
-    const char *data = bytes.data() ? bytes.data() : "";
-    if (sqlite3_bind_blob(m_statement.get(), index, data, static_cast<int>(bytes.size()), SQLITE_TRANSIENT)
-        != SQLITE_OK) {
-        m_status = m_db->captureStatus();
-        return false;
-    }
-    return true;
+    return bound(sqlite3_bind_blob(m_statement.get(), index, bytesOf(bytes), static_cast<int>(bytes.size()),
+                                   SQLITE_TRANSIENT));
 }
 
 std::string_view Statement::columnBlob(int index) const

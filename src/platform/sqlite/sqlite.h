@@ -131,6 +131,7 @@ private:
     struct Finalizer {
         void operator()(sqlite3_stmt *statement) const;
     };
+    bool bound(int result);  // a bind's outcome: false with status() set when SQLite refused it
     std::unique_ptr<sqlite3_stmt, Finalizer> m_statement;
     Database *m_db = nullptr;
     Status m_status;
