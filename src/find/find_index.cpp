@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <tuple>
 #include <unordered_map>
 
 namespace schemix::find {
@@ -68,14 +69,28 @@ public:
     explicit IndexBuilder(FindIndex &index) : m_index(index) {}
 
     bool read(store::Snapshot &snapshot, std::string *problem);
+    // The same from the records an import kept, without reading the tables.
+    void read(const ImportedRecords &records);
     // Sorts the words and deals them out to the index's lists by kind.
     void sortWords();
 
 private:
+    // A key's component as the keys need it, in the order of KFI:KEYFOREIGNKEY.
+    struct Component {
+        std::int16_t keyId;
+        std::uint8_t order;
+        FixedText<40> name;
+    };
     bool readFiles(store::Snapshot &snapshot, std::string *problem);
     bool readFields(store::Snapshot &snapshot, std::string *problem);
     bool readKeys(store::Snapshot &snapshot, std::string *problem);
     bool readRelations(store::Snapshot &snapshot, std::string *problem);
+    // One record of each kind, the kinds in the index's order and each in SYSID order.
+    void addFile(const FilesRecord &r);
+    void addField(const FieldsRecord &r);
+    // A key with its components, found from `next` on in `components`.
+    void addKey(const KeysRecord &r, const std::vector<Component> &components, std::size_t &next);
+    void addRelation(const RelationsRecord &r);
     void beginEntry(FindKind kind, std::int64_t id, std::int64_t fileId, std::int32_t owner);
     // Appends a text to the entry begun last; an empty one is left out unless `keepEmpty`.
     void addText(FindColumn column, std::string_view stored, bool keepEmpty = false);
@@ -143,52 +158,75 @@ std::int32_t IndexBuilder::ownerOf(std::int64_t fileId) const
     return m_fileEntry[static_cast<std::size_t>(fileId)];
 }
 
+void IndexBuilder::addFile(const FilesRecord &r)
+{
+    const std::int64_t id = r.SYSID;
+    const auto self = static_cast<std::int32_t>(m_index.m_entries.size());
+    beginEntry(FindKind::File, id, id, self);
+    addName(FindColumn::FileName, r.NAME.view());
+    m_index.m_names.addFile(r.SYSID, static_cast<DictionaryNames::Handle>(self), r.NAME.text(), r.PRE.text());
+    m_index.m_fileLabels.push_back({r.SYSID, static_cast<std::uint32_t>(self), r.NAME.str(), r.PRE.str()});
+    addText(FindColumn::FilePrefix, r.PRE.view(), true);
+    addText(FindColumn::FileDriver, r.DRIVER.view(), true);
+    addText(FindColumn::FilePath, r.FULLPATH.view(), true);
+    if (id >= 0 && id < static_cast<std::int64_t>(m_fileEntry.size()))
+        m_fileEntry[static_cast<std::size_t>(id)] = self;
+}
+
+void IndexBuilder::addField(const FieldsRecord &r)
+{
+    const std::int64_t fileId = r.FILEID;
+    m_index.m_names.addField(r.FILEID, static_cast<DictionaryNames::Handle>(m_index.m_entries.size()),
+                             r.FIELDNAME.text());
+    beginEntry(FindKind::Field, r.SYSID, fileId, ownerOf(fileId));
+    addName(FindColumn::FieldName, r.FIELDNAME.view());
+    addText(FindColumn::FieldType, r.TYPE.view());
+    addText(FindColumn::FieldPicture, r.SCREENPICTURE.view());
+    addText(FindColumn::FieldMessage, r.MESSAGE.view());
+    addText(FindColumn::FieldHelp, r.HELP.view());
+}
+
+void IndexBuilder::addKey(const KeysRecord &r, const std::vector<Component> &components, std::size_t &next)
+{
+    const std::int64_t id = r.SYSID;
+    const std::int64_t fileId = r.FILEID;
+    m_index.m_names.addKey(r.FILEID, r.SYSID, static_cast<DictionaryNames::Handle>(m_index.m_entries.size()),
+                           r.KEYNAME.text());
+    beginEntry(FindKind::Key, id, fileId, ownerOf(fileId));
+    addName(FindColumn::KeyName, r.KEYNAME.view());
+    while (next < components.size() && components[next].keyId < id)
+        ++next;
+    for (; next < components.size() && components[next].keyId == id; ++next) {
+        const std::size_t texts = m_index.m_texts.size();
+        addText(FindColumn::KeyComponent, components[next].name.view());
+        if (m_index.m_texts.size() > texts)
+            m_index.m_texts.back().order = components[next].order;
+        m_index.m_names.addComponent(r.SYSID, components[next].name.text());
+    }
+}
+
+void IndexBuilder::addRelation(const RelationsRecord &r)
+{
+    beginEntry(FindKind::Relation, r.SYSID, 0, -1);
+    addName(FindColumn::RelationParentFile, r.PARENTFILE.view());
+    addName(FindColumn::RelationChildFile, r.CHILDFILE.view());
+    addText(FindColumn::RelationParentKey, r.PARENTKEY.view());
+    addText(FindColumn::RelationChildKey, r.CHILDKEY.view());
+}
+
 bool IndexBuilder::readFiles(store::Snapshot &snapshot, std::string *problem)
 {
-    return snapshot.forEach<FilesRecord>(
-        [&](const FilesRecord &r) {
-            const std::int64_t id = r.SYSID;
-            const auto self = static_cast<std::int32_t>(m_index.m_entries.size());
-            beginEntry(FindKind::File, id, id, self);
-            addName(FindColumn::FileName, r.NAME.view());
-            m_index.m_names.addFile(r.SYSID, static_cast<DictionaryNames::Handle>(self), r.NAME.text(),
-                                    r.PRE.text());
-            m_index.m_fileLabels.push_back(
-                {r.SYSID, static_cast<std::uint32_t>(self), r.NAME.str(), r.PRE.str()});
-            addText(FindColumn::FilePrefix, r.PRE.view(), true);
-            addText(FindColumn::FileDriver, r.DRIVER.view(), true);
-            addText(FindColumn::FilePath, r.FULLPATH.view(), true);
-            if (id >= 0 && id < static_cast<std::int64_t>(m_fileEntry.size()))
-                m_fileEntry[static_cast<std::size_t>(id)] = self;
-        },
-        problem);
+    return snapshot.forEach<FilesRecord>([&](const FilesRecord &r) { addFile(r); }, problem);
 }
 
 bool IndexBuilder::readFields(store::Snapshot &snapshot, std::string *problem)
 {
-    return snapshot.forEach<FieldsRecord>(
-        [&](const FieldsRecord &r) {
-            const std::int64_t fileId = r.FILEID;
-            m_index.m_names.addField(r.FILEID, static_cast<DictionaryNames::Handle>(m_index.m_entries.size()),
-                                     r.FIELDNAME.text());
-            beginEntry(FindKind::Field, r.SYSID, fileId, ownerOf(fileId));
-            addName(FindColumn::FieldName, r.FIELDNAME.view());
-            addText(FindColumn::FieldType, r.TYPE.view());
-            addText(FindColumn::FieldPicture, r.SCREENPICTURE.view());
-            addText(FindColumn::FieldMessage, r.MESSAGE.view());
-            addText(FindColumn::FieldHelp, r.HELP.view());
-        },
-        problem);
+    return snapshot.forEach<FieldsRecord>([&](const FieldsRecord &r) { addField(r); }, problem);
 }
 
 // The components are read first, in key order, and dealt out to the keys as these are read.
 bool IndexBuilder::readKeys(store::Snapshot &snapshot, std::string *problem)
 {
-    struct Component {
-        std::int16_t keyId;
-        std::uint8_t order;
-        FixedText<40> name;
-    };
     std::vector<Component> components;
     const KeyDef &byKey = *tables::keyFields().key("KFI:KEYFOREIGNKEY");
     if (!snapshot.forEach<KeyFieldsRecord>(
@@ -199,45 +237,61 @@ bool IndexBuilder::readKeys(store::Snapshot &snapshot, std::string *problem)
             problem))
         return false;
     std::size_t next = 0;
-    return snapshot.forEach<KeysRecord>(
-        [&](const KeysRecord &r) {
-            const std::int64_t id = r.SYSID;
-            const std::int64_t fileId = r.FILEID;
-            m_index.m_names.addKey(r.FILEID, r.SYSID,
-                                   static_cast<DictionaryNames::Handle>(m_index.m_entries.size()),
-                                   r.KEYNAME.text());
-            beginEntry(FindKind::Key, id, fileId, ownerOf(fileId));
-            addName(FindColumn::KeyName, r.KEYNAME.view());
-            while (next < components.size() && components[next].keyId < id)
-                ++next;
-            for (; next < components.size() && components[next].keyId == id; ++next) {
-                const std::size_t texts = m_index.m_texts.size();
-                addText(FindColumn::KeyComponent, components[next].name.view());
-                if (m_index.m_texts.size() > texts)
-                    m_index.m_texts.back().order = components[next].order;
-                m_index.m_names.addComponent(r.SYSID, components[next].name.text());
-            }
-        },
-        problem);
+    return snapshot.forEach<KeysRecord>([&](const KeysRecord &r) { addKey(r, components, next); }, problem);
 }
 
 bool IndexBuilder::readRelations(store::Snapshot &snapshot, std::string *problem)
 {
-    return snapshot.forEach<RelationsRecord>(
-        [&](const RelationsRecord &r) {
-            beginEntry(FindKind::Relation, r.SYSID, 0, -1);
-            addName(FindColumn::RelationParentFile, r.PARENTFILE.view());
-            addName(FindColumn::RelationChildFile, r.CHILDFILE.view());
-            addText(FindColumn::RelationParentKey, r.PARENTKEY.view());
-            addText(FindColumn::RelationChildKey, r.CHILDKEY.view());
-        },
-        problem);
+    return snapshot.forEach<RelationsRecord>([&](const RelationsRecord &r) { addRelation(r); }, problem);
 }
 
 bool IndexBuilder::read(store::Snapshot &snapshot, std::string *problem)
 {
     return readFiles(snapshot, problem) && readFields(snapshot, problem) && readKeys(snapshot, problem)
            && readRelations(snapshot, problem);
+}
+
+namespace {
+
+// The records of one table as a snapshot reads them: in SYSID order (a reader numbers them as it
+// adds them, so they nearly always come so already).
+template <typename Record>
+std::vector<const Record *> bySerial(const std::vector<Record> &records)
+{
+    std::vector<const Record *> ordered;
+    ordered.reserve(records.size());
+    for (const Record &record : records)
+        ordered.push_back(&record);
+    const auto serial = [](const Record *a, const Record *b) { return a->SYSID < b->SYSID; };
+    if (!std::is_sorted(ordered.begin(), ordered.end(), serial))
+        std::stable_sort(ordered.begin(), ordered.end(), serial);
+    return ordered;
+}
+
+}  // namespace
+
+void IndexBuilder::read(const ImportedRecords &records)
+{
+    for (const FilesRecord *r : bySerial(records.files))
+        addFile(*r);
+    for (const FieldsRecord *r : bySerial(records.fields))
+        addField(*r);
+    // In the order of KFI:KEYFOREIGNKEY, completed by SYSID.
+    std::vector<const KeyFieldsRecord *> byKey = bySerial(records.keyFields);
+    const auto keyOrder = [](const KeyFieldsRecord *a, const KeyFieldsRecord *b) {
+        return std::tie(a->KEYID, a->ORDER, a->SYSID) < std::tie(b->KEYID, b->ORDER, b->SYSID);
+    };
+    if (!std::is_sorted(byKey.begin(), byKey.end(), keyOrder))
+        std::sort(byKey.begin(), byKey.end(), keyOrder);
+    std::vector<Component> components;
+    components.reserve(byKey.size());
+    for (const KeyFieldsRecord *r : byKey)
+        components.push_back(Component{r->KEYID, r->ORDER, r->FIELDNAME});
+    std::size_t next = 0;
+    for (const KeysRecord *r : bySerial(records.keys))
+        addKey(*r, components, next);
+    for (const RelationsRecord *r : bySerial(records.relations))
+        addRelation(*r);
 }
 
 void IndexBuilder::sortWords()
@@ -635,6 +689,31 @@ std::optional<FindIndex> FindIndex::build(store::Snapshot &snapshot, std::string
     return index;
 }
 
+FindIndex FindIndex::build(const ImportedRecords &records, const std::vector<KeptPrefix> &keptPrefixes)
+{
+    FindIndex index;
+    IndexBuilder builder(index);
+    builder.read(records);
+    // The kept prefixes a snapshot would read back: by file, and only those that still fit their file.
+    std::vector<const KeptPrefix *> kept;
+    for (const KeptPrefix &prefix : keptPrefixes)
+        kept.push_back(&prefix);
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const KeptPrefix *a, const KeptPrefix *b) { return a->fileId < b->fileId; });
+    std::unordered_map<std::int32_t, const FilesRecord *> fileOf;
+    fileOf.reserve(records.files.size());
+    for (const FilesRecord &file : records.files)
+        fileOf.emplace(file.SYSID, &file);
+    for (const KeptPrefix *prefix : kept) {
+        const auto file = fileOf.find(prefix->fileId);
+        if (file != fileOf.end() && keptPrefixFits(*prefix, file->second->NAME.text(), file->second->PRE.text()))
+            index.m_names.addKeptPrefix(prefix->fileId, prefix->prefix);
+    }
+    index.m_names.complete();
+    builder.sortWords();
+    return index;
+}
+
 std::optional<FindIndex> FindIndex::load(store::Snapshot &snapshot, std::string *problem)
 {
     // A store written before the index existed has none, nor one another program changed since.
@@ -654,6 +733,20 @@ std::optional<StoredIndex> indexToStore(store::Snapshot &snapshot, std::string *
     if (!index)
         return std::nullopt;
     return StoredIndex{kFormat, -1, IndexPacker::pack(*index)};
+}
+
+StoredIndex indexToStore(const ImportedRecords &records, const std::vector<KeptPrefix> &keptPrefixes)
+{
+    return StoredIndex{kFormat, -1, IndexPacker::pack(FindIndex::build(records, keptPrefixes))};
+}
+
+bool writeFindIndex(store::StoreTransaction &transaction, const StoredIndex &index, std::string *problem)
+{
+    if (transaction.replaceStoredIndex(index) != store::ErrorCode::NoError)
+        return failed(store::lastError().driverText.empty() ? store::lastError().text
+                                                            : store::lastError().driverText,
+                      problem);
+    return true;
 }
 
 bool writeFindIndex(store::StoreTransaction &transaction, std::string *problem)

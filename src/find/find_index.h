@@ -83,6 +83,16 @@ struct WordRef {
     std::uint16_t offset;
 };
 
+// The records an import kept, each kind in the order they were added: what its end step builds
+// the index from without reading the tables back (the same index a snapshot of them gives).
+struct ImportedRecords {
+    std::vector<FilesRecord> files;
+    std::vector<FieldsRecord> fields;
+    std::vector<KeysRecord> keys;
+    std::vector<KeyFieldsRecord> keyFields;
+    std::vector<RelationsRecord> relations;
+};
+
 class FindIndex {
 public:
     // The index of the store the snapshot reads: the one stored in FindIndex while the store is
@@ -91,6 +101,10 @@ public:
     static std::optional<FindIndex> load(store::Snapshot &snapshot, std::string *problem);
     // The index built from the five tables the snapshot reads, whatever FindIndex holds.
     static std::optional<FindIndex> build(store::Snapshot &snapshot, std::string *problem);
+    // The index of the records an import kept and of the whole prefixes it kept beside them,
+    // those that fit their files as a snapshot reads them back. Touches nothing shared: it may
+    // run on another thread.
+    static FindIndex build(const ImportedRecords &records, const std::vector<KeptPrefix> &keptPrefixes);
 
     bool wasStored() const { return m_wasStored; }  // it came from FindIndex
     // The dictionary's names over the entries (handles are entry indexes): which files a
@@ -145,7 +159,11 @@ private:
 // files' whole prefixes were written. false with `problem` set; the caller then must not commit,
 // or the store would keep records whose index was not written.
 bool writeFindIndex(store::StoreTransaction &transaction, std::string *problem);
+// The same step with the index already packed (indexToStore of the records the import kept).
+bool writeFindIndex(store::StoreTransaction &transaction, const StoredIndex &index, std::string *problem);
 // What that step stores: the index of the records the snapshot holds, packed.
 std::optional<StoredIndex> indexToStore(store::Snapshot &snapshot, std::string *problem);
+// The same from the records an import kept and its kept prefixes; may run on another thread.
+StoredIndex indexToStore(const ImportedRecords &records, const std::vector<KeptPrefix> &keptPrefixes);
 
 }  // namespace schemix::find

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <future>
+#include <new>
 #include <system_error>
 
 namespace schemix::import {
@@ -407,6 +409,23 @@ ImportSource ImportProcess::importSource() const
     return {std::filesystem::path(m_options.txdPath).filename().string(), stamp};
 }
 
+namespace {
+
+// Find's index of the records, built on a thread of its own (here, when no thread can be
+// started); whoever lets the future go waits for it first.
+std::future<StoredIndex> buildIndexAside(const find::ImportedRecords &records,
+                                         const std::vector<KeptPrefix> &prefixes)
+{
+    const auto build = [&records, &prefixes] { return find::indexToStore(records, prefixes); };
+    try {
+        return std::async(std::launch::async, build);
+    } catch (const std::system_error &) {
+        return std::async(std::launch::deferred, build);
+    }
+}
+
+}  // namespace
+
 // The end steps in their order, each checked; the first that fails makes the import a failure
 // and the transaction is rolled back by release(). A further step that must see the finished
 // tables before they are kept goes between the key rebuild and the commit.
@@ -419,6 +438,13 @@ bool ImportProcess::runEndSteps()
         failChanged();
         return false;
     }
+    // Find's index is built from the records the import kept while SQLite makes the tables'
+    // indexes: it reads nothing of the store, so it runs on a thread of its own.
+    const find::ImportedRecords noRecords;
+    const std::vector<KeptPrefix> noPrefixes;
+    const find::ImportedRecords &records = m_sink ? m_sink->keptRecords() : noRecords;
+    const std::vector<KeptPrefix> &prefixes = m_sink ? m_sink->keptPrefixes() : noPrefixes;
+    std::future<StoredIndex> index = buildIndexAside(records, prefixes);
     for (DictTable table : TableOrder::ImportFill)
         if (!stepSucceeded("writing the " + std::string(tableName(table)) + " table",
                            countedTable(table).table.flush()))
@@ -428,15 +454,19 @@ bool ImportProcess::runEndSteps()
                            countedTable(table).table.build()))
             return false;
     // The files' whole prefixes commit with the new records or not at all.
-    const std::vector<KeptPrefix> noPrefixes;
-    if (!stepSucceeded("writing the files' prefixes",
-                       m_transaction.replaceKeptPrefixes(m_sink ? m_sink->keptPrefixes() : noPrefixes)))
+    if (!stepSucceeded("writing the files' prefixes", m_transaction.replaceKeptPrefixes(prefixes)))
         return false;
     // So does Find's index of them, which holds those prefixes.
     std::string problem;
-    if (!find::writeFindIndex(m_transaction, &problem)) {
+    try {
+        if (!find::writeFindIndex(m_transaction, index.get(), &problem)) {
+            fail("writing the search index",
+                 store::StoreError{store::ErrorCode::FileSystemError, {}, 0, problem, {}});
+            return false;
+        }
+    } catch (const std::bad_alloc &) {
         fail("writing the search index",
-             store::StoreError{store::ErrorCode::FileSystemError, {}, 0, problem, {}});
+             store::StoreError{store::ErrorCode::FileSystemError, {}, 0, "there is not enough memory", {}});
         return false;
     }
     if (!stepSucceeded("writing the import's stamp", m_transaction.writeStamp()))

@@ -15,14 +15,41 @@ bool StoreSink::add(DictTable table, const void *record)
 void StoreSink::addFileWithPrefix(const FilesRecord &record, std::string_view wholePrefix)
 {
     wholePrefix = clipped(wholePrefix);
-    if (add(DictTable::Files, &record) && !wholePrefix.empty())
+    if (!add(DictTable::Files, &record))
+        return;
+    m_records.files.push_back(record);
+    if (!wholePrefix.empty())
         m_prefixes.push_back({record.SYSID, record.NAME.str(), std::string(wholePrefix)});
 }
 
-void StoreSink::addFile(const FilesRecord &record) { add(DictTable::Files, &record); }
-void StoreSink::addField(const FieldsRecord &record) { add(DictTable::Fields, &record); }
-void StoreSink::addKey(const KeysRecord &record) { add(DictTable::Keys, &record); }
-void StoreSink::addKeyField(const KeyFieldsRecord &record) { add(DictTable::KeyFields, &record); }
-void StoreSink::addRelation(const RelationsRecord &record) { add(DictTable::Relations, &record); }
+void StoreSink::addFile(const FilesRecord &record)
+{
+    if (add(DictTable::Files, &record))
+        m_records.files.push_back(record);
+}
+
+void StoreSink::addField(const FieldsRecord &record)
+{
+    if (add(DictTable::Fields, &record))
+        m_records.fields.push_back(record);
+}
+
+void StoreSink::addKey(const KeysRecord &record)
+{
+    if (add(DictTable::Keys, &record))
+        m_records.keys.push_back(record);
+}
+
+void StoreSink::addKeyField(const KeyFieldsRecord &record)
+{
+    if (add(DictTable::KeyFields, &record))
+        m_records.keyFields.push_back(record);
+}
+
+void StoreSink::addRelation(const RelationsRecord &record)
+{
+    if (add(DictTable::Relations, &record))
+        m_records.relations.push_back(record);
+}
 
 }  // namespace schemix::import

@@ -1,8 +1,11 @@
 // The sink of a real import: every record goes through the store's tables, written from the
 // reader's own record (never through the shared record buffers, which other windows may use
-// between two slices). A failed add is counted as not added and passed over.
+// between two slices). A failed add is counted as not added and passed over. The records added
+// are kept in memory too, so that the import's end step builds Find's index without reading
+// them back.
 #pragma once
 
+#include "find/find_index.h"
 #include "import/record_sink.h"
 #include "store/dict_tables.h"
 #include "store/file_prefixes.h"
@@ -24,12 +27,15 @@ public:
     void addFileWithPrefix(const FilesRecord &record, std::string_view wholePrefix) override;
 
     std::int32_t added(DictTable table) const { return m_added[static_cast<int>(table)]; }
+    // Every record added, for Find's index of them.
+    const find::ImportedRecords &keptRecords() const { return m_records; }
     // The whole prefixes of the files added, for the side table FilePrefixes.
     const std::vector<KeptPrefix> &keptPrefixes() const { return m_prefixes; }
 
 private:
     bool add(DictTable table, const void *record);
     std::array<std::int32_t, 5> m_added{};
+    find::ImportedRecords m_records;
     std::vector<KeptPrefix> m_prefixes;
 };
 

@@ -10,6 +10,8 @@
 // it is never taken for the tables' own.
 #pragma once
 
+#include "store/text.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +23,14 @@ struct KeptPrefix {
     std::string name;         // FIL:NAME, as stored
     std::string prefix;       // the whole prefix, as written; its first three bytes are FIL:PRE
 };
+
+// Whether a kept prefix still belongs to the file of its FILEID, whose label and FIL:PRE are
+// given: the same label, and a FIL:PRE that the prefix begins with.
+inline bool keptPrefixFits(const KeptPrefix &kept, std::string_view fileName, std::string_view filePre)
+{
+    return clipped(kept.name) == clipped(fileName)
+           && clipped(std::string_view(kept.prefix).substr(0, 3)) == clipped(filePre);
+}
 
 namespace tables {
 inline constexpr std::string_view kFilePrefixes = "FilePrefixes";

@@ -9,6 +9,7 @@
 #include "support/import_run.h"
 #include "support/store_probe.h"
 #include "support/test_support.h"
+#include "support/txd_text.h"
 
 #include <QtTest>
 
@@ -59,6 +60,8 @@ private slots:
     void storedIndexOnlyWhenItFits();
     void storeEditedBySqlite3();
     void storedIndexIsTheBuiltOne();
+    void storedBytesAreThoseOfTheTables_data();
+    void storedBytesAreThoseOfTheTables();
     void storeStillOpensWithTheIndexTable();
     void abandonedImportKeepsTheIndexOfTheRecordsKept();
     void importReplacesAnIndexTableOfAnotherShape();
@@ -332,6 +335,51 @@ void tst_FindQuery::storedIndexIsTheBuiltOne()
             fromBuilt << full(r);
         QCOMPARE(fromStored, fromBuilt);
     }
+}
+
+void tst_FindQuery::storedBytesAreThoseOfTheTables_data()
+{
+    QTest::addColumn<QString>("txd");  // none: a generated dictionary of 2,000 fields
+    QTest::addColumn<int>("slices");   // cancelled after that many slices; 0: imported whole
+    QTest::newRow("find fixture") << QStringLiteral(SCHEMIX_TEST_DATA "/find/find.txd") << 0;
+    QTest::newRow("2,000 fields, cancelled half way") << QString() << 20;
+    for (const char *layout : {"classic", "later"}) {
+        const QDir fixtures(QStringLiteral(SCHEMIX_TEST_DATA "/import/") + QLatin1String(layout));
+        for (const QString &name : fixtures.entryList({QStringLiteral("*.txd")}, QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(QLatin1String(layout) + u'/' + name)) << fixtures.filePath(name) << 0;
+    }
+}
+
+// The import builds the index from the records it kept, not from the tables: what it stores is,
+// byte for byte, what a build from the committed tables and kept prefixes makes.
+void tst_FindQuery::storedBytesAreThoseOfTheTables()
+{
+    QFETCH(QString, txd);
+    QFETCH(int, slices);
+    test::ScratchDirectory scratch;
+    if (txd.isEmpty()) {
+        scratch.write("generated.txd", test::classicDictionary(2000));
+        txd = QStringLiteral("generated.txd");
+    }
+    {
+        import::ImportProcess process({txd.toStdString(), import::Layout::Auto});
+        if (slices == 0) {
+            QCOMPARE(test::runSlices(process), import::SliceOutcome::Completed);
+        } else {
+            QCOMPARE(test::runSlices(process, slices), import::SliceOutcome::Running);
+            process.cancel();
+        }
+        process.finish();
+        QVERIFY2(process.isCommitted(), process.problem().c_str());
+    }
+    std::string problem;
+    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::openCurrent(&problem);
+    QVERIFY2(snapshot, problem.c_str());
+    const std::optional<StoredIndex> built = indexToStore(*snapshot, &problem);
+    QVERIFY2(built, problem.c_str());
+    const std::optional<StoredIndex> stored = snapshot->storedIndex(built->format);
+    QVERIFY(stored);
+    QVERIFY(stored->data == built->data);
 }
 
 // The opening checks look at the five tables only: the index table beside them is no fault.

@@ -5,13 +5,6 @@
 
 namespace schemix::store::schema {
 
-namespace {
-
-// What FIL:PRE keeps of a whole prefix.
-std::string_view storedPart(std::string_view prefix) { return clipped(prefix.substr(0, 3)); }
-
-}  // namespace
-
 bool replaceFilePrefixes(sqlite::Database &db, const std::vector<KeptPrefix> &prefixes, sqlite::Status &problem)
 {
     const std::string table = sqlite::quoted(tables::kFilePrefixes);
@@ -56,11 +49,10 @@ std::optional<std::vector<KeptPrefix>> filePrefixes(sqlite::Database &db, sqlite
     if (!select.prepare(db, sql))
         return rows;  // a table of another shape is none of ours
     const bool read = select.eachRow([&](const sqlite::Statement &row) {
-        const std::string_view name = clipped(row.columnText(1));
-        const std::string_view prefix = clipped(row.columnText(2));
-        if (name == clipped(row.columnText(3)) && storedPart(prefix) == clipped(row.columnText(4)))
-            rows.push_back(
-                {static_cast<std::int32_t>(row.columnInt(0)), std::string(name), std::string(prefix)});
+        KeptPrefix kept{static_cast<std::int32_t>(row.columnInt(0)), std::string(clipped(row.columnText(1))),
+                        std::string(clipped(row.columnText(2)))};
+        if (keptPrefixFits(kept, row.columnText(3), row.columnText(4)))
+            rows.push_back(std::move(kept));
     });
     if (!read) {
         problem = select.status();
