@@ -262,7 +262,7 @@ std::vector<const Record *> bySerial(const std::vector<Record> &records)
     ordered.reserve(records.size());
     for (const Record &record : records)
         ordered.push_back(&record);
-    const auto serial = [](const Record *a, const Record *b) { return a->SYSID < b->SYSID; };
+    const auto serial = [](const Record *a, const Record *b) { return int{a->SYSID} < int{b->SYSID}; };
     if (!std::is_sorted(ordered.begin(), ordered.end(), serial))
         std::stable_sort(ordered.begin(), ordered.end(), serial);
     return ordered;
@@ -278,8 +278,12 @@ void IndexBuilder::read(const ImportedRecords &records)
         addField(*r);
     // In the order of KFI:KEYFOREIGNKEY, completed by SYSID.
     std::vector<const KeyFieldsRecord *> byKey = bySerial(records.keyFields);
+    // Copied out of the packed records: a reference to their members may be misaligned.
     const auto keyOrder = [](const KeyFieldsRecord *a, const KeyFieldsRecord *b) {
-        return std::tie(a->KEYID, a->ORDER, a->SYSID) < std::tie(b->KEYID, b->ORDER, b->SYSID);
+        const auto place = [](const KeyFieldsRecord *r) {
+            return std::tuple<int, int, int>{int{r->KEYID}, int{r->ORDER}, int{r->SYSID}};
+        };
+        return place(a) < place(b);
     };
     if (!std::is_sorted(byKey.begin(), byKey.end(), keyOrder))
         std::sort(byKey.begin(), byKey.end(), keyOrder);
@@ -703,7 +707,7 @@ FindIndex FindIndex::build(const ImportedRecords &records, const std::vector<Kep
     std::unordered_map<std::int32_t, const FilesRecord *> fileOf;
     fileOf.reserve(records.files.size());
     for (const FilesRecord &file : records.files)
-        fileOf.emplace(file.SYSID, &file);
+        fileOf.emplace(std::int32_t{file.SYSID}, &file);
     for (const KeptPrefix *prefix : kept) {
         const auto file = fileOf.find(prefix->fileId);
         if (file != fileOf.end() && keptPrefixFits(*prefix, file->second->NAME.text(), file->second->PRE.text()))
