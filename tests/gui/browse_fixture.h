@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,27 @@ public:
     ScratchDirectory scratch;
     ScriptedPrompts prompts;
     BrowseHarness harness;
+};
+
+// The base of a browse window test class: each test function runs in a BrowseSession of its own
+// and fails on an unexpected Qt warning. A class that needs more before each test function
+// declares its own init() and calls BrowseTestCase::init() first.
+class BrowseTestCase : public QObject {
+    Q_OBJECT
+
+protected:
+    BrowseSession &session() { return *m_session; }
+
+protected slots:
+    void init()
+    {
+        failOnUnexpectedWarnings();
+        m_session = std::make_unique<BrowseSession>();
+    }
+    void cleanup() { m_session.reset(); }
+
+private:
+    std::unique_ptr<BrowseSession> m_session;
 };
 
 }  // namespace schemix::test

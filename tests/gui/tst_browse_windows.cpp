@@ -80,11 +80,9 @@ void dragThumb(QtListControl &list, double position)
 
 }  // namespace
 
-class tst_BrowseWindows : public QObject {
+class tst_BrowseWindows : public BrowseTestCase {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
 
     void filesBrowse();
     void alertedKeysReachTheHiddenButtons();
@@ -94,23 +92,12 @@ private slots:
     void fieldsBrowse();
     void hiddenCharactersAreShownVisibly();
     void relationshipsFromTheMenuAndTheToolbar();
-
-private:
-    std::unique_ptr<BrowseSession> m_session;
 };
-
-void tst_BrowseWindows::init()
-{
-    schemix::test::failOnUnexpectedWarnings();
-    m_session = std::make_unique<BrowseSession>();
-}
-
-void tst_BrowseWindows::cleanup() { m_session.reset(); }
 
 void tst_BrowseWindows::filesBrowse()
 {
-    QVERIFY(importTxd(m_session->scratch, manyFiles()));
-    BrowseWindow *window = m_session->harness.open("actionFiles");
+    QVERIFY(importTxd(session().scratch, manyFiles()));
+    BrowseWindow *window = session().harness.open("actionFiles");
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Files"));
     QCOMPARE(window->parentWidget()->windowTitle(), QStringLiteral("Files"));
@@ -130,7 +117,7 @@ void tst_BrowseWindows::filesBrowse()
     for (int column = 3; column <= 7; ++column)
         QCOMPARE(list.model().cellText(6, column), QString());              // File07: none of the five
     QCOMPARE(list.model().cellText(0, 8), QStringLiteral("'File01.dat'"));  // as written
-    QCOMPARE(m_session->harness.frame->statusZones().text(1), QStringLiteral("Files"));  // the list's help
+    QCOMPARE(session().harness.frame->statusZones().text(1), QStringLiteral("Files"));  // the list's help
     saveShot(window->parentWidget(), QStringLiteral("files"));
 
     // Down to the last row of the page, then once more: the page moves by one record.
@@ -199,7 +186,7 @@ void tst_BrowseWindows::filesBrowse()
 
     // Maximised in a frame wide enough for every column, and restored, the list ends as it
     // began: one page, the same file highlighted.
-    m_session->harness.frame->resize(1400, 900);
+    session().harness.frame->resize(1400, 900);
     auto *document = qobject_cast<QMdiSubWindow *>(window->parentWidget());
     document->showMaximized();
     settle();
@@ -218,8 +205,8 @@ void tst_BrowseWindows::filesBrowse()
 
 void tst_BrowseWindows::alertedKeysReachTheHiddenButtons()
 {
-    QVERIFY(importTxd(m_session->scratch, manyFiles()));
-    BrowseWindow *window = m_session->harness.open("actionFiles");
+    QVERIFY(importTxd(session().scratch, manyFiles()));
+    BrowseWindow *window = session().harness.open("actionFiles");
     QVERIFY(window);
     QtListControl &list = window->listControl(0);
     press(list, Qt::Key_PageDown);
@@ -236,7 +223,7 @@ void tst_BrowseWindows::alertedKeysReachTheHiddenButtons()
 
     // After an import has run to its end RESPONSECODE holds 1: Delete takes the row off the page
     // and rebuilds it from that row's record, untouched, which comes back as the top row.
-    QVERIFY(importTxd(m_session->scratch, manyFiles(), "Again.TXD"));
+    QVERIFY(importTxd(session().scratch, manyFiles(), "Again.TXD"));
     QCOMPARE(RESPONSECODE, ResponseCode::Completed);
     settle();  // the window reloads for the dictionary the import committed
     press(list, Qt::Key_Delete);
@@ -249,9 +236,9 @@ void tst_BrowseWindows::alertedKeysReachTheHiddenButtons()
 
 void tst_BrowseWindows::twoFilesBrowsesShareOneOpen()
 {
-    QVERIFY(importTxd(m_session->scratch, manyFiles()));
-    BrowseWindow *first = m_session->harness.open("actionFiles");
-    BrowseWindow *second = m_session->harness.open("toolFiles");
+    QVERIFY(importTxd(session().scratch, manyFiles()));
+    BrowseWindow *first = session().harness.open("actionFiles");
+    BrowseWindow *second = session().harness.open("toolFiles");
     QVERIFY(first && second);
     QCOMPARE(FILESOPENCOUNT, 2);
     press(first->listControl(0), Qt::Key_PageDown);
@@ -260,15 +247,15 @@ void tst_BrowseWindows::twoFilesBrowsesShareOneOpen()
     // After a second import with other names, returning to the window rebuilds it around the
     // name that was highlighted.
     const QString highlighted = highlightedText(first->listControl(0), 0);
-    QVERIFY(importTxd(m_session->scratch,
+    QVERIFY(importTxd(session().scratch,
                       TxdBuilder()
                           .file("Alpha", "ALP", {{"No"}})
                           .file(highlighted.toStdString(), "HIG", {{"No"}})
                           .file("Omega", "OME", {{"No"}})
                           .text(),
                       "Second.TXD"));
-    m_session->harness.frame->documents()->setActiveSubWindow(nullptr);
-    m_session->harness.frame->documents()->setActiveSubWindow(
+    session().harness.frame->documents()->setActiveSubWindow(nullptr);
+    session().harness.frame->documents()->setActiveSubWindow(
         qobject_cast<QMdiSubWindow *>(first->parentWidget()));
     settle();
     QCOMPARE(shownColumn(first->listControl(0), 0),
@@ -287,10 +274,10 @@ void tst_BrowseWindows::twoFilesBrowsesShareOneOpen()
 
 void tst_BrowseWindows::firstBrowseWithoutStoreCreatesItQuietly()
 {
-    BrowseWindow *window = m_session->harness.open("toolFields");
+    BrowseWindow *window = session().harness.open("toolFields");
     QVERIFY(window);
-    QVERIFY(m_session->prompts.shown.empty());
-    QVERIFY(std::filesystem::exists(m_session->scratch.file(store::storeFileName())));
+    QVERIFY(session().prompts.shown.empty());
+    QVERIFY(std::filesystem::exists(session().scratch.file(store::storeFileName())));
     QtListControl &list = window->listControl(0);
     QCOMPARE(list.model().rowCount(), 0);
     QVERIFY(!list.isEnabled());
@@ -301,15 +288,15 @@ void tst_BrowseWindows::firstBrowseWithoutStoreCreatesItQuietly()
 
 void tst_BrowseWindows::damagedKeyIsRebuiltOnYes()
 {
-    QVERIFY(importTxd(m_session->scratch, manyFiles()));
+    QVERIFY(importTxd(session().scratch, manyFiles()));
     store::closeAllStores();
     sqlOnStore("DROP INDEX Files_FILENAMEKEY");
     QCOMPARE(missingIndexes(), QStringList{QStringLiteral("Files_FILENAMEKEY")});
-    m_session->prompts.answers = {2};  // Yes
-    BrowseWindow *window = m_session->harness.open("actionFiles");
+    session().prompts.answers = {2};  // Yes
+    BrowseWindow *window = session().harness.open("actionFiles");
     QVERIFY(window);
-    QCOMPARE(m_session->prompts.shown.size(), std::size_t(1));
-    QCOMPARE(QString::fromStdString(m_session->prompts.shown[0].caption), QStringLiteral("Invalid Key"));
+    QCOMPARE(session().prompts.shown.size(), std::size_t(1));
+    QCOMPARE(QString::fromStdString(session().prompts.shown[0].caption), QStringLiteral("Invalid Key"));
     QCOMPARE(shownColumn(window->listControl(0), 0).first(), QStringLiteral("File01"));
     QVERIFY(missingIndexes().isEmpty());
 }
@@ -321,8 +308,8 @@ void tst_BrowseWindows::hiddenCharactersAreShownVisibly()
     TxdBuilder txd;
     txd.file(std::string("Cu\0st", 5), "CUS", {{"Name"}});
     txd.file("gnp\xe2\x80\xae.exe", "EXE", {{"Name"}});
-    QVERIFY(importTxd(m_session->scratch, txd.text()));
-    BrowseWindow *window = m_session->harness.open("actionFiles");
+    QVERIFY(importTxd(session().scratch, txd.text()));
+    BrowseWindow *window = session().harness.open("actionFiles");
     QVERIFY(window);
     QCOMPARE(shownColumn(window->listControl(0), 0),
              QStringList({QString::fromUtf8("Cu\u2400st"), QString::fromUtf8("gnp\u27e8U+202E\u27e9.exe")}));
@@ -340,11 +327,11 @@ void tst_BrowseWindows::fieldsBrowse()
     txd.file("Orders", "ORD", many);
     txd.file("Archive", "ORD", {{"Code", "LONG", "Code of an old order", "OLDCODE"}});
     txd.file("Gone", "GON", {{"Loose"}});
-    QVERIFY(importTxd(m_session->scratch, txd.text()));
+    QVERIFY(importTxd(session().scratch, txd.text()));
     store::closeAllStores();
     sqlOnStore("DELETE FROM Files WHERE NAME = 'Gone'");
 
-    BrowseWindow *window = m_session->harness.open("actionFields");
+    BrowseWindow *window = session().harness.open("actionFields");
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Fields"));
     QtListControl &list = window->listControl(0);
@@ -387,23 +374,23 @@ void tst_BrowseWindows::relationshipsFromTheMenuAndTheToolbar()
         .relation("Customers", "KeyCustomersByNumberAndName", "Orders",
                   "KeyOrdersOfTheCustomerByDateAndNumber", "CASCADE", "CASCADE")
         .relation("Customers", "KeyCustomers", "Invoices", "KeyInvoices", "", "");
-    QVERIFY(importTxd(m_session->scratch, txd.text()));
+    QVERIFY(importTxd(session().scratch, txd.text()));
 
     // From the menu on the frame's thread: the frame waits until the window has closed, the
     // window is a document of the frame, and a Files browse opened before goes on meanwhile.
-    BrowseWindow *files = m_session->harness.open("toolFiles");
+    BrowseWindow *files = session().harness.open("toolFiles");
     QVERIFY(files);
     QStringList parents, children, updates, childKeys;
     bool frameHeld = false, isDocument = false, filesAnswered = false;
     QTimer::singleShot(0, this, [&] {
-        QMdiArea *documents = m_session->harness.frame->documents();
+        QMdiArea *documents = session().harness.frame->documents();
         QTRY_COMPARE(documents->subWindowList().size(), 2);
         auto *window = qobject_cast<BrowseWindow *>(documents->subWindowList().last()->widget());
         QVERIFY(window);
         QTRY_COMPARE(window->list(0).sortOrder(), 1);
-        frameHeld = m_session->harness.frame->isInDirectCall()
-                    && !m_session->harness.frame->menuBar()->isEnabled();
-        isDocument = !QApplication::activeModalWidget() && window->window() == m_session->harness.frame.get();
+        frameHeld = session().harness.frame->isInDirectCall()
+                    && !session().harness.frame->menuBar()->isEnabled();
+        isDocument = !QApplication::activeModalWidget() && window->window() == session().harness.frame.get();
         QTableView *view = files->listControl(0).view();
         const QRect third = view->visualRect(view->model()->index(2, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(10, third.center().y()));
@@ -418,7 +405,7 @@ void tst_BrowseWindows::relationshipsFromTheMenuAndTheToolbar()
         saveShot(window->window(), QStringLiteral("relationships"));
         window->findChild<QPushButton *>(QStringLiteral("closeButton"))->click();
     });
-    m_session->harness.frame->findChild<QAction *>(QStringLiteral("actionRelationships"))->trigger();
+    session().harness.frame->findChild<QAction *>(QStringLiteral("actionRelationships"))->trigger();
     QVERIFY(frameHeld);
     QVERIFY(isDocument);
     QVERIFY(filesAnswered);
@@ -431,7 +418,7 @@ void tst_BrowseWindows::relationshipsFromTheMenuAndTheToolbar()
     QCOMPARE(RESPONSECODE, ResponseCode::Cancelled);
 
     // From the toolbar as a document window; the Parent Key column shows 20 of its characters.
-    BrowseWindow *window = m_session->harness.open("toolRelationships");
+    BrowseWindow *window = session().harness.open("toolRelationships");
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Parent-Child Files"));
     QCOMPARE(shownColumn(window->listControl(0), 4)[1], QStringLiteral("KeyCustomersByNumber"));

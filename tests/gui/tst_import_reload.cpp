@@ -101,11 +101,10 @@ QStringList oldFileNames()
 
 }  // namespace
 
-class tst_ImportReload : public QObject {
+class tst_ImportReload : public BrowseTestCase {
     Q_OBJECT
 private slots:
     void init();
-    void cleanup();
 
     void everyOpenBrowseShowsTheCommittedDictionary();
     void browsesReadNothingWhileTheImportWrites();
@@ -116,42 +115,38 @@ private:
     // Beta of the first dictionary.
     void openBothOnBeta();
 
-    std::unique_ptr<BrowseSession> m_session;
     BrowseWindow *m_keys = nullptr;
     BrowseWindow *m_fields = nullptr;
 };
 
 void tst_ImportReload::init()
 {
-    failOnUnexpectedWarnings();
-    m_session = std::make_unique<BrowseSession>();
-    QVERIFY(importTxd(m_session->scratch, firstDictionary()));
+    BrowseTestCase::init();
+    QVERIFY(importTxd(session().scratch, firstDictionary()));
 }
-
-void tst_ImportReload::cleanup() { m_session.reset(); }
 
 void tst_ImportReload::openBothOnBeta()
 {
-    m_keys = m_session->harness.open("actionFilesAndKeys");
+    m_keys = session().harness.open("actionFilesAndKeys");
     QVERIFY(m_keys);
     clickRow(m_keys->listControl(0), 2);
     QCOMPARE(highlightedText(m_keys->listControl(0), 2), QStringLiteral("Beta"));
     QCOMPARE(shownColumn(m_keys->listControl(1), 0), QStringList{QStringLiteral("KB")});
-    m_fields = m_session->harness.open("actionFilesAndFields");
+    m_fields = session().harness.open("actionFilesAndFields");
     QVERIFY(m_fields);
     clickRow(m_fields->listControl(0), 2);
     QCOMPARE(highlightedText(m_fields->listControl(0), 2), QStringLiteral("Beta"));
-    QCOMPARE(m_session->harness.frame->documents()->activeSubWindow()->widget(), m_fields);
+    QCOMPARE(session().harness.frame->documents()->activeSubWindow()->widget(), m_fields);
 }
 
 void tst_ImportReload::everyOpenBrowseShowsTheCommittedDictionary()
 {
     openBothOnBeta();
-    QVERIFY(importTxd(m_session->scratch, nextDictionary(), "Next.TXD"));
+    QVERIFY(importTxd(session().scratch, nextDictionary(), "Next.TXD"));
     settle();
 
     // Neither window was activated: both reloaded at the commit.
-    QCOMPARE(m_session->harness.frame->documents()->activeSubWindow()->widget(), m_fields);
+    QCOMPARE(session().harness.frame->documents()->activeSubWindow()->widget(), m_fields);
     verifyBetaOfNextDictionary(*m_fields, false);
     verifyBetaOfNextDictionary(*m_keys, true);
 
@@ -167,7 +162,7 @@ void tst_ImportReload::browsesReadNothingWhileTheImportWrites()
 {
     openBothOnBeta();
     const QStringList fieldsBefore = shownColumn(m_fields->listControl(1), 0);
-    m_session->scratch.write("Next.TXD", nextDictionary());
+    session().scratch.write("Next.TXD", nextDictionary());
     import::ImportProcess process(import::ImportOptions{"Next.TXD"});
     QVERIFY(process.start());  // the tables are emptied, inside the import's transaction
     QVERIFY(process.readFirstLine());
@@ -177,7 +172,7 @@ void tst_ImportReload::browsesReadNothingWhileTheImportWrites()
     QTest::keyClick(m_fields->listControl(0).view(), Qt::Key_Down);
     settle();
     clickRow(m_fields->listControl(0), 1);
-    m_session->harness.frame->documents()->setActiveSubWindow(
+    session().harness.frame->documents()->setActiveSubWindow(
         qobject_cast<QMdiSubWindow *>(m_keys->parentWidget()));
     settle();
     QCOMPARE(shownColumn(m_keys->listControl(0), 2), oldFileNames());
@@ -186,10 +181,10 @@ void tst_ImportReload::browsesReadNothingWhileTheImportWrites()
     QCOMPARE(shownColumn(m_fields->listControl(1), 0), fieldsBefore);
 
     // A Files browse opened meanwhile waits for the commit to load.
-    m_session->harness.frame->findChild<QAction *>(QStringLiteral("toolFiles"))->trigger();
+    session().harness.frame->findChild<QAction *>(QStringLiteral("toolFiles"))->trigger();
     settle();
     auto *files = qobject_cast<BrowseWindow *>(
-        m_session->harness.frame->documents()->subWindowList().last()->widget());
+        session().harness.frame->documents()->subWindowList().last()->widget());
     QVERIFY(files && files != m_keys && files != m_fields);
     QVERIFY(files->list(0).rows().empty());
 
@@ -210,10 +205,10 @@ void tst_ImportReload::browsesReadNothingWhileTheImportWrites()
 // the import has committed.
 void tst_ImportReload::theDiagramReadsTheCommittedDictionary()
 {
-    m_session->harness.frame->findChild<QAction *>(QStringLiteral("actionRelationsDiagram"))->trigger();
-    QTRY_VERIFY(!m_session->harness.frame->documents()->subWindowList().isEmpty());
+    session().harness.frame->findChild<QAction *>(QStringLiteral("actionRelationsDiagram"))->trigger();
+    QTRY_VERIFY(!session().harness.frame->documents()->subWindowList().isEmpty());
     auto *diagram = qobject_cast<diagram::DiagramWindow *>(
-        m_session->harness.frame->documents()->subWindowList().last()->widget());
+        session().harness.frame->documents()->subWindowList().last()->widget());
     QVERIFY(diagram);
     auto *files = diagram->findChild<QComboBox *>(QStringLiteral("fileChoice"));
     const auto offered = [files] {
@@ -226,8 +221,8 @@ void tst_ImportReload::theDiagramReadsTheCommittedDictionary()
     QTRY_VERIFY(!diagram->drawing());
     QCOMPARE(offered(), oldFileNames());
 
-    QVERIFY(importTxd(m_session->scratch, nextDictionary(), "Next.TXD"));
-    QCOMPARE(m_session->harness.frame->documents()->activeSubWindow()->widget(), diagram);
+    QVERIFY(importTxd(session().scratch, nextDictionary(), "Next.TXD"));
+    QCOMPARE(session().harness.frame->documents()->activeSubWindow()->widget(), diagram);
     QTRY_COMPARE(offered(),
                  QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Omega")}));
     QTRY_VERIFY(!diagram->drawing());

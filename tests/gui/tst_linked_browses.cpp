@@ -64,11 +64,9 @@ void clickRow(QtListControl &list, int row)
 
 }  // namespace
 
-class tst_LinkedBrowses : public QObject {
+class tst_LinkedBrowses : public BrowseTestCase {
     Q_OBJECT
 private slots:
-    void init();
-    void cleanup();
 
     void filesAndFields();
     void keysBrowse();
@@ -80,24 +78,15 @@ private slots:
 
 private:
     BrowseWindow *openFilesAndFieldsOnTheFourthFile();
-    std::unique_ptr<BrowseSession> m_session;
 };
-
-void tst_LinkedBrowses::init()
-{
-    schemix::test::failOnUnexpectedWarnings();
-    m_session = std::make_unique<BrowseSession>();
-}
-
-void tst_LinkedBrowses::cleanup() { m_session.reset(); }
 
 // Imports the dictionary and opens Files and Fields, its files list moved down to the fourth
 // file; nullptr when the import or the window failed.
 BrowseWindow *tst_LinkedBrowses::openFilesAndFieldsOnTheFourthFile()
 {
-    if (!importTxd(m_session->scratch, dictionary()))
+    if (!importTxd(session().scratch, dictionary()))
         return nullptr;
-    BrowseWindow *window = m_session->harness.open("actionFilesAndFields");
+    BrowseWindow *window = session().harness.open("actionFilesAndFields");
     for (int i = 0; window && i < 3; ++i)
         press(window->listControl(0), Qt::Key_Down);
     return window;
@@ -105,8 +94,8 @@ BrowseWindow *tst_LinkedBrowses::openFilesAndFieldsOnTheFourthFile()
 
 void tst_LinkedBrowses::filesAndFields()
 {
-    QVERIFY(importTxd(m_session->scratch, dictionary()));
-    BrowseWindow *window = m_session->harness.open("actionFilesAndFields");
+    QVERIFY(importTxd(session().scratch, dictionary()));
+    BrowseWindow *window = session().harness.open("actionFilesAndFields");
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Files and Fields"));
     QtListControl &files = window->listControl(0);
@@ -155,11 +144,11 @@ void tst_LinkedBrowses::filesAndFields()
     // is active again.
     clickRow(files, 1);
     QCOMPARE(shownColumn(fields, 0), texts({"ALP:A1", "ALP:A2", "ALP:A3"}));
-    QVERIFY(importTxd(m_session->scratch,
+    QVERIFY(importTxd(session().scratch,
                       TxdBuilder().file("Alpha", "ALP", {{"New"}}).file("Omega", "OME", {{"O1"}}).text(),
                       "Second.TXD"));
-    m_session->harness.frame->documents()->setActiveSubWindow(nullptr);
-    m_session->harness.frame->documents()->setActiveSubWindow(
+    session().harness.frame->documents()->setActiveSubWindow(nullptr);
+    session().harness.frame->documents()->setActiveSubWindow(
         qobject_cast<QMdiSubWindow *>(window->parentWidget()));
     settle();
     QCOMPARE(shownColumn(files, 2), texts({"Alpha", "Omega"}));
@@ -168,11 +157,11 @@ void tst_LinkedBrowses::filesAndFields()
     // An import that keeps none of the page's files and nothing at or after the highlighted
     // name: the last file is highlighted, and the fields shown are its own.
     clickRow(files, 2);
-    QVERIFY(importTxd(m_session->scratch,
+    QVERIFY(importTxd(session().scratch,
                       TxdBuilder().file("Beta", "BET", {{"B1"}}).file("Delta", "DEL", {{"D1"}}).text(),
                       "Third.TXD"));
-    m_session->harness.frame->documents()->setActiveSubWindow(nullptr);
-    m_session->harness.frame->documents()->setActiveSubWindow(
+    session().harness.frame->documents()->setActiveSubWindow(nullptr);
+    session().harness.frame->documents()->setActiveSubWindow(
         qobject_cast<QMdiSubWindow *>(window->parentWidget()));
     settle();
     QCOMPARE(shownColumn(files, 2), texts({"Beta", "Delta"}));
@@ -182,8 +171,8 @@ void tst_LinkedBrowses::filesAndFields()
 
 void tst_LinkedBrowses::keysBrowse()
 {
-    QVERIFY(importTxd(m_session->scratch, dictionary()));
-    BrowseWindow *window = m_session->harness.open("actionKeys");
+    QVERIFY(importTxd(session().scratch, dictionary()));
+    BrowseWindow *window = session().harness.open("actionKeys");
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Keys"));
     QtListControl &keys = window->listControl(0);
@@ -227,15 +216,15 @@ void tst_LinkedBrowses::keysBrowse()
 
     // The key-field list's help message shows in status zone 1 while it has the focus.
     keyFields.setFocus();
-    QTRY_COMPARE(m_session->harness.frame->statusZones().text(1), QStringLiteral("Browsing Records"));
+    QTRY_COMPARE(session().harness.frame->statusZones().text(1), QStringLiteral("Browsing Records"));
     keys.setFocus();
-    QTRY_COMPARE(m_session->harness.frame->statusZones().text(1), QString());
+    QTRY_COMPARE(session().harness.frame->statusZones().text(1), QString());
 }
 
 void tst_LinkedBrowses::filesAndKeys()
 {
-    QVERIFY(importTxd(m_session->scratch, dictionary()));
-    BrowseWindow *window = m_session->harness.open("actionFilesAndKeys");
+    QVERIFY(importTxd(session().scratch, dictionary()));
+    BrowseWindow *window = session().harness.open("actionFilesAndKeys");
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), QStringLiteral("Files and Keys"));
     QtListControl &files = window->listControl(0);
@@ -291,7 +280,7 @@ void tst_LinkedBrowses::filesAndKeys()
 void tst_LinkedBrowses::emptyTablesLeaveEveryListDisabled()
 {
     for (const char *action : {"toolFilesAndFields", "toolKeys", "toolFilesAndKeys"}) {
-        BrowseWindow *window = m_session->harness.open(action);
+        BrowseWindow *window = session().harness.open(action);
         QVERIFY2(window, action);
         const int lists = static_cast<int>(window->frame().lists().size());
         for (int i = 0; i < lists; ++i) {
@@ -302,7 +291,7 @@ void tst_LinkedBrowses::emptyTablesLeaveEveryListDisabled()
         QCOMPARE(window->listControl(0).model().rowCount(), 0);
         QVERIFY(!window->findChild<QPushButton *>(QStringLiteral("changeButton"))->isEnabled());
     }
-    QVERIFY(m_session->prompts.shown.empty());
+    QVERIFY(session().prompts.shown.empty());
 }
 
 // Another window may have left any file in the shared Files buffer: a window made larger reads
@@ -323,13 +312,13 @@ void tst_LinkedBrowses::resizedWindowKeepsEachChildWithItsParent()
     QCOMPARE(shownColumn(fields, 0), gammaFields(1, fields.pageSize()));
     QCOMPARE(highlightedText(fields, 0), QStringLiteral("GAM:F01"));
 
-    BrowseWindow *other = m_session->harness.open("actionFiles");  // reads Files, and is now active
+    BrowseWindow *other = session().harness.open("actionFiles");  // reads Files, and is now active
     QVERIFY(other);
     document->resize(document->size() + QSize(0, 60));
     settle();
     const QStringList shown = shownColumn(fields, 0);
     QCOMPARE(shown, gammaFields(1, shown.size()));
-    m_session->harness.frame->documents()->setActiveSubWindow(document);
+    session().harness.frame->documents()->setActiveSubWindow(document);
     settle();
     QCOMPARE(highlightedText(files, 2), QStringLiteral("Gamma"));
     QCOMPARE(shownColumn(fields, 0), gammaFields(1, fields.pageSize()));
@@ -344,7 +333,7 @@ void tst_LinkedBrowses::wheelOverAnInactiveWindowScrollsItsOwnChild()
     QtListControl &files = window->listControl(0);
     QtListControl &fields = window->listControl(1);
     QCOMPARE(highlightedText(files, 2), QStringLiteral("Gamma"));
-    BrowseWindow *other = m_session->harness.open("actionFiles");  // reads Files, and is now active
+    BrowseWindow *other = session().harness.open("actionFiles");  // reads Files, and is now active
     QVERIFY(other);
     press(other->listControl(0), Qt::Key_Down);  // Beta in the shared buffer: no fields
 
@@ -353,7 +342,7 @@ void tst_LinkedBrowses::wheelOverAnInactiveWindowScrollsItsOwnChild()
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &wheel);
     settle();
-    QCOMPARE(m_session->harness.frame->documents()->activeSubWindow(), window->parentWidget());
+    QCOMPARE(session().harness.frame->documents()->activeSubWindow(), window->parentWidget());
     QCOMPARE(highlightedText(files, 2), QStringLiteral("Gamma"));
     const QStringList shown = shownColumn(fields, 0);
     QCOMPARE(shown.size(), fields.pageSize());
@@ -378,8 +367,8 @@ void tst_LinkedBrowses::rapidClicksHighlightTheClickedRows()
                             {"C" + std::to_string(key), "C" + std::to_string(7 - key), "C1"}});
         txd.file("File" + prefix, prefix, fields, keys);
     }
-    QVERIFY(importTxd(m_session->scratch, txd.text()));
-    BrowseWindow *window = m_session->harness.open("actionFilesAndKeys");
+    QVERIFY(importTxd(session().scratch, txd.text()));
+    BrowseWindow *window = session().harness.open("actionFilesAndKeys");
     QVERIFY(window);
     std::uint32_t seed = 20261226;
     const auto next = [&seed](int below) {

@@ -52,12 +52,11 @@ void trigger(QWidget *owner, const char *action)
 
 }  // namespace
 
-class tst_Navigate : public QObject {
+class tst_Navigate : public BrowseTestCase {
     Q_OBJECT
 
 private slots:
     void init();
-    void cleanup();
     void typedLettersLocateInALongList();
     void typedLettersLocateWithinTheParentsFile();
     void parentFileThenBackAndForward();
@@ -66,23 +65,17 @@ private slots:
     void modalRelationshipsOpenTheFilesBrowseOverThem();
     void copyPutsTheRowWithItsHeadingsOnTheClipboard();
     void copyNameGivesTheFieldWithItsPrefix();
-
-private:
-    std::unique_ptr<BrowseSession> m_session;
 };
 
 void tst_Navigate::init()
 {
-    schemix::test::failOnUnexpectedWarnings();
-    m_session = std::make_unique<BrowseSession>();
-    QVERIFY(importTxd(m_session->scratch, dictionary()));
+    BrowseTestCase::init();
+    QVERIFY(importTxd(session().scratch, dictionary()));
 }
-
-void tst_Navigate::cleanup() { m_session.reset(); }
 
 void tst_Navigate::typedLettersLocateInALongList()
 {
-    BrowseWindow *window = m_session->harness.open("actionFiles");
+    BrowseWindow *window = session().harness.open("actionFiles");
     QVERIFY(window);
     QtListControl &files = window->listControl(0);
     QCOMPARE(highlightedText(files, 0), QStringLiteral("Customer"));
@@ -104,7 +97,7 @@ void tst_Navigate::typedLettersLocateInALongList()
 
 void tst_Navigate::typedLettersLocateWithinTheParentsFile()
 {
-    BrowseWindow *window = m_session->harness.open("actionFilesAndKeys");
+    BrowseWindow *window = session().harness.open("actionFilesAndKeys");
     QVERIFY(window);
     QtListControl &files = window->listControl(0);
     QtListControl &keys = window->listControl(1);
@@ -120,7 +113,7 @@ void tst_Navigate::typedLettersLocateWithinTheParentsFile()
 
 void tst_Navigate::parentFileThenBackAndForward()
 {
-    BrowseWindow *window = m_session->harness.open("actionFilesAndFields");
+    BrowseWindow *window = session().harness.open("actionFilesAndFields");
     QVERIFY(window);
     QtListControl &files = window->listControl(0);
     type(files, "Orders");
@@ -146,12 +139,12 @@ void tst_Navigate::parentFileThenBackAndForward()
     type(files, "cus");
     trigger(&files, "goToParentFileAction");
     QCOMPARE(highlightedText(files, 2), QStringLiteral("Customer"));
-    QCOMPARE(m_session->harness.frame->statusZones().text(1), QStringLiteral("Customer has no parent file"));
+    QCOMPARE(session().harness.frame->statusZones().text(1), QStringLiteral("Customer has no parent file"));
 }
 
 void tst_Navigate::severalParentsOfferAChooser()
 {
-    BrowseWindow *window = m_session->harness.open("actionFiles");
+    BrowseWindow *window = session().harness.open("actionFiles");
     QVERIFY(window);
     QtListControl &files = window->listControl(0);
     type(files, "items");
@@ -177,17 +170,17 @@ void tst_Navigate::severalParentsOfferAChooser()
 
 void tst_Navigate::relationRowOpensTheFilesBrowseOnItsFile()
 {
-    BrowseWindow *files = m_session->harness.open("actionFiles");
+    BrowseWindow *files = session().harness.open("actionFiles");
     QVERIFY(files);
-    BrowseWindow *relations = m_session->harness.open("toolRelationships");
+    BrowseWindow *relations = session().harness.open("toolRelationships");
     QVERIFY(relations);
     QtListControl &list = relations->listControl(0);
     type(list, "product");
     QCOMPARE(highlightedText(list, 0), QStringLiteral("Product"));
     trigger(&list, "goToChildFileAction");
     // The Files browse already open comes forward on the child file; no second one opens.
-    QTRY_COMPARE(m_session->harness.frame->documents()->activeSubWindow()->widget(), files);
-    QCOMPARE(m_session->harness.frame->documents()->subWindowList().size(), 2);
+    QTRY_COMPARE(session().harness.frame->documents()->activeSubWindow()->widget(), files);
+    QCOMPARE(session().harness.frame->documents()->subWindowList().size(), 2);
     QCOMPARE(highlightedText(files->listControl(0), 0), QStringLiteral("Items"));
     trigger(files, "backAction");
     QCOMPARE(highlightedText(files->listControl(0), 0), QStringLiteral("Customer"));
@@ -195,12 +188,12 @@ void tst_Navigate::relationRowOpensTheFilesBrowseOnItsFile()
     // Without one, a Files browse opens on the parent file.
     files->parentWidget()->close();
     settle();
-    m_session->harness.frame->documents()->setActiveSubWindow(
+    session().harness.frame->documents()->setActiveSubWindow(
         qobject_cast<QMdiSubWindow *>(relations->parentWidget()));
     trigger(&list, "goToParentFileAction");
     BrowseWindow *opened = nullptr;
     QTRY_VERIFY((opened = qobject_cast<BrowseWindow *>(
-                     m_session->harness.frame->documents()->activeSubWindow()->widget()))
+                     session().harness.frame->documents()->activeSubWindow()->widget()))
                 && opened != relations);
     QTRY_COMPARE(highlightedText(opened->listControl(0), 0), QStringLiteral("Product"));
 }
@@ -247,15 +240,15 @@ void tst_Navigate::modalRelationshipsOpenTheFilesBrowseOverThem()
         }
     });
     user.start();
-    m_session->harness.frame->findChild<QAction *>(QStringLiteral("actionRelationships"))->trigger();
+    session().harness.frame->findChild<QAction *>(QStringLiteral("actionRelationships"))->trigger();
     QCOMPARE(shown, QStringLiteral("Orders"));  // the first relation: Customer to Orders
     QVERIFY(relationsStayed);
-    QVERIFY(m_session->harness.frame->documents()->subWindowList().isEmpty());
+    QVERIFY(session().harness.frame->documents()->subWindowList().isEmpty());
 }
 
 void tst_Navigate::copyPutsTheRowWithItsHeadingsOnTheClipboard()
 {
-    BrowseWindow *window = m_session->harness.open("actionFiles");
+    BrowseWindow *window = session().harness.open("actionFiles");
     QVERIFY(window);
     QtListControl &files = window->listControl(0);
     type(files, "orders");
@@ -272,13 +265,13 @@ void tst_Navigate::copyPutsTheRowWithItsHeadingsOnTheClipboard()
     // Edit > Copy of the frame copies from the list that has the focus.
     QApplication::clipboard()->clear();
     QTRY_VERIFY(files.view()->hasFocus());
-    trigger(m_session->harness.frame.get(), "actionCopy");
+    trigger(session().harness.frame.get(), "actionCopy");
     QCOMPARE(QApplication::clipboard()->text().split(QLatin1Char('\n')).at(1), lines.at(1));
 }
 
 void tst_Navigate::copyNameGivesTheFieldWithItsPrefix()
 {
-    BrowseWindow *window = m_session->harness.open("actionFilesAndFields");
+    BrowseWindow *window = session().harness.open("actionFilesAndFields");
     QVERIFY(window);
     QtListControl &files = window->listControl(0);
     type(files, "customer");
