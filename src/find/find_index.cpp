@@ -17,7 +17,7 @@ namespace {
 
 // Changes whenever the stored index or the folding change: an index of another format is passed
 // over and built again in memory.
-constexpr std::int64_t kFormat = 2;
+constexpr std::int64_t kFormat = 3;
 constexpr std::uint32_t kOffsetBits = 8;  // a stored word: entry, name (1 bit), offset (8 bits)
 
 bool failed(const std::string &what, std::string *problem)
@@ -97,6 +97,7 @@ private:
     void addName(FindColumn column, std::string_view stored);
     std::int32_t ownerOf(std::int64_t fileId) const;
     std::vector<WordRef> sortedWords(const std::vector<WordRef> &words) const;
+    std::string_view suffixOf(const WordRef &word) const;
 
     FindIndex &m_index;
     std::vector<std::int32_t> m_fileEntry = std::vector<std::int32_t>(65536, -1);  // by SYSID
@@ -311,6 +312,12 @@ void IndexBuilder::sortWords()
     deal(sortedWords(m_laterWords), m_index.m_laterWords);
 }
 
+std::string_view IndexBuilder::suffixOf(const WordRef &word) const
+{
+    const IndexText &name = m_index.m_texts[m_index.m_entries[word.entry].firstText + word.name];
+    return std::string_view(m_index.m_folded).substr(name.foldedAt + word.offset, name.foldedLength - word.offset);
+}
+
 // Names repeat a great deal (every file has its Id and most a Number), so each distinct suffix
 // is sorted once and the words are then placed by a counting sort, which keeps them in entry
 // order within one suffix.
@@ -321,7 +328,7 @@ std::vector<WordRef> IndexBuilder::sortedWords(const std::vector<WordRef> &words
     std::vector<std::string_view> groupText;
     std::vector<std::uint32_t> groupOfWord(words.size());
     for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string_view suffix = m_index.suffix(words[i]);
+        const std::string_view suffix = suffixOf(words[i]);
         const auto [it, added] = groupOf.try_emplace(suffix, static_cast<std::uint32_t>(groupText.size()));
         if (added)
             groupText.push_back(suffix);
@@ -346,19 +353,67 @@ std::vector<WordRef> IndexBuilder::sortedWords(const std::vector<WordRef> &words
     return sorted;
 }
 
-// --- The stored index: a header, then the entries, the texts (a key component's with its
-// order), the files' names, the two pools of text and the word lists. Numbers are LEB128 varints
-// (signed ones zigzagged), except the words, each one 32-bit number (entry << 9 | name << 8 |
-// offset) in the machine's byte order. A text's folded form is left out when it is its shown
-// form with the ASCII letters lowered, as nearly every text of a dictionary is, and lowered
-// again on loading. ---
+// --- The layout, which FindIndex stores as it is: a header of 32-bit numbers (the magic, the
+// byte order, the counts and sizes), then the entries (the first text of each and one past the
+// last, the SYSIDs, the owning files' SYSIDs and entries, each kind with its number of names),
+// the texts (where each one's shown and folded forms end, its column with its fold flag and a key
+// component's order), the eight word lists (entry << 9 | name << 8 | offset), the texts as shown,
+// the folded forms that are not the shown form with the ASCII letters lowered, and the files'
+// names in LEB128 varints. Numbers are in the machine's byte order. The folded forms that are
+// lowered copies, nearly every one, are lowered again on loading. ---
 
 namespace {
 
-constexpr char kMagic[8] = {'S', 'X', 'F', 'I', 'N', 'D', '0', '2'};
+constexpr char kMagic[8] = {'S', 'X', 'F', 'I', 'N', 'D', '0', '3'};
 constexpr std::uint32_t kByteOrder = 0x01020304;
 constexpr std::size_t kColumns = static_cast<std::size_t>(FindColumn::RelationChildKey) + 1;
+constexpr std::size_t kWordLists = 2 * FindIndex::kKinds;
+constexpr std::uint16_t kOwnFold = 0x10;  // in a text's column: its folded form is stored
 using WordLists = std::array<std::vector<WordRef>, FindIndex::kKinds>;
+
+// The counts and sizes of the header, in its order.
+struct Counts {
+    std::uint64_t entries = 0, texts = 0, displaySize = 0, ownFoldSize = 0, filesSize = 0;
+    std::array<std::uint64_t, kWordLists> words{};
+};
+constexpr std::size_t kHeaderNumbers = 5 + kWordLists;
+constexpr std::size_t kHeaderSize = sizeof kMagic + 4 * (1 + kHeaderNumbers);
+
+std::size_t aligned(std::uint64_t at) { return static_cast<std::size_t>((at + 3) & ~std::uint64_t{3}); }
+
+// Where each part starts for these counts. The counts are at most the size of the bytes they
+// were read from, so nothing here overflows.
+FindIndex::Sections sectionsOf(const Counts &c)
+{
+    FindIndex::Sections at;
+    at.entries = static_cast<std::size_t>(c.entries);
+    at.texts = static_cast<std::size_t>(c.texts);
+    std::uint64_t next = kHeaderSize;
+    const auto take = [&](std::uint64_t bytes) {
+        const auto start = static_cast<std::size_t>(next);
+        next += bytes;
+        return start;
+    };
+    at.firstText = take(4 * (c.entries + 1));
+    at.ids = take(4 * c.entries);
+    at.fileIds = take(4 * c.entries);
+    at.owners = take(4 * c.entries);
+    at.kinds = take(c.entries);
+    next = aligned(next);
+    at.displayEnds = take(4 * c.texts);
+    at.foldedEnds = take(4 * c.texts);
+    at.columns = take(2 * c.texts);
+    next = aligned(next);
+    for (std::size_t list = 0; list < kWordLists; ++list) {
+        at.wordCounts[list] = static_cast<std::size_t>(c.words[list]);
+        at.words[list] = take(4 * c.words[list]);
+    }
+    at.display = take(c.displaySize);
+    at.ownFolds = take(c.ownFoldSize);
+    at.files = take(c.filesSize);
+    at.end = static_cast<std::size_t>(next);
+    return at;
+}
 
 char lowered(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -392,9 +447,22 @@ bool isLoweredCopy(std::string_view folded, std::string_view display)
     return true;
 }
 
+template <typename Number>
+void put(std::string &out, std::size_t at, Number value)
+{
+    std::memcpy(out.data() + at, &value, sizeof value);
+}
+
+template <typename Number>
+Number get(std::string_view bytes, std::size_t at)
+{
+    Number value;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
+
 class Writer {
 public:
-    void raw(const void *data, std::size_t size) { m_out.append(static_cast<const char *>(data), size); }
     void number(std::uint64_t value)
     {
         while (value >= 0x80) {
@@ -424,18 +492,8 @@ public:
     explicit Reader(std::string_view bytes) : m_bytes(bytes) {}
     bool ok() const { return m_ok; }
     bool atEnd() const { return m_at == m_bytes.size(); }
-    bool raw(void *data, std::size_t size)
-    {
-        if (!m_ok || m_bytes.size() - m_at < size)
-            return m_ok = false;
-        std::memcpy(data, m_bytes.data() + m_at, size);
-        m_at += size;
-        return true;
-    }
     std::uint64_t number()
     {
-        if (m_at < m_bytes.size() && static_cast<unsigned char>(m_bytes[m_at]) < 0x80)
-            return static_cast<unsigned char>(m_bytes[m_at++]);
         std::uint64_t value = 0;
         for (unsigned shift = 0; m_ok; shift += 7) {
             if (m_at >= m_bytes.size() || shift > 63) {
@@ -462,8 +520,9 @@ public:
         const std::uint64_t value = number();
         return static_cast<std::int64_t>(value >> 1) ^ -static_cast<std::int64_t>(value & 1);
     }
-    std::string_view bytes(std::size_t size)
+    std::string_view text()
     {
+        const std::size_t size = upTo(m_bytes.size());
         if (!m_ok || m_bytes.size() - m_at < size) {
             m_ok = false;
             return {};
@@ -472,7 +531,6 @@ public:
         m_at += size;
         return out;
     }
-    std::string_view text() { return bytes(upTo(m_bytes.size())); }
 
 private:
     std::string_view m_bytes;
@@ -486,195 +544,323 @@ std::int32_t narrow(std::int64_t value)
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
+std::uint32_t packedWord(const WordRef &word)
+{
+    return word.entry << (kOffsetBits + 1) | static_cast<std::uint32_t>(word.name) << kOffsetBits | word.offset;
+}
+
 }  // namespace
 
 class IndexPacker {
 public:
-    static std::string pack(const FindIndex &index);
-    // The index the bytes hold, each part checked against the others: false when they do not fit
-    // (damaged bytes are refused, not read past their end).
-    static bool unpack(std::string_view bytes, FindIndex &index);
+    // Turns what the build made into the layout, and lets go of it.
+    static void layOut(FindIndex &index);
+    // The layout, for FindIndex to store.
+    static std::string pack(FindIndex &&index) { return std::move(index.m_layout); }
+    // Takes the bytes as the index's layout once every part is checked against the others: false
+    // when they do not fit (damaged bytes are refused, never read past their end).
+    static bool unpack(std::string &&bytes, FindIndex &index);
+
+private:
+    static bool checkEntries(const FindIndex &index);
+    static bool checkTexts(const FindIndex &index, std::uint64_t &foldedSize);
+    static bool checkWords(const FindIndex &index);
+    static bool readFiles(FindIndex &index);
+    static void foldTexts(FindIndex &index, std::uint64_t foldedSize);
 };
 
-std::string IndexPacker::pack(const FindIndex &index)
+void IndexPacker::layOut(FindIndex &index)
 {
-    Writer out;
-    out.raw(kMagic, sizeof kMagic);
-    out.raw(&kByteOrder, sizeof kByteOrder);
-    out.number(index.m_entries.size());
-    out.number(index.m_texts.size());
-    out.number(index.m_fileLabels.size());
-    for (const IndexEntry &entry : index.m_entries) {
-        out.number(static_cast<std::uint64_t>(entry.kind));
-        out.number(entry.nameCount);
-        out.number(entry.textCount);
-        out.signedNumber(entry.id);
-        out.signedNumber(entry.fileId);
-        out.signedNumber(entry.owner);
+    Writer files;
+    for (const FindIndex::FileLabel &file : index.m_fileLabels) {
+        files.signedNumber(file.id);
+        files.number(file.entry);
+        files.text(file.label);
+        files.text(file.storedPrefix);
+        files.text(index.m_names.wholePrefix(file.entry));
     }
+    const std::string fileNames = files.take();
     std::string ownFolds;
     for (const IndexText &text : index.m_texts) {
         const std::string_view folded = index.folded(text);
-        const bool own = !isLoweredCopy(folded, index.display(text));
-        out.number(static_cast<std::uint64_t>(text.column));
-        if (text.column == FindColumn::KeyComponent)
-            out.number(text.order);
-        out.number(text.displayLength);
-        out.number(std::uint64_t{text.foldedLength} << 1 | (own ? 1u : 0u));
-        if (own)
+        if (!isLoweredCopy(folded, std::string_view(index.m_display).substr(text.displayAt, text.displayLength)))
             ownFolds += folded;
     }
-    for (const FindIndex::FileLabel &file : index.m_fileLabels) {
-        out.signedNumber(file.id);
-        out.number(file.entry);
-        out.text(file.label);
-        out.text(file.storedPrefix);
-        out.text(index.m_names.wholePrefix(file.entry));
+    Counts counts;
+    counts.entries = index.m_entries.size();
+    counts.texts = index.m_texts.size();
+    counts.displaySize = index.m_display.size();
+    counts.ownFoldSize = ownFolds.size();
+    counts.filesSize = fileNames.size();
+    for (std::size_t kind = 0; kind < FindIndex::kKinds; ++kind) {
+        counts.words[kind] = index.m_wholeNames[kind].size();
+        counts.words[FindIndex::kKinds + kind] = index.m_laterWords[kind].size();
     }
-    out.text(index.m_display);
-    out.text(ownFolds);
-    for (const WordLists *lists : {&index.m_wholeNames, &index.m_laterWords})
-        for (const std::vector<WordRef> &words : *lists) {
-            out.number(words.size());
-            for (const WordRef &word : words) {
-                const std::uint32_t packed = word.entry << (kOffsetBits + 1)
-                                             | static_cast<std::uint32_t>(word.name) << kOffsetBits
-                                             | word.offset;
-                out.raw(&packed, sizeof packed);
-            }
-        }
-    return out.take();
+    const FindIndex::Sections at = sectionsOf(counts);
+    std::string out(at.end, '\0');
+    std::memcpy(out.data(), kMagic, sizeof kMagic);
+    put(out, sizeof kMagic, kByteOrder);
+    const std::array<std::uint64_t, 5> sizes = {counts.entries, counts.texts, counts.displaySize,
+                                                counts.ownFoldSize, counts.filesSize};
+    std::size_t header = sizeof kMagic + 4;
+    for (const std::uint64_t size : sizes)
+        put(out, (header += 4) - 4, static_cast<std::uint32_t>(size));
+    for (const std::uint64_t size : counts.words)
+        put(out, (header += 4) - 4, static_cast<std::uint32_t>(size));
+    for (std::size_t e = 0; e < index.m_entries.size(); ++e) {
+        const IndexEntry &entry = index.m_entries[e];
+        put(out, at.firstText + 4 * e, entry.firstText);
+        put(out, at.ids + 4 * e, entry.id);
+        put(out, at.fileIds + 4 * e, entry.fileId);
+        put(out, at.owners + 4 * e, entry.owner);
+        put(out, at.kinds + e,
+            static_cast<std::uint8_t>(static_cast<unsigned>(entry.kind) | entry.nameCount << 2));
+    }
+    put(out, at.firstText + 4 * index.m_entries.size(), static_cast<std::uint32_t>(index.m_texts.size()));
+    // The build appends every text to the two pools in order: each one ends where the next begins.
+    for (std::size_t t = 0; t < index.m_texts.size(); ++t) {
+        const IndexText &text = index.m_texts[t];
+        const bool own = !isLoweredCopy(
+            index.folded(text), std::string_view(index.m_display).substr(text.displayAt, text.displayLength));
+        put(out, at.displayEnds + 4 * t, text.displayAt + text.displayLength);
+        put(out, at.foldedEnds + 4 * t, text.foldedAt + text.foldedLength);
+        put(out, at.columns + 2 * t,
+            static_cast<std::uint16_t>(static_cast<unsigned>(text.column) | (own ? kOwnFold : 0u)
+                                       | static_cast<unsigned>(text.order) << 8));
+    }
+    for (std::size_t list = 0; list < kWordLists; ++list) {
+        const std::vector<WordRef> &words = list < FindIndex::kKinds
+                                                ? index.m_wholeNames[list]
+                                                : index.m_laterWords[list - FindIndex::kKinds];
+        for (std::size_t w = 0; w < words.size(); ++w)
+            put(out, at.words[list] + 4 * w, packedWord(words[w]));
+    }
+    std::memcpy(out.data() + at.display, index.m_display.data(), index.m_display.size());
+    std::memcpy(out.data() + at.ownFolds, ownFolds.data(), ownFolds.size());
+    std::memcpy(out.data() + at.files, fileNames.data(), fileNames.size());
+    index.m_layout = std::move(out);
+    index.m_sections = at;
+    index.m_entries = {};
+    index.m_texts = {};
+    index.m_wholeNames = {};
+    index.m_laterWords = {};
+    index.m_display = {};
+    index.m_fileLabels = {};
 }
 
-bool IndexPacker::unpack(std::string_view bytes, FindIndex &index)
+bool IndexPacker::unpack(std::string &&stored, FindIndex &index)
 {
-    Reader in(bytes);
-    char magic[sizeof kMagic];
-    std::uint32_t byteOrder = 0;
-    if (!in.raw(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0
-        || !in.raw(&byteOrder, sizeof byteOrder) || byteOrder != kByteOrder)
+    if (stored.size() < kHeaderSize || std::memcmp(stored.data(), kMagic, sizeof kMagic) != 0
+        || get<std::uint32_t>(stored, sizeof kMagic) != kByteOrder)
         return false;
-    // Every entry, text and file takes a byte at least: counts beyond the bytes are damage.
-    const std::size_t entryCount = in.upTo(bytes.size());
-    const std::size_t textCount = in.upTo(bytes.size());
-    const std::size_t fileCount = in.upTo(bytes.size());
+    std::array<std::uint64_t, kHeaderNumbers> numbers{};
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        numbers[i] = get<std::uint32_t>(stored, sizeof kMagic + 4 * (i + 1));
+        if (numbers[i] > stored.size())  // every part takes a byte an element at least
+            return false;
+    }
+    Counts counts{numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], {}};
+    std::copy(numbers.begin() + 5, numbers.end(), counts.words.begin());
+    const FindIndex::Sections at = sectionsOf(counts);
+    if (at.end != stored.size())
+        return false;
+    index.m_layout = std::move(stored);
+    index.m_sections = at;
+    std::uint64_t foldedSize = 0;
+    if (!checkEntries(index) || !checkTexts(index, foldedSize) || !checkWords(index))
+        return false;
+    if (!readFiles(index))
+        return false;
+    foldTexts(index, foldedSize);
+    return true;
+}
+
+// Each entry has its names among its texts; an owner is a file read before it, or none.
+bool IndexPacker::checkEntries(const FindIndex &index)
+{
+    const std::string_view bytes = index.m_layout;
+    const FindIndex::Sections &at = index.m_sections;
+    if (get<std::uint32_t>(bytes, at.firstText) != 0
+        || get<std::uint32_t>(bytes, at.firstText + 4 * at.entries) != at.texts)
+        return false;
+    for (std::size_t e = 0; e < at.entries; ++e) {
+        const auto first = get<std::uint32_t>(bytes, at.firstText + 4 * e);
+        const auto next = get<std::uint32_t>(bytes, at.firstText + 4 * e + 4);
+        const auto kind = static_cast<unsigned char>(bytes[at.kinds + e]);
+        const unsigned names = kind >> 2;
+        const auto owner = get<std::int32_t>(bytes, at.owners + 4 * e);
+        if (next < first || names == 0 || names > 2 || names > next - first || owner < -1
+            || owner > static_cast<std::int64_t>(e)
+            || (owner >= 0
+                && (static_cast<unsigned char>(bytes[at.kinds + static_cast<std::size_t>(owner)]) & 3)
+                       != static_cast<unsigned>(FindKind::File)))
+            return false;
+    }
+    return true;
+}
+
+// The texts follow one another in both pools; a text whose folded form is not stored is as long
+// as its shown form.
+bool IndexPacker::checkTexts(const FindIndex &index, std::uint64_t &foldedSize)
+{
+    const std::string_view bytes = index.m_layout;
+    const FindIndex::Sections &at = index.m_sections;
+    std::uint32_t displayed = 0, folded = 0;
+    std::uint64_t ownFolds = 0;
+    for (std::size_t t = 0; t < at.texts; ++t) {
+        const auto displayEnd = get<std::uint32_t>(bytes, at.displayEnds + 4 * t);
+        const auto foldedEnd = get<std::uint32_t>(bytes, at.foldedEnds + 4 * t);
+        const auto column = get<std::uint16_t>(bytes, at.columns + 2 * t);
+        if (displayEnd < displayed || foldedEnd < folded || (column & 0xF) >= kColumns || (column & 0xE0) != 0
+            || ((column & 0xF) != static_cast<unsigned>(FindColumn::KeyComponent) && (column >> 8) != 0))
+            return false;
+        if (column & kOwnFold)
+            ownFolds += foldedEnd - folded;
+        else if (foldedEnd - folded != displayEnd - displayed)
+            return false;
+        displayed = displayEnd;
+        folded = foldedEnd;
+    }
+    foldedSize = folded;
+    return displayed == at.ownFolds - at.display && ownFolds == at.files - at.ownFolds;
+}
+
+// Each word lies in a name of an entry of its list's kind; the whole names start at 0.
+bool IndexPacker::checkWords(const FindIndex &index)
+{
+    const std::string_view bytes = index.m_layout;
+    const FindIndex::Sections &at = index.m_sections;
+    for (std::size_t list = 0; list < kWordLists; ++list) {
+        const bool wholeNames = list < FindIndex::kKinds;
+        const FindIndex::WordList words = index.wordList(list);
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            const WordRef word = words.at(w);
+            if (word.entry >= at.entries
+                || (static_cast<unsigned char>(bytes[at.kinds + word.entry]) & 3) != list % FindIndex::kKinds
+                || word.name >= (static_cast<unsigned char>(bytes[at.kinds + word.entry]) >> 2)
+                || wholeNames != (word.offset == 0))
+                return false;
+            const std::size_t text = get<std::uint32_t>(bytes, at.firstText + 4 * word.entry) + word.name;
+            const std::uint32_t start = text ? get<std::uint32_t>(bytes, at.foldedEnds + 4 * (text - 1)) : 0;
+            if (word.offset > get<std::uint32_t>(bytes, at.foldedEnds + 4 * text) - start)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The names, as the build settled them: each file's whole prefix as it was kept or inferred.
+bool IndexPacker::readFiles(FindIndex &index)
+{
+    const FindIndex::Sections &at = index.m_sections;
+    Reader in(std::string_view(index.m_layout).substr(at.files, at.end - at.files));
+    const FindIndex::EntryList entries = index.entries();
+    while (in.ok() && !in.atEnd()) {
+        const std::int32_t id = narrow(in.signedNumber());
+        const auto entry = static_cast<std::uint32_t>(in.upTo(at.entries ? at.entries - 1 : 0));
+        const std::string_view label = in.text();
+        const std::string_view storedPrefix = in.text();
+        const std::string_view wholePrefix = in.text();
+        if (!in.ok() || at.entries == 0 || entries[entry].kind != FindKind::File)
+            return false;
+        index.m_names.addFile(id, entry, std::string(label), std::string(storedPrefix));
+        index.m_names.addKeptPrefix(id, wholePrefix);
+    }
     if (!in.ok())
         return false;
-    index.m_entries.resize(entryCount);
-    std::uint32_t nextText = 0;
-    for (IndexEntry &entry : index.m_entries) {
-        entry.kind = static_cast<FindKind>(in.upTo(FindIndex::kKinds - 1));
-        entry.nameCount = static_cast<std::uint32_t>(in.upTo(2));
-        entry.textCount = static_cast<std::uint32_t>(in.upTo(textCount - nextText));
-        entry.id = narrow(in.signedNumber());
-        entry.fileId = narrow(in.signedNumber());
-        entry.owner = narrow(in.signedNumber());
-        entry.firstText = nextText;
-        nextText += entry.textCount;
-        // Every entry has its name; an owner is a file read before it, or none.
-        if (!in.ok() || entry.nameCount == 0 || entry.nameCount > entry.textCount || entry.owner < -1
-            || entry.owner >= static_cast<std::int64_t>(&entry - index.m_entries.data() + 1)
-            || (entry.owner >= 0
-                && index.m_entries[static_cast<std::size_t>(entry.owner)].kind != FindKind::File))
-            return false;
-    }
-    if (nextText != textCount)
-        return false;
-    index.m_texts.resize(textCount);
-    std::vector<std::uint8_t> ownFold(textCount);
-    // The folded length of each entry's names, two an entry: what the words are checked against
-    // without reaching into the texts.
-    std::vector<std::uint32_t> nameLength(2 * entryCount, 0);
-    std::uint64_t displayAt = 0, foldedAt = 0, ownFoldSize = 0;
-    for (std::uint32_t e = 0; e < entryCount; ++e) {
-        const IndexEntry &owner = index.m_entries[e];
-        for (std::uint32_t t = owner.firstText; t < owner.firstText + owner.textCount; ++t) {
-            IndexText &text = index.m_texts[t];
-            text.entry = e;
-            text.column = static_cast<FindColumn>(in.upTo(kColumns - 1));
-            text.order = text.column == FindColumn::KeyComponent ? static_cast<std::uint8_t>(in.upTo(255)) : 0;
-            text.displayLength = static_cast<std::uint32_t>(in.upTo(bytes.size()));
-            const std::uint64_t folded = in.upTo(std::uint64_t{bytes.size()} << 1 | 1);
-            text.foldedLength = static_cast<std::uint32_t>(folded >> 1);
-            ownFold[t] = static_cast<std::uint8_t>(folded & 1);
-            if (!ownFold[t] && text.foldedLength != text.displayLength)
-                return false;
-            text.displayAt = static_cast<std::uint32_t>(displayAt);
-            text.foldedAt = static_cast<std::uint32_t>(foldedAt);
-            displayAt += text.displayLength;
-            foldedAt += text.foldedLength;
-            ownFoldSize += ownFold[t] ? text.foldedLength : 0;
-            if (t < owner.firstText + owner.nameCount)
-                nameLength[2 * e + (t - owner.firstText)] = text.foldedLength;
-        }
-        if (!in.ok() || displayAt > bytes.size() || foldedAt > 2 * bytes.size())
-            return false;
-    }
-    index.m_fileLabels.resize(fileCount);
-    std::vector<std::string_view> wholePrefixes(fileCount);
-    for (std::size_t f = 0; f < fileCount; ++f) {
-        FindIndex::FileLabel &file = index.m_fileLabels[f];
-        file.id = narrow(in.signedNumber());
-        file.entry = static_cast<std::uint32_t>(in.upTo(entryCount ? entryCount - 1 : 0));
-        file.label = in.text();
-        file.storedPrefix = in.text();
-        wholePrefixes[f] = in.text();
-        if (!in.ok() || entryCount == 0 || index.m_entries[file.entry].kind != FindKind::File)
-            return false;
-    }
-    const std::string_view display = in.text();
-    const std::string_view ownFolds = in.text();
-    if (!in.ok() || display.size() != displayAt || ownFolds.size() != ownFoldSize)
-        return false;
-    index.m_display.assign(display);
-    index.m_folded.resize(foldedAt);
-    // The lowered copies come in long runs between the own folds: each run is lowered at once.
-    const char *const from = index.m_display.data();
+    index.m_names.complete();
+    return true;
+}
+
+// The lowered copies come in long runs between the own folds: each run is lowered at once.
+void IndexPacker::foldTexts(FindIndex &index, std::uint64_t foldedSize)
+{
+    const std::string_view bytes = index.m_layout;
+    const FindIndex::Sections &at = index.m_sections;
+    index.m_folded.resize(static_cast<std::size_t>(foldedSize));
+    const char *const from = bytes.data() + at.display;
     char *const to = index.m_folded.data();
-    const char *own = ownFolds.data();
+    const char *own = bytes.data() + at.ownFolds;
     std::size_t t = 0;
-    while (t < textCount) {
-        const IndexText &first = index.m_texts[t];
-        if (ownFold[t]) {
-            std::memcpy(to + first.foldedAt, own, first.foldedLength);
-            own += first.foldedLength;
+    std::uint32_t displayAt = 0, foldedAt = 0;
+    while (t < at.texts) {
+        const auto column = get<std::uint16_t>(bytes, at.columns + 2 * t);
+        if (column & kOwnFold) {
+            const auto foldedEnd = get<std::uint32_t>(bytes, at.foldedEnds + 4 * t);
+            std::memcpy(to + foldedAt, own, foldedEnd - foldedAt);
+            own += foldedEnd - foldedAt;
+            foldedAt = foldedEnd;
+            displayAt = get<std::uint32_t>(bytes, at.displayEnds + 4 * t);
             ++t;
             continue;
         }
-        std::size_t length = 0;
-        for (; t < textCount && !ownFold[t]; ++t)
-            length += index.m_texts[t].displayLength;
-        lowerAscii(from + first.displayAt, to + first.foldedAt, length);
+        std::size_t run = t;
+        while (run < at.texts && !(get<std::uint16_t>(bytes, at.columns + 2 * run) & kOwnFold))
+            ++run;
+        const auto displayEnd = get<std::uint32_t>(bytes, at.displayEnds + 4 * (run - 1));
+        lowerAscii(from + displayAt, to + foldedAt, displayEnd - displayAt);
+        foldedAt += displayEnd - displayAt;
+        displayAt = displayEnd;
+        t = run;
     }
-    for (WordLists *lists : {&index.m_wholeNames, &index.m_laterWords}) {
-        const bool wholeNames = lists == &index.m_wholeNames;
-        for (std::size_t kind = 0; kind < FindIndex::kKinds; ++kind) {
-            std::vector<WordRef> &words = (*lists)[kind];
-            words.resize(in.upTo(bytes.size() / sizeof(std::uint32_t)));
-            for (WordRef &word : words) {
-                std::uint32_t packed = 0;
-                if (!in.raw(&packed, sizeof packed))
-                    return false;
-                word.entry = packed >> (kOffsetBits + 1);
-                word.name = static_cast<std::uint16_t>((packed >> kOffsetBits) & 1u);
-                word.offset = static_cast<std::uint16_t>(packed & ((1u << kOffsetBits) - 1));
-                if (word.entry >= entryCount || static_cast<std::size_t>(index.m_entries[word.entry].kind) != kind
-                    || word.name >= index.m_entries[word.entry].nameCount
-                    || word.offset > nameLength[2 * word.entry + word.name] || wholeNames != (word.offset == 0))
-                    return false;
-            }
-        }
+}
+
+std::uint32_t FindIndex::number(std::size_t at) const { return get<std::uint32_t>(m_layout, at); }
+
+std::size_t FindIndex::EntryList::size() const { return m_index->m_sections.entries; }
+
+IndexEntry FindIndex::EntryList::operator[](std::size_t e) const
+{
+    const Sections &at = m_index->m_sections;
+    const auto kind = static_cast<unsigned char>(m_index->m_layout[at.kinds + e]);
+    IndexEntry entry{};
+    entry.kind = static_cast<FindKind>(kind & 3);
+    entry.id = static_cast<std::int32_t>(m_index->number(at.ids + 4 * e));
+    entry.fileId = static_cast<std::int32_t>(m_index->number(at.fileIds + 4 * e));
+    entry.owner = static_cast<std::int32_t>(m_index->number(at.owners + 4 * e));
+    entry.firstText = m_index->number(at.firstText + 4 * e);
+    entry.nameCount = kind >> 2;
+    entry.textCount = m_index->number(at.firstText + 4 * e + 4) - entry.firstText;
+    return entry;
+}
+
+std::size_t FindIndex::TextList::size() const { return m_index->m_sections.texts; }
+
+IndexText FindIndex::TextList::operator[](std::size_t t) const
+{
+    const Sections &at = m_index->m_sections;
+    const auto column = get<std::uint16_t>(m_index->m_layout, at.columns + 2 * t);
+    IndexText text{};
+    text.entry = m_index->entryOfText(static_cast<std::uint32_t>(t));
+    text.column = static_cast<FindColumn>(column & 0xF);
+    text.order = static_cast<std::uint8_t>(column >> 8);
+    text.displayAt = t ? m_index->number(at.displayEnds + 4 * (t - 1)) : 0;
+    text.displayLength = m_index->number(at.displayEnds + 4 * t) - text.displayAt;
+    text.foldedAt = t ? m_index->number(at.foldedEnds + 4 * (t - 1)) : 0;
+    text.foldedLength = m_index->number(at.foldedEnds + 4 * t) - text.foldedAt;
+    return text;
+}
+
+// Every entry has a text at least: the first texts rise strictly, and a binary search finds the
+// entry whose texts hold this one.
+std::uint32_t FindIndex::entryOfText(std::uint32_t text) const
+{
+    std::size_t low = 0, high = m_sections.entries;  // the entry is in [low, high)
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (number(m_sections.firstText + 4 * middle) <= text)
+            low = middle;
+        else
+            high = middle;
     }
-    if (!in.ok() || !in.atEnd())
-        return false;
-    // The names, as the build settled them: each file's whole prefix as it was kept or inferred.
-    for (std::size_t f = 0; f < fileCount; ++f) {
-        const FindIndex::FileLabel &file = index.m_fileLabels[f];
-        index.m_names.addFile(file.id, file.entry, file.label, file.storedPrefix);
-        index.m_names.addKeptPrefix(file.id, wholePrefixes[f]);
-    }
-    index.m_names.complete();
-    return true;
+    return static_cast<std::uint32_t>(low);
+}
+
+WordRef FindIndex::WordList::at(std::size_t w) const
+{
+    const auto packed = get<std::uint32_t>(std::string_view(m_words, 4 * (w + 1)), 4 * w);
+    return WordRef{packed >> (kOffsetBits + 1), static_cast<std::uint16_t>((packed >> kOffsetBits) & 1u),
+                   static_cast<std::uint16_t>(packed & ((1u << kOffsetBits) - 1))};
 }
 
 std::optional<FindIndex> FindIndex::build(store::Snapshot &snapshot, std::string *problem)
@@ -690,6 +876,7 @@ std::optional<FindIndex> FindIndex::build(store::Snapshot &snapshot, std::string
         index.m_names.addKeptPrefix(prefix.fileId, prefix.prefix);
     index.m_names.complete();
     builder.sortWords();
+    IndexPacker::layOut(index);
     return index;
 }
 
@@ -715,28 +902,34 @@ FindIndex FindIndex::build(const ImportedRecords &records, const std::vector<Kep
     }
     index.m_names.complete();
     builder.sortWords();
+    IndexPacker::layOut(index);
     return index;
 }
 
 std::optional<FindIndex> FindIndex::load(store::Snapshot &snapshot, std::string *problem)
 {
     // A store written before the index existed has none, nor one another program changed since.
-    if (const std::optional<StoredIndex> stored = snapshot.storedIndex(kFormat)) {
-        FindIndex index;
-        if (IndexPacker::unpack(stored->data, index)) {
-            index.m_wasStored = true;
+    if (std::optional<StoredIndex> stored = snapshot.storedIndex(kFormat))
+        if (std::optional<FindIndex> index = unpacked(std::move(stored->data)))
             return index;
-        }
-    }
     return build(snapshot, problem);
+}
+
+std::optional<FindIndex> FindIndex::unpacked(std::string bytes)
+{
+    FindIndex index;
+    if (!IndexPacker::unpack(std::move(bytes), index))
+        return std::nullopt;
+    index.m_wasStored = true;
+    return index;
 }
 
 std::optional<StoredIndex> indexToStore(store::Snapshot &snapshot, std::string *problem)
 {
-    const std::optional<FindIndex> index = FindIndex::build(snapshot, problem);
+    std::optional<FindIndex> index = FindIndex::build(snapshot, problem);
     if (!index)
         return std::nullopt;
-    return StoredIndex{kFormat, -1, IndexPacker::pack(*index)};
+    return StoredIndex{kFormat, -1, IndexPacker::pack(std::move(*index))};
 }
 
 StoredIndex indexToStore(const ImportedRecords &records, const std::vector<KeptPrefix> &keptPrefixes)

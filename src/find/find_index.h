@@ -24,6 +24,8 @@
 #include "store/snapshot.h"
 
 #include <array>
+#include <cstddef>
+#include <iterator>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -95,6 +97,8 @@ struct ImportedRecords {
 
 class FindIndex {
 public:
+    static constexpr std::size_t kKinds = 4;
+
     // The index of the store the snapshot reads: the one stored in FindIndex while the store is
     // as the import left it, otherwise built from the five tables here. Reads only. nullopt with
     // `problem` set when a table cannot be read.
@@ -105,39 +109,116 @@ public:
     // those that fit their files as a snapshot reads them back. Touches nothing shared: it may
     // run on another thread.
     static FindIndex build(const ImportedRecords &records, const std::vector<KeptPrefix> &keptPrefixes);
+    // The index that stored bytes of this program's format hold (indexToStore); nullopt when
+    // they hold none, whatever they are.
+    static std::optional<FindIndex> unpacked(std::string bytes);
 
     bool wasStored() const { return m_wasStored; }  // it came from FindIndex
     // The dictionary's names over the entries (handles are entry indexes): which files a
     // "PRE:" names, and each file's whole prefix as stored bytes.
     const DictionaryNames &names() const { return m_names; }
 
-    const std::vector<IndexEntry> &entries() const { return m_entries; }
-    const std::vector<IndexText> &texts() const { return m_texts; }
+    // The lists, read out of the index's layout (below): each element is a value.
+    class EntryList {
+    public:
+        std::size_t size() const;
+        IndexEntry operator[](std::size_t entry) const;
+
+    private:
+        friend class FindIndex;
+        explicit EntryList(const FindIndex &index) : m_index(&index) {}
+        const FindIndex *m_index;
+    };
+    class TextList {
+    public:
+        std::size_t size() const;
+        IndexText operator[](std::size_t text) const;
+
+    private:
+        friend class FindIndex;
+        explicit TextList(const FindIndex &index) : m_index(&index) {}
+        const FindIndex *m_index;
+    };
+    class WordList {
+    public:
+        // Reads the words of the index it came from: valid as long as the index.
+        class Iterator {
+        public:
+            using iterator_category = std::random_access_iterator_tag;
+            using value_type = WordRef;
+            using difference_type = std::ptrdiff_t;
+            using pointer = void;
+            using reference = WordRef;
+            Iterator() = default;
+            WordRef operator*() const { return WordList(m_words, m_at + 1).at(m_at); }
+            Iterator &operator++() { return ++m_at, *this; }
+            Iterator &operator--() { return --m_at, *this; }
+            Iterator &operator+=(difference_type n) { return m_at += static_cast<std::size_t>(n), *this; }
+            friend difference_type operator-(const Iterator &a, const Iterator &b)
+            {
+                return static_cast<difference_type>(a.m_at) - static_cast<difference_type>(b.m_at);
+            }
+            friend bool operator==(const Iterator &a, const Iterator &b) { return a.m_at == b.m_at; }
+
+        private:
+            friend class WordList;
+            Iterator(const char *words, std::size_t at) : m_words(words), m_at(at) {}
+            const char *m_words = nullptr;
+            std::size_t m_at = 0;
+        };
+        std::size_t size() const { return m_size; }
+        WordRef at(std::size_t word) const;
+        Iterator begin() const { return Iterator(m_words, 0); }
+        Iterator end() const { return Iterator(m_words, m_size); }
+
+    private:
+        friend class FindIndex;
+        WordList(const char *words, std::size_t size) : m_words(words), m_size(size) {}
+        const char *m_words;
+        std::size_t m_size;
+    };
+
+    EntryList entries() const { return EntryList(*this); }
+    TextList texts() const { return TextList(*this); }
     // The first words of the names (the whole names) and their later words of one kind of
-    // entry, each list sorted by the folded suffix from the word on, then by entry.
-    const std::vector<WordRef> &wholeNames(FindKind kind) const { return m_wholeNames[index(kind)]; }
-    const std::vector<WordRef> &laterWords(FindKind kind) const { return m_laterWords[index(kind)]; }
-    static constexpr std::size_t kKinds = 4;
+    // entry, each list sorted by the folded suffix from the word on, then by entry. A list is a
+    // view of the index: it lives as long as the index.
+    WordList wholeNames(FindKind kind) const { return wordList(index(kind)); }
+    WordList laterWords(FindKind kind) const { return wordList(kKinds + index(kind)); }
 
     std::string_view display(const IndexText &text) const
     {
-        return std::string_view(m_display).substr(text.displayAt, text.displayLength);
+        return std::string_view(m_layout).substr(m_sections.display + text.displayAt, text.displayLength);
     }
     std::string_view folded(const IndexText &text) const
     {
         return std::string_view(m_folded).substr(text.foldedAt, text.foldedLength);
     }
-    const IndexText &name(const WordRef &word) const
-    {
-        return m_texts[m_entries[word.entry].firstText + word.name];
-    }
+    IndexText name(const WordRef &word) const { return texts()[entries()[word.entry].firstText + word.name]; }
     std::string_view suffix(const WordRef &word) const { return folded(name(word)).substr(word.offset); }
+
+    // Where each part of the layout starts, in bytes from its beginning (find_index.cpp).
+    struct Sections {
+        std::size_t entries = 0, texts = 0;  // how many
+        std::size_t firstText = 0, ids = 0, fileIds = 0, owners = 0, kinds = 0;
+        std::size_t displayEnds = 0, foldedEnds = 0, columns = 0;
+        std::array<std::size_t, 2 * kKinds> words{};
+        std::array<std::size_t, 2 * kKinds> wordCounts{};
+        std::size_t display = 0, ownFolds = 0, files = 0, end = 0;
+    };
 
 private:
     friend class IndexBuilder;
     friend class IndexPacker;
     static std::size_t index(FindKind kind) { return static_cast<std::size_t>(kind); }
-    // A file's names as the store holds them, which DictionaryNames is made from.
+    std::uint32_t number(std::size_t at) const;  // the 32-bit number at that byte of the layout
+    WordList wordList(std::size_t list) const
+    {
+        return WordList(m_layout.data() + m_sections.words[list], m_sections.wordCounts[list]);
+    }
+    std::uint32_t entryOfText(std::uint32_t text) const;
+
+    // What the build reads and makes, which layOut() then turns into the layout.
     struct FileLabel {
         std::int32_t id;
         std::uint32_t entry;
@@ -148,8 +229,14 @@ private:
     std::array<std::vector<WordRef>, kKinds> m_wholeNames;
     std::array<std::vector<WordRef>, kKinds> m_laterWords;
     std::string m_display;
-    std::string m_folded;
     std::vector<FileLabel> m_fileLabels;
+
+    // The index itself: every list in fixed-width numbers and the texts as shown, in the bytes
+    // that FindIndex stores, so that loading a stored index checks them and keeps them as they
+    // are. Only the folded texts are made on loading, in m_folded.
+    std::string m_layout;
+    Sections m_sections;
+    std::string m_folded;
     bool m_wasStored = false;
     DictionaryNames m_names;
 };

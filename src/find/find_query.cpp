@@ -86,10 +86,7 @@ private:
         FindRank rank;
     };
     bool full() const { return m_hits.size() >= m_limit; }
-    const IndexEntry &entryOf(std::uint32_t text) const
-    {
-        return m_index.entries()[m_index.texts()[text].entry];
-    }
+    IndexEntry entryOf(std::uint32_t text) const { return m_index.entries()[m_index.texts()[text].entry]; }
     std::string_view foldedText(std::uint32_t text) const { return m_index.folded(m_index.texts()[text]); }
     bool prefixFits(const Term &term, const IndexEntry &entry) const;
     bool holdsAnywhere(const IndexEntry &entry, const Term &term) const;
@@ -97,9 +94,9 @@ private:
     void offer(std::uint32_t text, std::size_t at, std::size_t length, FindRank rank);
     FindResult resultOf(const IndexEntry &entry, const IndexText &matched, std::size_t at, std::size_t length,
                         FindRank rank) const;
-    using Iterator = std::vector<WordRef>::const_iterator;
+    using Iterator = FindIndex::WordList::Iterator;
     using Run = std::pair<Iterator, Iterator>;
-    Run startingWith(const std::vector<WordRef> &words) const;
+    Run startingWith(const FindIndex::WordList &words) const;
     void offerRun(Iterator first, Iterator last, FindRank rank);
     void nameWords();
     enum class Texts { Names, OtherColumns };
@@ -235,7 +232,7 @@ FindResult QueryRun::resultOf(const IndexEntry &entry, const IndexText &matched,
 }
 
 // The words of one list that start with the first word: one run of the sorted list.
-QueryRun::Run QueryRun::startingWith(const std::vector<WordRef> &words) const
+QueryRun::Run QueryRun::startingWith(const FindIndex::WordList &words) const
 {
     const std::string_view text = m_terms.front().text;
     const auto first = std::lower_bound(words.begin(), words.end(), text,
@@ -251,8 +248,10 @@ QueryRun::Run QueryRun::startingWith(const std::vector<WordRef> &words) const
 void QueryRun::offerRun(Iterator first, Iterator last, FindRank rank)
 {
     const std::size_t length = m_terms.front().text.size();
-    for (auto it = first; it != last && !full(); ++it)
-        offer(m_index.entries()[it->entry].firstText + it->name, it->offset, length, rank);
+    for (auto it = first; it != last && !full(); ++it) {
+        const WordRef word = *it;
+        offer(m_index.entries()[word.entry].firstText + word.name, word.offset, length, rank);
+    }
 }
 
 // Ranks 1 to 3, each kind in turn. An exact name sorts before the longer ones that start with

@@ -240,6 +240,20 @@ std::unique_ptr<Snapshot> Snapshot::open(const std::string &storePath, std::stri
     // immutable read holds no lock that would keep the two connections on one state.
     const bool alongside = check == Check::Alongside && !tables.empty() && !snapshot->m_source->shared
                            && !snapshot->m_source->immutable();
+    if (alongside) {
+        // Started as soon as this connection holds its read lock, which the snapshot keeps: the
+        // layout checks below run meanwhile.
+        const std::string &first = tableDef(tables.front()).storedName;
+        if (snapshot->m_source->begin(first) != ErrorCode::NoError
+            || schema::takeReadLock(db, first) != ErrorCode::NoError) {
+            *problem = warningText(Warning::NotOpened, first);
+            return nullptr;
+        }
+        snapshot->m_sound.reset();
+        FileHeader seen;
+        if (readHeader(db, seen))
+            snapshot->m_sideCheck = std::make_unique<SideSoundness>(path, seen, first);
+    }
     for (DictTable table : tables) {
         const TableDef &def = tableDef(table);
         // The checks run inside the read transaction: they see the state the reads will see.
@@ -255,14 +269,6 @@ std::unique_ptr<Snapshot> Snapshot::open(const std::string &storePath, std::stri
     if (tables.empty() && snapshot->m_source->begin(fileName) != ErrorCode::NoError) {
         *problem = warningText(Warning::NotOpened, fileName);
         return nullptr;
-    }
-    if (alongside) {
-        // Started under the read lock the layout checks took, which the snapshot keeps.
-        snapshot->m_sound.reset();
-        FileHeader seen;
-        if (readHeader(db, seen))
-            snapshot->m_sideCheck = std::make_unique<SideSoundness>(path, seen,
-                                                                    snapshot->m_checked.front()->storedName);
     }
     clearLastError();
     return snapshot;

@@ -59,6 +59,7 @@ private slots:
     void storedIndexOnlyWhenItFits_data();
     void storedIndexOnlyWhenItFits();
     void storeEditedBySqlite3();
+    void damagedIndexBytesAreRefusedOrRead();
     void storedIndexIsTheBuiltOne();
     void storedBytesAreThoseOfTheTables_data();
     void storedBytesAreThoseOfTheTables();
@@ -314,6 +315,34 @@ void tst_FindQuery::storeEditedBySqlite3()
     QCOMPARE(results.size(), 1u);
     QCOMPARE(QString::fromStdString(results.front().label), QStringLiteral("CUS:City"));
     QCOMPARE(results.front().column, FindColumn::FieldMessage);
+}
+
+// Whatever byte of a stored index is spoiled, loading it refuses it or gives an index that the
+// queries read within its bounds (the sanitizers would tell otherwise); the whole bytes still
+// give the built index's answers.
+void tst_FindQuery::damagedIndexBytesAreRefusedOrRead()
+{
+    const std::optional<StoredIndex> stored = indexToStore(*m_snapshot, nullptr);
+    QVERIFY(stored);
+    const std::optional<FindIndex> whole = FindIndex::unpacked(stored->data);
+    QVERIFY(whole);
+    QCOMPARE(runQuery(*whole, {"number cust", 500}).size(), runQuery(*m_index, {"number cust", 500}).size());
+    int refused = 0;
+    for (std::size_t at = 0; at < stored->data.size(); ++at)
+        for (const unsigned char spoil : {0xFFu, 0x01u}) {
+            std::string bytes = stored->data;
+            bytes[at] = static_cast<char>(static_cast<unsigned char>(bytes[at]) ^ spoil);
+            const std::optional<FindIndex> index = FindIndex::unpacked(std::move(bytes));
+            if (!index) {
+                ++refused;
+                continue;
+            }
+            for (const char *query : {"c", "number cust", "cus:num", "é"})
+                (void)runQuery(*index, {query, 500});
+        }
+    QVERIFY(refused > 0);
+    for (const std::size_t size : {std::size_t{0}, std::size_t{30}, stored->data.size() - 1})
+        QVERIFY(!FindIndex::unpacked(stored->data.substr(0, size)));
 }
 
 // The index the import stored is the one a build from the same records makes.

@@ -57,6 +57,9 @@ std::string uriOf(const std::string &path)
     return uri;
 }
 
+// As much of a store file as a reader maps into memory: far more than any dictionary needs.
+constexpr sqlite3_int64 kMemoryMapLimit = sqlite3_int64{1} << 30;
+
 // Before the library's first use: SQLite counts the memory it holds by default, which takes one
 // lock of the whole process for every allocation and makes two connections on two threads (a
 // reader and the check of its file) wait for each other. Nothing here reads those counts.
@@ -176,6 +179,29 @@ void Database::interrupt()
 {
     if (m_db)
         sqlite3_interrupt(m_db);
+}
+
+bool Database::readBlob(const std::string &table, const std::string &column, std::int64_t rowid,
+                        std::string &bytes)
+{
+    sqlite3_blob *blob = nullptr;
+    if (!m_db || sqlite3_blob_open(m_db, "main", table.c_str(), column.c_str(), rowid, 0, &blob) != SQLITE_OK) {
+        m_status = captureStatus();
+        sqlite3_blob_close(blob);
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(sqlite3_blob_bytes(blob)));
+    const int rc = sqlite3_blob_read(blob, bytes.data(), static_cast<int>(bytes.size()), 0);
+    if (rc != SQLITE_OK)
+        m_status = captureStatus();
+    sqlite3_blob_close(blob);
+    return rc == SQLITE_OK;
+}
+
+void Database::setMemoryMapped(bool mapped)
+{
+    if (m_db)
+        (void)exec("PRAGMA mmap_size=" + std::to_string(mapped ? kMemoryMapLimit : 0));
 }
 
 bool Database::columnCollation(const std::string &table, const std::string &column, std::string &collation)

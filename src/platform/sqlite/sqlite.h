@@ -78,6 +78,14 @@ public:
     void interrupt();
     // The declared collation of a column ("BINARY" when none); false when there is no such column.
     bool columnCollation(const std::string &table, const std::string &column, std::string &collation);
+    // The whole BLOB or text of `column` in the row `rowid` of `table` into `bytes`, read
+    // straight from the file into it (no copy held by SQLite on the way). false with status() set.
+    bool readBlob(const std::string &table, const std::string &column, std::int64_t rowid, std::string &bytes);
+    // Whether SQLite reads the file through a memory map of it, which spares a system call a
+    // page. Only while the connection reads under a lock that keeps every writer from shrinking
+    // the file (rollback-journal mode): a mapped page that the file no longer holds would end the
+    // program.
+    void setMemoryMapped(bool mapped);
     // Whether the schema holds a table of exactly that name; nullopt, status() set, when the schema
     // cannot be read.
     std::optional<bool> hasTable(std::string_view table);

@@ -50,8 +50,10 @@ bool SideSoundness::check(const std::string &path, const FileHeader &seen)
         m_checking = &db;
     }
     // The check reads every page once or twice and keeps none: a small cache is enough, and the
-    // memory a larger one takes costs more than reading a page again.
+    // memory a larger one takes costs more than reading a page again. It reads through a memory
+    // map: the reader's lock, and this one's, keep every writer from shrinking the file.
     (void)db.exec("PRAGMA cache_size=-256");
+    db.setMemoryMapped(true);
     bool sound = false;
     {
         // The busy timeout stays 0: a lock that is not granted at once ends the check.

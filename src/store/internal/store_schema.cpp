@@ -320,6 +320,11 @@ int verify(sqlite::Database &db, const TableDef &table, const std::string &name,
     return rc != ErrorCode::NoError ? rc : soundness.verify(db, name);
 }
 
+int takeReadLock(sqlite::Database &db, const std::string &name)
+{
+    return query(db, "SELECT count(*) FROM sqlite_master", {}, name, [](const Statement &) {});
+}
+
 int verifyLayout(sqlite::Database &db, const TableDef &table, const std::string &name)
 {
     int count = 0;
@@ -371,18 +376,26 @@ std::optional<StoredIndex> storedIndex(sqlite::Database &db, std::int64_t format
     // A store written before the index existed has no such table, one of another version other
     // columns: either way there is no stored index to use.
     Statement stored;
-    if (!stored.prepare(db,
-                        "SELECT stamp, data FROM " + quoted(tables::kFindIndex) + " WHERE format = ? LIMIT 1"))
+    if (!stored.prepare(db, "SELECT rowid, stamp FROM " + quoted(tables::kFindIndex)
+                                + " WHERE format = ? LIMIT 1"))
         return std::nullopt;
     StatementScope scope(stored);
     stored.bind(1, format);
     if (stored.step() != Step::Row)
         return std::nullopt;
     // Read after the row, under the lock that reading it took.
-    const std::int64_t stamp = stored.columnInt(0);
-    if (changeCounter(db) != stamp)
+    StoredIndex index{format, stored.columnInt(1), {}};
+    if (changeCounter(db) != index.stamp)
         return std::nullopt;
-    return StoredIndex{format, stamp, std::string(stored.columnBlob(1))};
+    // Megabytes: read into their place at once rather than copied out of a value of the row.
+    // Only a store in rollback-journal mode gets here (changeCounter), whose writers cannot shrink
+    // the file while this connection holds its read lock: it may be read through a memory map.
+    db.setMemoryMapped(true);
+    const bool read = db.readBlob(std::string(tables::kFindIndex), "data", stored.columnInt(0), index.data);
+    db.setMemoryMapped(false);
+    if (!read)
+        return std::nullopt;
+    return index;
 }
 
 }  // namespace schemix::store::schema

@@ -56,7 +56,10 @@ private:
 // 0 when the table is there with the declared columns and all its indexes, in a sound file; 2
 // when it is missing, 47 for other columns, 46 for a missing or different index or a damaged file.
 int verify(sqlite::Database &db, const TableDef &table, const std::string &name, FileSoundness &soundness);
-// The same but for the soundness of the file, which the caller checks itself.
+// Takes the read lock of the transaction that runs (a deferred one takes it at its first read):
+// 0, or the error code with the last error set when the file cannot be read.
+int takeReadLock(sqlite::Database &db, const std::string &name);
+// The same as verify() but for the soundness of the file, which the caller checks itself.
 int verifyLayout(sqlite::Database &db, const TableDef &table, const std::string &name);
 
 // What dates Find's stored index: the file change counter of the store file's header (bytes 24
