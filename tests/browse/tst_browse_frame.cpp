@@ -5,6 +5,7 @@
 #include "store/globals.h"
 #include "support/fake_frame_window.h"
 #include "support/fake_list_control.h"
+#include "support/numbered_files.h"
 #include "support/store_probe.h"
 #include "support/store_test_case.h"
 #include "support/test_support.h"
@@ -15,16 +16,16 @@ using namespace schemix;
 using namespace schemix::browse;
 using test::FakeEventQueue;
 using test::FakeListControl;
+using test::numberedFileName;
+using test::numberedFileNames;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-std::string fileName(int n) { return QStringLiteral("F%1").arg(n, 2, 10, QLatin1Char('0')).toStdString(); }
-
 void fillFiles(int count, int firstSysid = 1)
 {
     for (int n = 1; n <= count; ++n) {
-        test::fillFile(static_cast<std::int16_t>(firstSysid + n - 1), fileName(n));
+        test::fillFile(static_cast<std::int16_t>(firstSysid + n - 1), numberedFileName(n));
         QCOMPARE(Files().add(), 0);
     }
 }
@@ -79,14 +80,6 @@ struct FilesWindow {
     std::unique_ptr<BrowseFrame> frame;
 };
 
-QStringList names(int first, int last)
-{
-    QStringList out;
-    for (int n = first; n <= last; ++n)
-        out << QString::fromStdString(fileName(n));
-    return out;
-}
-
 }  // namespace
 
 class tst_BrowseFrame : public test::StoreTestCase {
@@ -128,7 +121,7 @@ void tst_BrowseFrame::opensInOrderAndClosesWithTheResponse()
     QVERIFY(Files().isOpen());
     QVERIFY(w.frame->windowIsOpen());
     QCOMPARE(w.window.log, (QStringList{u"show"_s, u"redraw"_s, u"focus first"_s}));
-    QCOMPARE(w.page(), names(1, 5));
+    QCOMPARE(w.page(), numberedFileNames(1, 5));
     QCOMPARE(w.control.highlighted, 1);
     QVERIFY(w.window.buttonsEnabled);
     QVERIFY(!w.frame->forceReload());
@@ -166,19 +159,20 @@ void tst_BrowseFrame::alertedKeysAndButtons_data()
     const int completed = ResponseCode::Completed;
     // The highlight is on F04, row 3 of the page F02 to F06.
     QTest::newRow("delete after an import: the row's record comes back as the top row")
-        << int(AlertedKey::Delete) << completed << int(FrameButton::Delete) << names(4, 8) << 1;
+        << int(AlertedKey::Delete) << completed << int(FrameButton::Delete) << numberedFileNames(4, 8) << 1;
     QTest::newRow("delete near the end: the page is completed upward")
-        << int(AlertedKey::Delete) << completed << int(FrameButton::Delete) << names(2, 6) << 3;
+        << int(AlertedKey::Delete) << completed << int(FrameButton::Delete) << numberedFileNames(2, 6) << 3;
     QTest::newRow("delete otherwise: only focus and redraw")
-        << int(AlertedKey::Delete) << 0 << int(FrameButton::Delete) << names(2, 6) << 3;
+        << int(AlertedKey::Delete) << 0 << int(FrameButton::Delete) << numberedFileNames(2, 6) << 3;
     QTest::newRow("double-click is the Change button, completed: the page stays")
-        << int(AlertedKey::DoubleClick) << completed << int(FrameButton::Change) << names(2, 6) << 3;
+        << int(AlertedKey::DoubleClick) << completed << int(FrameButton::Change) << numberedFileNames(2, 6)
+        << 3;
     QTest::newRow("ctrl+enter is the Change button too")
-        << int(AlertedKey::CtrlEnter) << 2 << int(FrameButton::Change) << names(2, 6) << 3;
+        << int(AlertedKey::CtrlEnter) << 2 << int(FrameButton::Change) << numberedFileNames(2, 6) << 3;
     QTest::newRow("insert, completed: the view finds the highlighted record again")
-        << int(AlertedKey::Insert) << completed << int(FrameButton::Insert) << names(2, 6) << 3;
+        << int(AlertedKey::Insert) << completed << int(FrameButton::Insert) << numberedFileNames(2, 6) << 3;
     QTest::newRow("insert otherwise: the buffer cleared, the page stays")
-        << int(AlertedKey::Insert) << 0 << int(FrameButton::Insert) << names(2, 6) << 3;
+        << int(AlertedKey::Insert) << 0 << int(FrameButton::Insert) << numberedFileNames(2, 6) << 3;
 }
 
 void tst_BrowseFrame::alertedKeysAndButtons()
@@ -193,7 +187,7 @@ void tst_BrowseFrame::alertedKeysAndButtons()
         w.post(ListEvent::ScrollDown);
     w.post(ListEvent::ScrollUp);
     w.post(ListEvent::ScrollUp);
-    QCOMPARE(w.page(), names(2, 6));
+    QCOMPARE(w.page(), numberedFileNames(2, 6));
     QCOMPARE(w.control.highlighted, 3);
 
     QFETCH(int, responseCode);
@@ -250,7 +244,7 @@ void tst_BrowseFrame::regainingTheFocusRebuildsAfterAnImport()
     FIL.NAME = "something else";
     w.frame->regainedFocus();
     QVERIFY(w.queue.run());
-    QCOMPARE(w.page(), names(7, 11));
+    QCOMPARE(w.page(), numberedFileNames(7, 11));
     QCOMPARE(w.control.highlighted, 1);
     QCOMPARE(FIL.SYSID, std::int16_t(206));  // the new record of that name
     QVERIFY(!w.frame->forceReload());
@@ -259,7 +253,7 @@ void tst_BrowseFrame::regainingTheFocusRebuildsAfterAnImport()
     w.post(ListEvent::ScrollDown);
     w.post(ListEvent::ScrollUp);
     w.frame->regainedFocus();
-    QCOMPARE(w.page(), names(7, 11));
+    QCOMPARE(w.page(), numberedFileNames(7, 11));
     QCOMPARE(w.control.highlighted, 1);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/sqlite/sqlite.h"
 #include "store/globals.h"
 #include "support/fake_list_control.h"
+#include "support/numbered_files.h"
 #include "support/store_probe.h"
 #include "support/store_test_case.h"
 #include "support/test_support.h"
@@ -18,11 +19,11 @@ using namespace schemix;
 using namespace schemix::browse;
 using test::FakeEventQueue;
 using test::FakeListControl;
+using test::numberedFileName;
+using test::numberedFileNames;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::string fileName(int n) { return QStringLiteral("F%1").arg(n, 2, 10, QLatin1Char('0')).toStdString(); }
 
 void addFile(int sysid, const std::string &name)
 {
@@ -35,7 +36,7 @@ void addFile(int sysid, const std::string &name)
 void fillFiles(int count, int firstSysid = 1)
 {
     for (int n = 1; n <= count; ++n)
-        addFile(firstSysid + count - n, fileName(n));
+        addFile(firstSysid + count - n, numberedFileName(n));
 }
 
 // The refresh a window would run for a list of its own.
@@ -135,14 +136,6 @@ struct FilesList {
     OneListHost host;
 };
 
-QStringList names(int first, int last)
-{
-    QStringList out;
-    for (int n = first; first > 0 && n <= last; ++n)
-        out << QString::fromStdString(fileName(n));
-    return out;
-}
-
 }  // namespace
 
 class tst_BrowseList : public test::StoreTestCase {
@@ -229,12 +222,12 @@ void tst_BrowseList::moves()
     QFETCH(int, last);
     QFETCH(int, highlighted);
     QFETCH(int, thumb);
-    QCOMPARE(f.page(), names(first, last));
+    QCOMPARE(f.page(), numberedFileNames(first, last));
     QCOMPARE(f.control.highlighted, highlighted);
     QCOMPARE(f.list.thumbPosition(), thumb);
     f.host.refreshDisplay();  // the next refresh shows the thumb, also after a drag to between
     QCOMPARE(f.control.thumbValue, double(thumb));
-    QCOMPARE(FIL.NAME.str(), fileName(first + highlighted - 1));  // the highlighted row is in the buffer
+    QCOMPARE(FIL.NAME.str(), numberedFileName(first + highlighted - 1));  // the highlighted row is in the buffer
     QCOMPARE(f.control.busyDepth, 0);
     QVERIFY(!f.list.selectionPosted());
 }
@@ -289,7 +282,7 @@ void tst_BrowseList::rebuildsAroundTheKeptRecord()
     QFETCH(int, first);
     QFETCH(int, last);
     QFETCH(int, highlighted);
-    const QStringList expected = names(first, last);
+    const QStringList expected = numberedFileNames(first, last);
     QCOMPARE(f.page(), expected);
     QCOMPARE(f.control.highlighted, highlighted);
     QCOMPARE(FIL.NAME.str(), expected.at(highlighted - 1).toStdString());
@@ -302,12 +295,12 @@ void tst_BrowseList::rebuildAfterTheTailWentKeepsTheRecordsBeforeIt()
     FilesList f(5);
     f.display();
     f.script(QStringLiteral("pgdn pgdn down*2"));  // F11..F15, F13 highlighted
-    QCOMPARE(f.page(), names(11, 15));
+    QCOMPARE(f.page(), numberedFileNames(11, 15));
     test::sqlOnStore("DELETE FROM Files WHERE NAME >= 'F11'");
     f.list.applySortOrder(true);
     // Nothing is left at or after the page: it is rebuilt upward from where the highlighted
     // record was, and the record before it (F10) is on the page, not skipped.
-    QCOMPARE(f.page(), names(6, 10));
+    QCOMPARE(f.page(), numberedFileNames(6, 10));
     QCOMPARE(f.control.highlightedRow(), 5);  // the kept record is on no row: the last one
     QCOMPARE(FIL.NAME.str(), std::string("F10"));
     QVERIFY(f.control.enabled);
@@ -319,12 +312,14 @@ void tst_BrowseList::locatesOnTheBuffer_data()
     QTest::addColumn<QStringList>("page");
     QTest::addColumn<int>("highlighted");
 
-    QTest::newRow("an existing name becomes the top row") << "F07" << names(7, 11) << 1;
-    QTest::newRow("case does not matter") << "f07" << names(7, 11) << 1;
-    QTest::newRow("between two names: the next one") << "F07A" << names(8, 12) << 1;
-    QTest::newRow("near the end: the last page, highlight on the name") << "F19" << names(16, 20) << 4;
-    QTest::newRow("past the last name: the page and row stay") << "ZZZ" << names(1, 5) << 2;
-    QTest::newRow("the record kept at the last rebuild: the page and row stay") << "F01" << names(1, 5) << 2;
+    QTest::newRow("an existing name becomes the top row") << "F07" << numberedFileNames(7, 11) << 1;
+    QTest::newRow("case does not matter") << "f07" << numberedFileNames(7, 11) << 1;
+    QTest::newRow("between two names: the next one") << "F07A" << numberedFileNames(8, 12) << 1;
+    QTest::newRow("near the end: the last page, highlight on the name")
+        << "F19" << numberedFileNames(16, 20) << 4;
+    QTest::newRow("past the last name: the page and row stay") << "ZZZ" << numberedFileNames(1, 5) << 2;
+    QTest::newRow("the record kept at the last rebuild: the page and row stay")
+        << "F01" << numberedFileNames(1, 5) << 2;
 }
 
 void tst_BrowseList::locatesOnTheBuffer()
@@ -479,10 +474,10 @@ void tst_BrowseList::growingControlReadsALargerPage()
     f.display();
     f.control.page = 8;  // the window was made taller
     f.script(QStringLiteral("pgdn"));
-    QCOMPARE(f.page(), names(1, 13).mid(5));
+    QCOMPARE(f.page(), numberedFileNames(1, 13).mid(5));
     f.control.page = 3;
     f.script(QStringLiteral("top"));
-    QCOMPARE(f.page(), names(1, 3));
+    QCOMPARE(f.page(), numberedFileNames(1, 3));
 }
 
 void tst_BrowseList::rowHooksCarryTextsAndNumbers()
@@ -512,7 +507,7 @@ void tst_BrowseList::moveWhoseEdgeReadFailsEndsThere()
     FilesList f(5);
     f.display();
     f.script(u"down*4"_s);
-    QCOMPARE(f.page(), names(1, 5));
+    QCOMPARE(f.page(), numberedFileNames(1, 5));
 
     std::promise<bool> locked;
     std::thread other([&locked] {
@@ -532,10 +527,10 @@ void tst_BrowseList::moveWhoseEdgeReadFailsEndsThere()
     const QStringList page = f.page();
     QCOMPARE(QSet<QString>(page.begin(), page.end()).size(), page.size());
     // Unmoved, or moved by one where the wait outlasted the other connection.
-    QVERIFY2(page == names(1, 5) || page == names(2, 6), qPrintable(page.join(u' ')));
+    QVERIFY2(page == numberedFileNames(1, 5) || page == numberedFileNames(2, 6), qPrintable(page.join(u' ')));
 
     f.script(u"top down*5"_s);  // the store is free: moves read again
-    QCOMPARE(f.page(), names(2, 6));
+    QCOMPARE(f.page(), numberedFileNames(2, 6));
 }
 
 QTEST_APPLESS_MAIN(tst_BrowseList)
