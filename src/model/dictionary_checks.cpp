@@ -3,6 +3,7 @@
 #include "store/ascii_case.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 namespace schemix::model {
@@ -12,6 +13,14 @@ namespace {
 constexpr std::string_view kRuleWords[] = {"RESTRICT", "CASCADE", "CLEAR", "NONE"};
 
 std::string shown(std::string_view text) { return std::string(trimmedLabel(text)); }
+
+const void *subjectOf(const Finding &finding)
+{
+    return finding.relation ? static_cast<const void *>(finding.relation)
+           : finding.key    ? static_cast<const void *>(finding.key)
+           : finding.field  ? static_cast<const void *>(finding.field)
+                            : static_cast<const void *>(finding.file);
+}
 
 }  // namespace
 
@@ -98,17 +107,19 @@ DictionaryChecks::DictionaryChecks(const Dictionary &dictionary) : m_dictionary(
     for (const File &file : dictionary.files)
         for (const Key &key : file.keys)
             checkKey(file, key);
+    m_ends.reserve(dictionary.relations.size());
+    for (const Relation &relation : dictionary.relations)
+        m_ends.push_back(resolve(relation));
     for (const Relation &relation : dictionary.relations)
         checkRelation(relation);
+    for (const Finding &finding : m_findings)
+        m_bySubject[subjectOf(finding)].push_back(&finding);
 }
 
 void DictionaryChecks::add(Finding finding)
 {
-    const void *subject = finding.relation ? static_cast<const void *>(finding.relation)
-                          : finding.key    ? static_cast<const void *>(finding.key)
-                          : finding.field  ? static_cast<const void *>(finding.field)
-                                           : static_cast<const void *>(finding.file);
-    m_bySubject[subject].push_back(m_findings.size());
+    if (finding.blocks)
+        m_firstBlocking.try_emplace(subjectOf(finding), m_findings.size());
     m_findings.push_back(std::move(finding));
 }
 
@@ -177,7 +188,7 @@ void DictionaryChecks::checkField(const File &file, const Field &field)
     if (valueKindOf(type.keyword) == ValueKind::None)
         m_valueTypes[&field] = std::nullopt;
     else
-        m_valueTypes[&field] = type;
+        m_valueTypes[&field] = std::move(type);
 }
 
 void DictionaryChecks::checkKey(const File &file, const Key &key)
@@ -216,7 +227,7 @@ void DictionaryChecks::checkKey(const File &file, const Key &key)
         fields.push_back(field);
     }
     if (key.autonumber) {
-        const std::optional<FieldType> type = valueType(*fields.back());
+        const FieldType *type = valueType(*fields.back());
         if (fields.size() > 1)
             finding(Check::AutonumberOverSeveral, false,
                     "autonumbered within "
@@ -315,30 +326,29 @@ void DictionaryChecks::checkRelation(const Relation &relation)
     rule(relation.deleteRule, "delete");
 }
 
-template <typename T>
-std::vector<const Finding *> DictionaryChecks::findingsOf(const T *subject) const
+const DictionaryChecks::Findings &DictionaryChecks::findingsOf(const void *subject) const
 {
-    std::vector<const Finding *> found;
+    static const Findings none;
     const auto at = m_bySubject.find(subject);
-    if (at != m_bySubject.end())
-        for (const std::size_t index : at->second)
-            found.push_back(&m_findings[index]);
-    return found;
+    return at == m_bySubject.end() ? none : at->second;
 }
 
-template <typename T>
-const Finding *DictionaryChecks::firstBlocking(const T *subject) const
+const Finding *DictionaryChecks::firstBlocking(const void *subject) const
 {
-    for (const Finding *finding : findingsOf(subject))
-        if (finding->blocks)
-            return finding;
-    return nullptr;
+    const auto at = m_firstBlocking.find(subject);
+    return at == m_firstBlocking.end() ? nullptr : &m_findings[at->second];
 }
 
-std::vector<const Finding *> DictionaryChecks::about(const File &file) const { return findingsOf(&file); }
-std::vector<const Finding *> DictionaryChecks::about(const Field &field) const { return findingsOf(&field); }
-std::vector<const Finding *> DictionaryChecks::about(const Key &key) const { return findingsOf(&key); }
-std::vector<const Finding *> DictionaryChecks::about(const Relation &relation) const
+const DictionaryChecks::Findings &DictionaryChecks::about(const File &file) const
+{
+    return findingsOf(&file);
+}
+const DictionaryChecks::Findings &DictionaryChecks::about(const Field &field) const
+{
+    return findingsOf(&field);
+}
+const DictionaryChecks::Findings &DictionaryChecks::about(const Key &key) const { return findingsOf(&key); }
+const DictionaryChecks::Findings &DictionaryChecks::about(const Relation &relation) const
 {
     return findingsOf(&relation);
 }
@@ -346,10 +356,10 @@ const Finding *DictionaryChecks::blocking(const Field &field) const { return fir
 const Finding *DictionaryChecks::blocking(const Key &key) const { return firstBlocking(&key); }
 const Finding *DictionaryChecks::blocking(const Relation &relation) const { return firstBlocking(&relation); }
 
-std::optional<FieldType> DictionaryChecks::valueType(const Field &field) const
+const FieldType *DictionaryChecks::valueType(const Field &field) const
 {
     const auto at = m_valueTypes.find(&field);
-    return at == m_valueTypes.end() ? std::nullopt : at->second;
+    return at == m_valueTypes.end() || !at->second ? nullptr : &*at->second;
 }
 
 const std::vector<const Field *> &DictionaryChecks::componentFields(const Key &key) const
@@ -359,26 +369,35 @@ const std::vector<const Field *> &DictionaryChecks::componentFields(const Key &k
     return at == m_components.end() ? none : at->second;
 }
 
+DictionaryChecks::Ends DictionaryChecks::resolve(const Relation &relation) const
+{
+    Ends ends;
+    ends.parentFile = m_dictionary.fileNamed(relation.parentFile);
+    ends.childFile = m_dictionary.fileNamed(relation.childFile);
+    ends.parentKey = ends.parentFile ? ends.parentFile->keyNamed(relation.parentKey) : nullptr;
+    ends.childKey = ends.childFile ? ends.childFile->keyNamed(relation.childKey) : nullptr;
+    return ends;
+}
+
+// A relation of the dictionary by its place; one put together elsewhere is resolved on the spot.
+DictionaryChecks::Ends DictionaryChecks::endsOf(const Relation &relation) const
+{
+    const std::vector<Relation> &relations = m_dictionary.relations;
+    const std::less<const Relation *> before;
+    if (!before(&relation, relations.data()) && before(&relation, relations.data() + relations.size())) {
+        const auto index = static_cast<std::size_t>(&relation - relations.data());
+        if (index < m_ends.size())
+            return m_ends[index];
+    }
+    return resolve(relation);
+}
+
 const File *DictionaryChecks::parentFile(const Relation &relation) const
 {
-    return m_dictionary.fileNamed(relation.parentFile);
+    return endsOf(relation).parentFile;
 }
-
-const File *DictionaryChecks::childFile(const Relation &relation) const
-{
-    return m_dictionary.fileNamed(relation.childFile);
-}
-
-const Key *DictionaryChecks::parentKey(const Relation &relation) const
-{
-    const File *file = parentFile(relation);
-    return file ? file->keyNamed(relation.parentKey) : nullptr;
-}
-
-const Key *DictionaryChecks::childKey(const Relation &relation) const
-{
-    const File *file = childFile(relation);
-    return file ? file->keyNamed(relation.childKey) : nullptr;
-}
+const File *DictionaryChecks::childFile(const Relation &relation) const { return endsOf(relation).childFile; }
+const Key *DictionaryChecks::parentKey(const Relation &relation) const { return endsOf(relation).parentKey; }
+const Key *DictionaryChecks::childKey(const Relation &relation) const { return endsOf(relation).childKey; }
 
 }  // namespace schemix::model

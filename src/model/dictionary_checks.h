@@ -14,7 +14,6 @@
 #include "model/dictionary.h"
 #include "model/field_type.h"
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,10 +80,11 @@ public:
     explicit DictionaryChecks(const Dictionary &dictionary);  // `dictionary` must outlive it
 
     const std::vector<Finding> &findings() const { return m_findings; }
-    std::vector<const Finding *> about(const File &file) const;  // about the file itself
-    std::vector<const Finding *> about(const Field &field) const;
-    std::vector<const Finding *> about(const Key &key) const;
-    std::vector<const Finding *> about(const Relation &relation) const;
+    using Findings = std::vector<const Finding *>;
+    const Findings &about(const File &file) const;  // about the file itself
+    const Findings &about(const Field &field) const;
+    const Findings &about(const Key &key) const;
+    const Findings &about(const Relation &relation) const;
     // The first blocking finding about it; nullptr when it can be carried over.
     const Finding *blocking(const Field &field) const;
     const Finding *blocking(const Key &key) const;
@@ -94,8 +94,8 @@ public:
     // prefix; nullptr when none.
     const Field *likedField(const File &file, std::string_view name) const;
     // The type that holds a field's values: its own, or for LIKE the type of the field it names
-    // with the LIKE's own DIM; nullopt when it has none (a group, a field that blocks).
-    std::optional<FieldType> valueType(const Field &field) const;
+    // with the LIKE's own DIM; nullptr when it has none (a group, a field that blocks).
+    const FieldType *valueType(const Field &field) const;
     // The fields of a key's components in order; empty when the key blocks.
     const std::vector<const Field *> &componentFields(const Key &key) const;
     // The files and keys a relation joins; nullptr for what is not in the dictionary.
@@ -113,17 +113,28 @@ private:
     void checkField(const File &file, const Field &field);
     void checkKey(const File &file, const Key &key);
     void checkRelation(const Relation &relation);
+    // What a relation joins, resolved once by name: most outputs ask it several times per relation.
+    struct Ends {
+        const File *parentFile = nullptr;
+        const File *childFile = nullptr;
+        const Key *parentKey = nullptr;
+        const Key *childKey = nullptr;
+    };
+    Ends resolve(const Relation &relation) const;
+    Ends endsOf(const Relation &relation) const;
     void add(Finding finding);
-    template <typename T>
-    std::vector<const Finding *> findingsOf(const T *subject) const;
-    template <typename T>
-    const Finding *firstBlocking(const T *subject) const;
+    const Findings &findingsOf(const void *subject) const;
+    const Finding *firstBlocking(const void *subject) const;
 
     const Dictionary &m_dictionary;
     std::vector<Finding> m_findings;
-    std::map<const void *, std::vector<std::size_t>> m_bySubject;  // field, key or relation
-    std::map<const Field *, std::optional<FieldType>> m_valueTypes;
-    std::map<const Key *, std::vector<const Field *>> m_components;
+    // The findings of each file, field, key or relation, filled once every finding is made; the
+    // first blocking one of each (an index into m_findings), as the checks of relations ask it.
+    std::unordered_map<const void *, Findings> m_bySubject;
+    std::unordered_map<const void *, std::size_t> m_firstBlocking;
+    std::unordered_map<const Field *, std::optional<FieldType>> m_valueTypes;
+    std::unordered_map<const Key *, std::vector<const Field *>> m_components;
+    std::vector<Ends> m_ends;  // of each of the dictionary's relations, in their order
 };
 
 }  // namespace schemix::model

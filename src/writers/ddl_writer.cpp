@@ -4,6 +4,7 @@
 #include "model/field_type.h"
 #include "writers/sql_names.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -172,12 +173,17 @@ struct Table {
                 return true;
         return false;
     }
+    // Columns are planned one per field, in the file's order: a field's column is at its index.
     Column *columnOf(const model::Field *field)
     {
-        for (Column &column : columns)
-            if (column.field == field && column.isColumn())
-                return &column;
-        return nullptr;
+        const std::vector<model::Field> &fields = file->fields;
+        const std::less<const model::Field *> before;
+        if (before(field, fields.data()) || !before(field, fields.data() + fields.size()))
+            return nullptr;  // not a field of this file
+        const auto index = static_cast<std::size_t>(field - fields.data());
+        if (index >= columns.size() || columns[index].field != field || !columns[index].isColumn())
+            return nullptr;
+        return &columns[index];
     }
 };
 
@@ -211,7 +217,7 @@ Column planColumn(const model::File &file, const model::Field &field, const mode
         column.comment = shownLabel + " " + column.comment + ": " + sqlCommentText(why->text) + ", no column";
         return column;
     }
-    const model::FieldType type = *checks.valueType(field);
+    const model::FieldType &type = *checks.valueType(field);
     std::string notes;
     if (declared.keyword == TypeKeyword::Like)
         addNote(notes,

@@ -2,9 +2,9 @@
 // taken yet (SQLite compares identifiers without regard to case, so the set does too).
 #pragma once
 
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace schemix::writers {
 
@@ -24,7 +24,7 @@ public:
     bool taken(std::string_view name) const;
 
 private:
-    std::set<std::string> m_taken;  // lower-cased
+    std::unordered_set<std::string> m_taken;  // lower-cased
 };
 
 }  // namespace schemix::writers
