@@ -8,7 +8,9 @@ namespace schemix::model {
 
 namespace {
 
-std::string nodeKey(std::string_view label) { return loweredAscii(trimmedLabel(label)); }
+// Files meet by their label as the dictionary's keys compare it.
+std::string_view nodeKey(std::string_view label) { return trimmedLabel(label); }
+using NodeIndex = std::unordered_map<std::string, std::size_t, AsciiCaseHash, AsciiCaseEqual>;
 
 bool hasBothEnds(const Relation &relation)
 {
@@ -23,8 +25,8 @@ RelationMap::RelationMap(const Dictionary &dictionary) : m_dictionary(dictionary
         const Relation &relation = dictionary.relations[i];
         if (!hasBothEnds(relation))
             continue;
-        m_ends[nodeKey(relation.parentFile)].asParent.push_back(i);
-        m_ends[nodeKey(relation.childFile)].asChild.push_back(i);
+        m_ends[std::string(nodeKey(relation.parentFile))].asParent.push_back(i);
+        m_ends[std::string(nodeKey(relation.childFile))].asChild.push_back(i);
     }
 }
 
@@ -40,20 +42,20 @@ RelationGraph RelationMap::graphOf(std::vector<GraphNode> nodes, bool centred) c
 {
     RelationGraph graph;
     graph.centred = centred;
-    std::map<std::string, std::size_t> index;
+    NodeIndex index;
     for (std::size_t i = 0; i < nodes.size(); ++i)
         index.emplace(nodeKey(nodes[i].label), i);
     std::vector<std::size_t> relations;
     for (const GraphNode &node : nodes)
         if (const Ends *ends = endsOf(node.label))
             for (const std::size_t r : ends->asParent)
-                if (index.count(nodeKey(m_dictionary.relations[r].childFile)))
+                if (index.find(nodeKey(m_dictionary.relations[r].childFile)) != index.end())
                     relations.push_back(r);
     std::sort(relations.begin(), relations.end());
     for (const std::size_t r : relations) {
         const Relation &relation = m_dictionary.relations[r];
-        graph.edges.push_back(GraphEdge{index.at(nodeKey(relation.parentFile)),
-                                        index.at(nodeKey(relation.childFile)), &relation});
+        graph.edges.push_back(GraphEdge{index.find(nodeKey(relation.parentFile))->second,
+                                        index.find(nodeKey(relation.childFile))->second, &relation});
     }
     for (GraphNode &node : nodes)
         if (node.file)
@@ -65,7 +67,7 @@ RelationGraph RelationMap::graphOf(std::vector<GraphNode> nodes, bool centred) c
 RelationGraph RelationMap::neighbourhood(const File &centre, int depth) const
 {
     std::vector<GraphNode> nodes;
-    std::map<std::string, std::size_t> seen;
+    NodeIndex seen;
     auto add = [&](std::string_view label, int distance) {
         if (!seen.emplace(nodeKey(label), nodes.size()).second)
             return;
@@ -94,9 +96,9 @@ RelationGraph RelationMap::neighbourhood(const File &centre, int depth) const
 RelationGraph RelationMap::whole() const
 {
     std::vector<GraphNode> nodes;
-    std::map<std::string, bool> seen;
+    NodeIndex seen;
     auto add = [&](std::string_view label) {
-        if (!seen.emplace(nodeKey(label), true).second)
+        if (!seen.emplace(nodeKey(label), 0).second)
             return;
         const File *file = fileNamed(label);
         nodes.push_back(GraphNode{file ? file->label : std::string(trimmedLabel(label)), file, 0, {}});

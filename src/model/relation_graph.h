@@ -9,10 +9,11 @@
 #pragma once
 
 #include "model/dictionary.h"
+#include "store/ascii_case.h"
 
 #include <cstddef>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace schemix::model {
@@ -66,7 +67,7 @@ private:
     RelationGraph graphOf(std::vector<GraphNode> nodes, bool centred) const;
 
     const Dictionary &m_dictionary;
-    std::map<std::string, Ends> m_ends;  // by lower-cased label
+    std::unordered_map<std::string, Ends, AsciiCaseHash, AsciiCaseEqual> m_ends;  // by trimmed label
 };
 
 }  // namespace schemix::model

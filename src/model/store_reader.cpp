@@ -5,8 +5,10 @@
 #include "store/records.h"
 #include "store/text_codec.h"
 
-#include <map>
+#include <algorithm>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
 namespace schemix::model {
 
@@ -43,7 +45,7 @@ std::optional<Dictionary> readDictionary(store::Snapshot &snapshot, std::string 
     if (!problem)
         problem = &ignored;
     Dictionary dictionary;
-    std::map<int, std::size_t> fileAt;  // FIL:SYSID -> index in dictionary.files
+    std::unordered_map<int, std::size_t> fileAt;  // FIL:SYSID -> index in dictionary.files
     const bool filesRead = snapshot.forEach<FilesRecord>(
         [&](const FilesRecord &r) {
             File file;
@@ -57,7 +59,7 @@ std::optional<Dictionary> readDictionary(store::Snapshot &snapshot, std::string 
             file.threaded = flag(r.THREADED);
             file.bindable = flag(r.BINDABLE);
             file.oem = flag(r.OEM);
-            fileAt[file.id] = dictionary.files.size();
+            fileAt.insert_or_assign(file.id, dictionary.files.size());
             dictionary.files.push_back(std::move(file));
         },
         problem);
@@ -79,7 +81,7 @@ std::optional<Dictionary> readDictionary(store::Snapshot &snapshot, std::string 
     if (!fieldsRead)
         return std::nullopt;
 
-    std::map<int, std::pair<std::size_t, std::size_t>> keyAt;  // KEY:SYSID -> (file, key)
+    std::unordered_map<int, std::pair<std::size_t, std::size_t>> keyAt;  // KEY:SYSID -> (file, key)
     const bool keysRead = snapshot.forEach<KeysRecord>(
         [&](const KeysRecord &r) {
             const auto at = fileAt.find(r.FILEID);
@@ -105,21 +107,27 @@ std::optional<Dictionary> readDictionary(store::Snapshot &snapshot, std::string 
         return std::nullopt;
 
     // Components in the order of the key, whatever the order of their serial numbers.
-    std::map<std::tuple<int, int, int>, std::string> components;  // (KEYID, ORDER, SYSID) -> name
+    struct Component {
+        std::tuple<int, int, int> place;  // KEYID, ORDER, SYSID
+        std::string name;
+    };
+    std::vector<Component> components;
     const bool componentsRead = snapshot.forEach<KeyFieldsRecord>(
         [&](const KeyFieldsRecord &r) {
             if (keyAt.find(r.KEYID) == keyAt.end()) {
                 ++dictionary.strayRecords;
                 return;
             }
-            components.emplace(std::tuple<int, int, int>{r.KEYID, r.ORDER, r.SYSID}, shown(r.FIELDNAME));
+            components.push_back({{r.KEYID, r.ORDER, r.SYSID}, shown(r.FIELDNAME)});
         },
         problem);
     if (!componentsRead)
         return std::nullopt;
-    for (const auto &[place, name] : components) {
-        const auto [file, key] = keyAt[std::get<0>(place)];
-        dictionary.files[file].keys[key].components.push_back(name);
+    std::sort(components.begin(), components.end(),
+              [](const Component &a, const Component &b) { return a.place < b.place; });
+    for (Component &component : components) {
+        const auto [file, key] = keyAt.at(std::get<0>(component.place));
+        dictionary.files[file].keys[key].components.push_back(std::move(component.name));
     }
 
     const bool relationsRead = snapshot.forEach<RelationsRecord>(

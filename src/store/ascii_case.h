@@ -3,6 +3,7 @@
 // depends on the locale the program runs in.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,28 @@ constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b)
             return false;
     return true;
 }
+
+// Hash and equality of hashed maps keyed by such names. Both are transparent: a lookup by a
+// string_view neither copies nor lowers the text.
+struct AsciiCaseHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept
+    {
+        std::size_t hash = 14695981039346656037ull;  // FNV-1a over the lowered bytes
+        for (const char c : text) {
+            hash ^= static_cast<unsigned char>(lowerAscii(c));
+            hash *= 1099511628211ull;
+        }
+        return hash;
+    }
+};
+struct AsciiCaseEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept
+    {
+        return equalsIgnoringCase(a, b);
+    }
+};
 
 // `text` with its ASCII capitals made small: a key under which names that compare equal meet.
 inline std::string loweredAscii(std::string_view text)

@@ -17,8 +17,6 @@ std::string_view withoutDirection(std::string_view text)
     return trimmed(text);
 }
 
-std::string labelKey(std::string_view text) { return loweredAscii(trimmed(text)); }
-
 // A prefix a file line may have written when FIL:PRE holds `stored`: the same first three
 // characters, and no shorter than what was kept of it.
 bool mayBeCutTo(std::string_view candidate, std::string_view stored)
@@ -44,6 +42,11 @@ std::string_view DictionaryNames::prefixPart(std::string_view text)
     return colon == std::string_view::npos ? std::string_view() : trimmed(text.substr(0, colon));
 }
 
+std::size_t DictionaryNames::MemberHash::operator()(const MemberView &member) const
+{
+    return AsciiCaseHash()(member.label) ^ (member.file * 0x9E3779B97F4A7C15ull);
+}
+
 void DictionaryNames::addFile(std::int32_t fileId, Handle handle, std::string_view label,
                               std::string_view storedPrefix)
 {
@@ -52,8 +55,11 @@ void DictionaryNames::addFile(std::int32_t fileId, Handle handle, std::string_vi
     file.handle = handle;
     file.storedPrefix = std::string(trimmed(storedPrefix));
     m_files.push_back(std::move(file));
-    m_byLabel.try_emplace(labelKey(label), at);
-    m_byHandle.try_emplace(handle, at);
+    m_byLabel.try_emplace(std::string(trimmed(label)), at);
+    if (handle >= m_byHandle.size())
+        m_byHandle.resize(std::size_t{handle} + 1, std::string::npos);
+    if (m_byHandle[handle] == std::string::npos)
+        m_byHandle[handle] = at;
     m_byId.try_emplace(fileId, at);
 }
 
@@ -65,12 +71,12 @@ DictionaryNames::FileNames *DictionaryNames::owner(std::int32_t fileId)
 
 void DictionaryNames::addField(std::int32_t fileId, Handle handle, std::string_view label)
 {
-    FileNames *file = owner(fileId);
-    if (!file)
+    const auto found = m_byId.find(fileId);
+    if (found == m_byId.end())
         return;
-    file->fields.try_emplace(labelKey(labelPart(label)), handle);
+    m_fields.try_emplace(Member{found->second, std::string(labelPart(label))}, handle);
     if (!prefixPart(label).empty())
-        file->witnesses.emplace_back(trimmed(label));
+        m_files[found->second].witnesses.emplace_back(trimmed(label));
 }
 
 void DictionaryNames::addKey(std::int32_t fileId, std::int32_t keyId, Handle handle, std::string_view label)
@@ -78,7 +84,7 @@ void DictionaryNames::addKey(std::int32_t fileId, std::int32_t keyId, Handle han
     const auto found = m_byId.find(fileId);
     if (found == m_byId.end())
         return;
-    m_files[found->second].keys.try_emplace(labelKey(labelPart(label)), handle);
+    m_keys.try_emplace(Member{found->second, std::string(labelPart(label))}, handle);
     m_keyOwner.try_emplace(keyId, found->second);
 }
 
@@ -97,25 +103,31 @@ void DictionaryNames::addKeptPrefix(std::int32_t fileId, std::string_view wholeP
     }
 }
 
+bool DictionaryNames::hasField(std::size_t file, std::string_view label) const
+{
+    return m_fields.find(MemberView{file, label}) != m_fields.end();
+}
+
 // The prefix most of the file's witnesses are written with, among those that name one of its
 // fields and may have been cut to its FIL:PRE; FIL:PRE itself when none does.
-void DictionaryNames::inferPrefix(FileNames &file) const
+void DictionaryNames::inferPrefix(std::size_t at)
 {
+    FileNames &file = m_files[at];
     file.wholePrefix = file.storedPrefix;
     struct Candidate {
         std::string spelling;
         int count = 0;
     };
     std::vector<Candidate> candidates;  // in the order first met
-    std::unordered_map<std::string, std::size_t> candidateAt;
+    std::unordered_map<std::string, std::size_t, AsciiCaseHash, AsciiCaseEqual> candidateAt;
     for (const std::string &witness : file.witnesses) {
         const std::string_view prefix = prefixPart(witness);
-        if (!mayBeCutTo(prefix, file.storedPrefix) || !file.fields.count(labelKey(labelPart(witness))))
+        if (!mayBeCutTo(prefix, file.storedPrefix) || !hasField(at, labelPart(witness)))
             continue;
-        const auto [at, added] = candidateAt.try_emplace(labelKey(prefix), candidates.size());
+        const auto [found, added] = candidateAt.try_emplace(std::string(prefix), candidates.size());
         if (added)
             candidates.push_back({std::string(prefix), 0});
-        ++candidates[at->second].count;
+        ++candidates[found->second].count;
     }
     const Candidate *best = nullptr;
     for (const Candidate &candidate : candidates)
@@ -132,58 +144,59 @@ void DictionaryNames::complete()
     for (std::size_t at = 0; at < m_files.size(); ++at) {
         FileNames &file = m_files[at];
         if (!file.prefixKept)
-            inferPrefix(file);
+            inferPrefix(at);
         file.witnesses = {};
-        m_byWholePrefix[labelKey(file.wholePrefix)].push_back(at);
-        m_byStoredPrefix[labelKey(file.storedPrefix)].push_back(at);
+        m_byWholePrefix[std::string(trimmed(file.wholePrefix))].push_back(at);
+        m_byStoredPrefix[std::string(trimmed(file.storedPrefix))].push_back(at);
     }
 }
 
 std::optional<DictionaryNames::Handle> DictionaryNames::file(std::string_view label) const
 {
-    const auto found = m_byLabel.find(labelKey(label));
+    const auto found = m_byLabel.find(trimmed(label));
     if (found == m_byLabel.end())
         return std::nullopt;
     return m_files[found->second].handle;
 }
 
-const DictionaryNames::FileNames *DictionaryNames::namesOf(Handle file) const
+std::optional<std::size_t> DictionaryNames::placeOf(Handle file) const
 {
-    const auto found = m_byHandle.find(file);
-    return found == m_byHandle.end() ? nullptr : &m_files[found->second];
+    if (file >= m_byHandle.size() || m_byHandle[file] == std::string::npos)
+        return std::nullopt;
+    return m_byHandle[file];
 }
 
 std::optional<DictionaryNames::Handle> DictionaryNames::field(Handle file, std::string_view component) const
 {
-    const FileNames *names = namesOf(file);
-    if (!names)
+    const std::optional<std::size_t> at = placeOf(file);
+    if (!at)
         return std::nullopt;
-    const auto found = names->fields.find(labelKey(labelPart(component)));
-    if (found == names->fields.end())
+    const auto found = m_fields.find(MemberView{*at, labelPart(component)});
+    if (found == m_fields.end())
         return std::nullopt;
     return found->second;
 }
 
 std::optional<DictionaryNames::Handle> DictionaryNames::key(Handle file, std::string_view name) const
 {
-    const FileNames *names = namesOf(file);
-    if (!names)
+    const std::optional<std::size_t> at = placeOf(file);
+    if (!at)
         return std::nullopt;
-    const auto found = names->keys.find(labelKey(labelPart(name)));
-    if (found == names->keys.end())
+    const auto found = m_keys.find(MemberView{*at, labelPart(name)});
+    if (found == m_keys.end())
         return std::nullopt;
     return found->second;
 }
 
 std::string_view DictionaryNames::wholePrefix(Handle file) const
 {
-    const FileNames *names = namesOf(file);
-    return names ? std::string_view(names->wholePrefix) : std::string_view();
+    const std::optional<std::size_t> at = placeOf(file);
+    return at ? std::string_view(m_files[*at].wholePrefix) : std::string_view();
 }
 
 std::vector<DictionaryNames::Handle> DictionaryNames::filesWithPrefix(std::string_view prefix) const
 {
-    const std::string wanted = labelKey(prefix);
+    const std::string_view wanted = trimmed(prefix);
     const std::vector<std::size_t> *named = nullptr;
     if (const auto whole = m_byWholePrefix.find(wanted); whole != m_byWholePrefix.end())
         named = &whole->second;

@@ -17,6 +17,8 @@
 // is one hash-map find.
 #pragma once
 
+#include "store/ascii_case.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -66,21 +68,52 @@ private:
         std::string storedPrefix;
         std::string wholePrefix;
         bool prefixKept = false;
-        std::unordered_map<std::string, Handle> fields;  // by lowered label part
-        std::unordered_map<std::string, Handle> keys;
         std::vector<std::string> witnesses;  // the component texts of the file's keys
     };
-    FileNames *owner(std::int32_t fileId);
-    const FileNames *namesOf(Handle file) const;
-    void inferPrefix(FileNames &file) const;
+    // A field or key by the file it belongs to (an index into m_files) and its label part. All
+    // files share one map of fields and one of keys: a map per file costs more than its lookups
+    // when a dictionary has many small files.
+    struct Member {
+        std::size_t file = 0;
+        std::string label;
+    };
+    struct MemberView {
+        std::size_t file = 0;
+        std::string_view label;
+    };
+    struct MemberHash {
+        using is_transparent = void;
+        std::size_t operator()(const Member &member) const
+        {
+            return (*this)(MemberView{member.file, member.label});
+        }
+        std::size_t operator()(const MemberView &member) const;
+    };
+    struct MemberEqual {
+        using is_transparent = void;
+        template <typename A, typename B>
+        bool operator()(const A &a, const B &b) const
+        {
+            return a.file == b.file && AsciiCaseEqual()(a.label, b.label);
+        }
+    };
+    using Members = std::unordered_map<Member, Handle, MemberHash, MemberEqual>;
+    using ByLabel = std::unordered_map<std::string, std::size_t, AsciiCaseHash, AsciiCaseEqual>;
 
-    std::vector<FileNames> m_files;                          // in the order added
-    std::unordered_map<std::string, std::size_t> m_byLabel;  // lowered label -> m_files index
-    std::unordered_map<Handle, std::size_t> m_byHandle;
-    std::unordered_map<std::int32_t, std::size_t> m_byId;                       // FIL:SYSID
-    std::unordered_map<std::int32_t, std::size_t> m_keyOwner;                   // KEY:SYSID -> m_files index
-    std::unordered_map<std::string, std::vector<std::size_t>> m_byWholePrefix;  // lowered
-    std::unordered_map<std::string, std::vector<std::size_t>> m_byStoredPrefix;
+    FileNames *owner(std::int32_t fileId);
+    std::optional<std::size_t> placeOf(Handle file) const;
+    bool hasField(std::size_t file, std::string_view label) const;
+    void inferPrefix(std::size_t at);
+
+    std::vector<FileNames> m_files;  // in the order added
+    ByLabel m_byLabel;               // label -> m_files index
+    Members m_fields;                // by label part
+    Members m_keys;
+    std::vector<std::size_t> m_byHandle;                       // handle -> m_files index, or npos
+    std::unordered_map<std::int32_t, std::size_t> m_byId;      // FIL:SYSID
+    std::unordered_map<std::int32_t, std::size_t> m_keyOwner;  // KEY:SYSID -> m_files index
+    std::unordered_map<std::string, std::vector<std::size_t>, AsciiCaseHash, AsciiCaseEqual> m_byWholePrefix;
+    std::unordered_map<std::string, std::vector<std::size_t>, AsciiCaseHash, AsciiCaseEqual> m_byStoredPrefix;
 };
 
 }  // namespace schemix
