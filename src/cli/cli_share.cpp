@@ -225,6 +225,7 @@ int runDdl(const Arguments &arguments)
     const auto dictionary = storedDictionary(arguments.directory);
     if (!dictionary)
         return ExitStatus::Failure;
+    std::ios::sync_with_stdio(false);  // buffered: the schema is written in many small pieces
     writers::writeDdl(std::cout, *dictionary, arguments.dialect);
     return finishOutput();
 }
@@ -294,6 +295,7 @@ int runDiagram(const Arguments &arguments)
     }
     writers::DiagramOptions options;
     options.fields = arguments.fields;
+    std::ios::sync_with_stdio(false);
     switch (arguments.diagramFormat) {
     case DiagramFormat::Dot: writers::writeDot(std::cout, graph, options); break;
     case DiagramFormat::Mermaid: writers::writeMermaid(std::cout, graph, options); break;
@@ -331,6 +333,7 @@ int runDiff(const Arguments &arguments)
             return kTrouble;
     }
     const std::vector<writers::Change> changes = writers::compareDictionaries(*before, *after);
+    std::ios::sync_with_stdio(false);
     writers::writeDiff(std::cout, changes, arguments.diffFormat);
     if (finishOutput() != ExitStatus::Success)
         return kTrouble;

@@ -95,9 +95,9 @@ DictionaryChecks::DictionaryChecks(const Dictionary &dictionary) : m_dictionary(
     FirstFiles first;
     for (std::size_t i = 0; i < dictionary.files.size(); ++i) {
         const File &file = dictionary.files[i];
-        first.byLabel.try_emplace(loweredAscii(trimmedLabel(file.label)), i);
-        if (std::string prefix = loweredAscii(trimmedLabel(file.prefix)); !prefix.empty())
-            first.byPrefix.try_emplace(std::move(prefix), i);
+        first.byLabel.try_emplace(trimmedLabel(file.label), i);
+        if (const std::string_view prefix = trimmedLabel(file.prefix); !prefix.empty())
+            first.byPrefix.try_emplace(prefix, i);
     }
     for (std::size_t i = 0; i < dictionary.files.size(); ++i)
         checkFile(i, first);
@@ -144,8 +144,8 @@ void DictionaryChecks::checkFile(std::size_t index, const FirstFiles &first)
     };
     // Only the first file of a label or prefix is named in the finding of each later one; of an
     // earlier file that shares both, the label is told.
-    const std::size_t sameLabelAt = first.byLabel.at(loweredAscii(trimmedLabel(file.label)));
-    const std::string prefix = loweredAscii(trimmedLabel(file.prefix));
+    const std::size_t sameLabelAt = first.byLabel.at(trimmedLabel(file.label));
+    const std::string_view prefix = trimmedLabel(file.prefix);
     const std::size_t samePrefixAt = prefix.empty() ? index : first.byPrefix.at(prefix);
     if (sameLabelAt < index && sameLabelAt <= samePrefixAt)
         finding(Check::FileLabelTwice, "the label is also the label of an earlier file");

@@ -585,38 +585,64 @@ std::optional<ForeignKey> planForeignKey(const model::Relation &relation,
     return key;
 }
 
+// The text of a column's definition; empty for a field that is no column (a comment line).
+std::string columnDefinition(const Column &column)
+{
+    if (!column.isColumn())
+        return {};
+    std::string text = sqlIdentifier(column.name);
+    text += ' ';
+    text += column.sql;
+    if (column.noCase)
+        text += " COLLATE NOCASE";
+    text += column.constraint;
+    return text;
+}
+
 void writeTable(std::ostream &out, const Table &table)
 {
-    std::vector<Entry> entries;
+    // The lines inside CREATE TABLE: the columns, then the constraints, each a definition with
+    // its comment or a comment alone.
+    const std::size_t count = table.columns.size() + table.constraints.size();
+    std::vector<std::string> definitions;
+    definitions.reserve(table.columns.size());
     for (const Column &column : table.columns)
-        entries.push_back({column.isColumn() ? sqlIdentifier(column.name) + " " + column.sql
-                                                   + (column.noCase ? " COLLATE NOCASE" : "") + column.constraint
-                                             : std::string(),
-                           column.comment});
-    entries.insert(entries.end(), table.constraints.begin(), table.constraints.end());
+        definitions.push_back(columnDefinition(column));
+    auto sqlAt = [&](std::size_t i) -> const std::string & {
+        return i < definitions.size() ? definitions[i] : table.constraints[i - definitions.size()].sql;
+    };
+    auto commentAt = [&](std::size_t i) -> const std::string & {
+        return i < definitions.size() ? table.columns[i].comment
+                                      : table.constraints[i - definitions.size()].comment;
+    };
     out << '\n';
     if (!table.hasColumns()) {
         out << "-- The file " << sqlCommentText(table.file->label)
             << " has no field that is a column: no table.\n";
-        for (const Entry &entry : entries)
-            out << "--   " << (entry.sql.empty() ? "" : entry.sql + "  ") << entry.comment << '\n';
+        for (std::size_t i = 0; i < count; ++i) {
+            out << "--   ";
+            if (!sqlAt(i).empty())
+                out << sqlAt(i) << "  ";
+            out << commentAt(i) << '\n';
+        }
         return;
     }
     out << "CREATE TABLE " << sqlIdentifier(table.name) << " (\n";
     std::size_t lastDefinition = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (!entries[i].sql.empty())
+    for (std::size_t i = 0; i < count; ++i)
+        if (!sqlAt(i).empty())
             lastDefinition = i;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry &entry = entries[i];
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string &sql = sqlAt(i);
+        const std::string &comment = commentAt(i);
         out << "    ";
-        if (entry.sql.empty()) {
-            out << "-- " << entry.comment << '\n';
+        if (sql.empty()) {
+            out << "-- " << comment << '\n';
             continue;
         }
-        out << entry.sql << (i < lastDefinition ? "," : "");
-        if (!entry.comment.empty())
-            out << "  -- " << entry.comment;
+        out << sql << (i < lastDefinition ? "," : "");
+        if (!comment.empty())
+            out << "  -- " << comment;
         out << '\n';
     }
     out << ");\n";

@@ -8,11 +8,16 @@ namespace {
 
 std::string doubled(std::string_view text, char quote)
 {
-    std::string out(1, quote);
-    for (const char c : text) {
-        out += c;
-        if (c == quote)
-            out += quote;
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += quote;
+    for (std::size_t at = 0;;) {
+        const std::size_t found = text.find(quote, at);
+        out.append(text.substr(at, found == std::string_view::npos ? std::string_view::npos : found + 1 - at));
+        if (found == std::string_view::npos)
+            break;
+        out += quote;
+        at = found + 1;
     }
     out += quote;
     return out;
@@ -41,7 +46,7 @@ std::string sqlCommentText(std::string_view text)
     return out;
 }
 
-bool UniqueNames::taken(std::string_view name) const { return m_taken.count(loweredAscii(name)) > 0; }
+bool UniqueNames::taken(std::string_view name) const { return m_taken.find(name) != m_taken.end(); }
 
 std::string UniqueNames::claim(std::string_view wanted, std::initializer_list<std::string_view> fallbacks)
 {
@@ -60,7 +65,7 @@ std::string UniqueNames::claim(std::string_view wanted, std::initializer_list<st
             found = !taken(name);
         }
     }
-    m_taken.insert(loweredAscii(name));
+    m_taken.insert(name);
     return name;
 }
 

@@ -2,6 +2,8 @@
 // taken yet (SQLite compares identifiers without regard to case, so the set does too).
 #pragma once
 
+#include "store/ascii_case.h"
+
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -24,7 +26,7 @@ public:
     bool taken(std::string_view name) const;
 
 private:
-    std::unordered_set<std::string> m_taken;  // lower-cased
+    std::unordered_set<std::string, AsciiCaseHash, AsciiCaseEqual> m_taken;
 };
 
 }  // namespace schemix::writers
