@@ -225,9 +225,14 @@ bool ImportProcess::start()
         if (!stepSucceeded("emptying the " + std::string(tableName(table)) + " table",
                            countedTable(table).table.empty()))
             return abandonStart();
+    // A small file's records are fewer than it takes for re-making the keys at the end to beat
+    // keeping them current.
+    const store::StreamKeys keys = m_txd->size() < kKeysKeptCurrentBelowBytes
+                                       ? store::StreamKeys::KeepCurrent
+                                       : store::StreamKeys::RemakeAtFlush;
     for (DictTable table : TableOrder::ImportFill)
         if (!stepSucceeded("writing the " + std::string(tableName(table)) + " table",
-                           countedTable(table).table.stream()))
+                           countedTable(table).table.stream(keys)))
             return abandonStart();
 
     m_sink = std::make_unique<StoreSink>();

@@ -51,6 +51,9 @@ struct ImportOptions {
 class ImportProcess {
 public:
     static constexpr std::int64_t kSliceQuota = 1000;  // bytes read per slice, overshot by one line
+    // A TXD file smaller than this is imported with the keys kept current record by record;
+    // a larger one drops them and makes them again at the end (store::StreamKeys).
+    static constexpr std::int64_t kKeysKeptCurrentBelowBytes = 64 * 1024;
 
     explicit ImportProcess(ImportOptions options);
     ~ImportProcess();  // finish() when it was started and not finished

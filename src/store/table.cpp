@@ -70,6 +70,7 @@ int Table::open(int accessMode)
     auto storage = std::make_unique<TableStorage>(m_def, connection, exclusive, name);
     if (const int rc = schema::verify(connection->db(), m_def, name, connection->soundness()))
         return rc;
+    storage->noteKeysChecked();
     m_storage = std::move(storage);
     openTables().insert(this);
     clearLastError(name);
@@ -124,7 +125,10 @@ void Table::close()
 }
 
 int Table::empty() { return m_storage ? m_storage->empty() : fail(ErrorCode::NotOpen, displayName()); }
-int Table::stream() { return m_storage ? m_storage->stream() : fail(ErrorCode::NotOpen, displayName()); }
+int Table::stream(StreamKeys keys)
+{
+    return m_storage ? m_storage->stream(keys) : fail(ErrorCode::NotOpen, displayName());
+}
 int Table::flush() { return m_storage ? m_storage->flush() : fail(ErrorCode::NotOpen, displayName()); }
 int Table::add() { return add(m_buffer); }
 

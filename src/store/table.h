@@ -10,6 +10,7 @@
 
 #include "store/store_error.h"
 #include "store/store_file.h"
+#include "store/stream_keys.h"
 #include "store/table_def.h"
 
 #include <memory>
@@ -45,8 +46,9 @@ public:
     bool isOpen() const override;
     std::string displayName() const override { return m_def.storedName; }
 
-    [[nodiscard]] int empty();                   // deletes every record
-    [[nodiscard]] int stream();                  // bulk-write mode on: one transaction for the store file
+    [[nodiscard]] int empty();  // deletes every record
+    // Bulk-write mode on: one transaction for the store file.
+    [[nodiscard]] int stream(StreamKeys keys = StreamKeys::RemakeAtFlush);
     [[nodiscard]] int flush();                   // ends stream mode; every added record is then in the table
     [[nodiscard]] int add();                     // the buffer as a new record; 40 on a duplicate SYSID
     [[nodiscard]] int add(const void *record);   // the same from another record of this layout

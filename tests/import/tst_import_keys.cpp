@@ -1,6 +1,8 @@
 // The store's keys around an import: every index is there after an import that completed or was
 // cancelled, and after an import that never reached its end steps (the program closed its stores
-// or was killed in the middle), so the next opening never asks to rebuild a key.
+// or was killed in the middle), so the next opening never asks to rebuild a key. Each case runs
+// with a small file, whose import keeps the keys current, and a large one, whose import makes
+// them again at the end.
 #include "import/import_process.h"
 #include "store/globals.h"
 #include "store/table.h"
@@ -14,6 +16,7 @@
 
 #include <QtTest>
 
+#include <filesystem>
 #include <string>
 
 using namespace schemix;
@@ -36,14 +39,35 @@ private slots:
     void everyKeyAfterAnImportCutShort();
 
 private:
+    // The columns every case has: the TXD file and the number of keys it declares.
+    static void addFileColumns();
     std::unique_ptr<test::StoreSession> m_session;
 };
+
+namespace {
+
+// One key per field: "small.txd" is far below the size from which an import makes the keys
+// again at the end, "large.txd" far above it.
+constexpr int kSmallFields = 300;
+constexpr int kLargeFields = 3000;
+
+}  // namespace
+
+void tst_ImportKeys::addFileColumns()
+{
+    QTest::addColumn<QString>("txd");
+    QTest::addColumn<int>("keys");
+}
 
 void tst_ImportKeys::init()
 {
     schemix::test::failOnUnexpectedWarnings();
     m_session = std::make_unique<test::StoreSession>();
-    m_session->directory().write("big.txd", test::classicDictionary(300, true));
+    test::ScratchDirectory &directory = m_session->directory();
+    directory.write("small.txd", test::classicDictionary(kSmallFields, true));
+    directory.write("large.txd", test::classicDictionary(kLargeFields, true));
+    QVERIFY(std::filesystem::file_size(directory.file("small.txd")) < ImportProcess::kKeysKeptCurrentBelowBytes);
+    QVERIFY(std::filesystem::file_size(directory.file("large.txd")) > ImportProcess::kKeysKeptCurrentBelowBytes);
 }
 
 void tst_ImportKeys::cleanup()
@@ -54,17 +78,24 @@ void tst_ImportKeys::cleanup()
 
 void tst_ImportKeys::everyKeyAfterTheEndSteps_data()
 {
+    addFileColumns();
     QTest::addColumn<int>("slices");
-    QTest::newRow("completed") << -1;
-    QTest::newRow("cancelled after three slices") << 3;
+    for (const auto &[txd, keys] :
+         {std::pair{"small.txd", kSmallFields}, std::pair{"large.txd", kLargeFields}}) {
+        QTest::newRow(QByteArray(txd).append(": completed")) << txd << keys << -1;
+        QTest::newRow(QByteArray(txd).append(": cancelled after three slices")) << txd << keys << 3;
+    }
 }
 
 void tst_ImportKeys::everyKeyAfterTheEndSteps()
 {
+    QFETCH(QString, txd);
+    QFETCH(int, keys);
     QFETCH(int, slices);
-    importWhole("big.txd", Layout::Classic);  // a previous import, whose records are replaced
+    const std::string path = txd.toStdString();
+    importWhole(path, Layout::Classic);  // a previous import, whose records are replaced
     {
-        ImportProcess process({"big.txd", Layout::Classic});
+        ImportProcess process({path, Layout::Classic});
         runSlices(process, slices);
         if (slices >= 0)
             process.cancel();
@@ -74,28 +105,35 @@ void tst_ImportKeys::everyKeyAfterTheEndSteps()
     QCOMPARE(missingIndexes(), QStringList());
     QCOMPARE(sqlOnStore("PRAGMA integrity_check"), std::string("ok"));  // the indexes hold every row
     QVERIFY(everyTableOpens());
-    const int keys = std::stoi(sqlOnStore("SELECT count(*) FROM Keys"));
+    const int stored = std::stoi(sqlOnStore("SELECT count(*) FROM Keys"));
     if (slices < 0)
-        QCOMPARE(keys, 300);
+        QCOMPARE(stored, keys);
     else
-        QVERIFY(keys > 0 && keys < 300);
+        QVERIFY(stored > 0 && stored < keys);
 }
 
 void tst_ImportKeys::everyKeyAfterAnImportCutShort_data()
 {
+    addFileColumns();
     QTest::addColumn<bool>("closeStores");
-    QTest::newRow("stores closed as the program ends") << true;
-    QTest::newRow("program killed") << false;
+    for (const auto &[txd, keys] :
+         {std::pair{"small.txd", kSmallFields}, std::pair{"large.txd", kLargeFields}}) {
+        QTest::newRow(QByteArray(txd).append(": stores closed as the program ends")) << txd << keys << true;
+        QTest::newRow(QByteArray(txd).append(": program killed")) << txd << keys << false;
+    }
 }
 
 void tst_ImportKeys::everyKeyAfterAnImportCutShort()
 {
+    QFETCH(QString, txd);
+    QFETCH(int, keys);
     QFETCH(bool, closeStores);
-    importWhole("big.txd", Layout::Classic);
+    const std::string path = txd.toStdString();
+    importWhole(path, Layout::Classic);
     const pid_t child = fork();
     if (child == 0) {
         // The import's end steps never run: the child ends from the middle of its slices.
-        ImportProcess process({"big.txd", Layout::Classic});
+        ImportProcess process({path, Layout::Classic});
         runSlices(process, 3);
         if (closeStores)
             store::closeAllStores();
@@ -109,7 +147,7 @@ void tst_ImportKeys::everyKeyAfterAnImportCutShort()
     QCOMPARE(sqlOnStore("PRAGMA integrity_check"), std::string("ok"));
     QVERIFY(everyTableOpens());
     // The emptying and the adds were rolled back together: the previous import is there whole.
-    QCOMPARE(sqlOnStore("SELECT count(*) FROM Keys"), std::string("300"));
+    QCOMPARE(sqlOnStore("SELECT count(*) FROM Keys"), std::to_string(keys));
 }
 
 QTEST_APPLESS_MAIN(tst_ImportKeys)

@@ -5,6 +5,7 @@
 #include "import/import_process.h"
 #include "store/dict_tables.h"
 #include "store/globals.h"
+#include "store/table.h"
 #include "support/import_run.h"
 #include "support/store_probe.h"
 #include "support/test_support.h"
@@ -57,6 +58,8 @@ private slots:
     void cancelBeforeTheFirstRecordKeepsTheStore();
     void cancelKeepsRecordsSoFar();
     void secondImportReplacesFirst();
+    void importRewritesItsOwnTablesWhateverTheyHold_data();
+    void importRewritesItsOwnTablesWhateverTheyHold();
     void unreadableFileTouchesNothing_data();
     void unreadableFileTouchesNothing();
     void fileThatIsNoDictionaryTouchesNothing_data();
@@ -378,6 +381,48 @@ void tst_ImportProcess::secondImportReplacesFirst()
                          "\"FIL:DRIVER\":\"KSAM\",\"FIL:CREATE\":\"C\",\"FIL:RECLAIM\":\"\","
                          "\"FIL:THREADED\":\"\",\"FIL:BINDABLE\":\"\",\"FIL:OEM\":\"\",\"FIL:PARENTFLAG\":0,"
                          "\"FIL:CHILDFLAG\":0,\"FIL:FULLPATH\":\"'cust.dat'\"}\n"));
+}
+
+void tst_ImportProcess::importRewritesItsOwnTablesWhateverTheyHold_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("rows");  // what the table holds after an import, in one text
+    QTest::addColumn<QString>("change");
+    const QString prefixes = QStringLiteral(
+        "SELECT count(*) || ':' || group_concat(FILEID || NAME || PREFIX) FROM "
+        "FilePrefixes");
+    const QString source = QStringLiteral("SELECT count(*) || ':' || group_concat(NAME) FROM ImportSource");
+    const QString index = QStringLiteral("SELECT count(*) || ':' || group_concat(format) FROM FindIndex");
+    QTest::newRow("a row nobody wrote")
+        << "FilePrefixes" << prefixes << "INSERT INTO FilePrefixes VALUES (99, 'Stale', 'STA')";
+    QTest::newRow("other columns")
+        << "FilePrefixes" << prefixes
+        << "DROP TABLE FilePrefixes; CREATE TABLE FilePrefixes (FILEID INTEGER, NOTE TEXT)";
+    QTest::newRow("a trigger that refuses every row")
+        << "ImportSource" << source
+        << "CREATE TRIGGER refuse BEFORE INSERT ON ImportSource BEGIN SELECT RAISE(ABORT, 'refused'); END";
+    QTest::newRow("an index of another program")
+        << "FindIndex" << index << "CREATE INDEX FindIndex_stamp ON FindIndex (stamp)";
+}
+
+// The tables the import writes beside the dictionary are the program's own: whatever another
+// program or version left in them or on them, the next import leaves them as it always does.
+void tst_ImportProcess::importRewritesItsOwnTablesWhateverTheyHold()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, rows);
+    QFETCH(QString, change);
+    const std::string txd = (kClassicData / "one_line.txd").string();
+    QVERIFY(importWhole(txd)->isCommitted());
+    const std::string written = test::sqlOnStore(rows.toStdString());
+    QVERIFY(!written.empty());
+    store::closeAllStores();
+    test::sqlOnStore(change.toStdString());
+    QVERIFY(importWhole(txd)->isCommitted());
+    QCOMPARE(test::sqlOnStore(rows.toStdString()), written);
+    QCOMPARE(test::sqlOnStore("SELECT count(*) FROM sqlite_master WHERE type <> 'table' AND tbl_name = '"
+                              + table.toStdString() + "'"),
+             std::string("0"));
 }
 
 void tst_ImportProcess::unreadableFileTouchesNothing_data()

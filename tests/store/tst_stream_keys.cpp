@@ -1,6 +1,7 @@
 // Stream mode and the keys: however a stream ends, the store keeps every index; the indexes a
-// flush leaves hold every record added in the stream; reads in the middle of a stream find what
-// it added; and a rebuild after a flush still repairs an index that went missing since.
+// flush leaves hold every record added in the stream, whether they were re-made at the flush or
+// kept current; reads in the middle of a stream find what it added; and a rebuild after a flush
+// still repairs an index that went missing since.
 #include "store/globals.h"
 #include "store/store_error.h"
 #include "store/table.h"
@@ -52,6 +53,7 @@ class tst_StreamKeys : public test::StoreTestCase {
 private slots:
     void unflushedStreamKeepsPreviousRecordsAndKeys_data();
     void unflushedStreamKeepsPreviousRecordsAndKeys();
+    void flushLeavesKeysHoldingEveryRecord_data();
     void flushLeavesKeysHoldingEveryRecord();
     void buildAfterFlushRepairsALostIndex_data();
     void buildAfterFlushRepairsALostIndex();
@@ -102,11 +104,19 @@ void tst_StreamKeys::unflushedStreamKeepsPreviousRecordsAndKeys()
     QCOMPARE(sqlOnStore("PRAGMA integrity_check"), std::string("ok"));
 }
 
+void tst_StreamKeys::flushLeavesKeysHoldingEveryRecord_data()
+{
+    QTest::addColumn<StreamKeys>("keys");
+    QTest::newRow("re-made at the flush") << StreamKeys::RemakeAtFlush;
+    QTest::newRow("kept current") << StreamKeys::KeepCurrent;
+}
+
 void tst_StreamKeys::flushLeavesKeysHoldingEveryRecord()
 {
+    QFETCH(StreamKeys, keys);
     QVERIFY(createEveryTable());
     QCOMPARE(Fields().open(AccessMode::SharedReadWrite), 0);  // lets another connection look
-    QCOMPARE(Fields().stream(), 0);
+    QCOMPARE(Fields().stream(keys), 0);
     fillField(1, 2, "Zeta");
     QCOMPARE(Fields().add(), 0);
     fillField(2, 1, "alpha");
@@ -132,17 +142,24 @@ void tst_StreamKeys::flushLeavesKeysHoldingEveryRecord()
 
 void tst_StreamKeys::buildAfterFlushRepairsALostIndex_data()
 {
+    QTest::addColumn<StreamKeys>("keys");
     QTest::addColumn<bool>("addAfterFlush");
-    QTest::newRow("nothing changed since the flush") << false;
-    QTest::newRow("a record added since the flush") << true;
+    for (const StreamKeys keys : {StreamKeys::RemakeAtFlush, StreamKeys::KeepCurrent}) {
+        const char *how = keys == StreamKeys::RemakeAtFlush ? "re-made: " : "kept current: ";
+        QTest::newRow(QByteArray(how).append("nothing changed since the flush")) << keys << false;
+        QTest::newRow(QByteArray(how).append("a record added since the flush")) << keys << true;
+    }
 }
 
+// Another program drops an index after the flush, while the table is open: the build finds out,
+// however sure the flush left it of the keys.
 void tst_StreamKeys::buildAfterFlushRepairsALostIndex()
 {
+    QFETCH(StreamKeys, keys);
     QFETCH(bool, addAfterFlush);
     QVERIFY(createEveryTable());
     QCOMPARE(Files().open(AccessMode::SharedReadWrite), 0);
-    QCOMPARE(Files().stream(), 0);
+    QCOMPARE(Files().stream(keys), 0);
     fillFile(1, "A");
     QCOMPARE(Files().add(), 0);
     QCOMPARE(Files().flush(), 0);

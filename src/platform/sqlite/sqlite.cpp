@@ -107,6 +107,7 @@ bool Database::open(const std::string &path, OpenMode mode)
 
 void Database::close()
 {
+    m_cached.clear();  // finalized before the connection goes
     if (m_db) {
         // close_v2 waits for statements still prepared elsewhere; an open transaction rolls back.
         sqlite3_close_v2(m_db);
@@ -132,6 +133,18 @@ bool Database::exec(const std::string &sql)
         return false;
     }
     return true;
+}
+
+Statement *Database::cached(const std::string &sql)
+{
+    if (const auto found = m_cached.find(sql); found != m_cached.end())
+        return found->second.get();
+    auto statement = std::make_unique<Statement>();
+    if (!statement->prepare(*this, sql)) {
+        m_status = statement->status();
+        return nullptr;
+    }
+    return m_cached.emplace(sql, std::move(statement)).first->second.get();
 }
 
 bool Database::readFileHeader(char *bytes, int size, std::int64_t &fileSize)
@@ -220,15 +233,17 @@ bool Database::columnCollation(const std::string &table, const std::string &colu
 
 std::optional<bool> Database::hasTable(std::string_view table)
 {
-    Statement exists;
-    if (!exists.prepare(*this, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?")
-        || !exists.bind(1, table)) {
-        m_status = exists.status();
+    Statement *exists = cached("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    if (!exists)
+        return std::nullopt;
+    StatementScope scope(*exists);
+    if (!exists->bind(1, table)) {
+        m_status = exists->status();
         return std::nullopt;
     }
-    const Step found = exists.step();
+    const Step found = exists->step();
     if (found == Step::Error) {
-        m_status = exists.status();
+        m_status = exists->status();
         return std::nullopt;
     }
     return found == Step::Row;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -41,6 +42,8 @@ struct Status {
 
 enum class Step { Row, Done, Error };
 
+class Statement;
+
 class Database {
 public:
     // ReadOnlyImmutable reads a file that nobody changes while it is open: SQLite takes no lock
@@ -61,6 +64,12 @@ public:
 
     // Runs fixed SQL (one or more statements without values). false with status() set.
     bool exec(const std::string &sql);
+    // The statement of fixed SQL `sql` (one statement, values bound), prepared at its first use
+    // and kept until the connection closes: for what a connection runs again and again (the
+    // opening checks, the end steps of every import), which SQLite would otherwise parse anew
+    // each time. nullptr with status() set when it cannot be prepared. The caller resets it
+    // (StatementScope) before it is used again; SQLite prepares it anew after a schema change.
+    Statement *cached(const std::string &sql);
     // The first `size` bytes of the database file (zeros past its end) and the file's size,
     // read through the connection's own file handle: no second descriptor is opened on the file.
     bool readFileHeader(char *bytes, int size, std::int64_t &fileSize);
@@ -97,6 +106,7 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     Status m_status;
+    std::unordered_map<std::string, std::unique_ptr<Statement>> m_cached;
 };
 
 class Statement {

@@ -1,30 +1,28 @@
 #include "store/internal/file_prefixes_table.h"
 
 #include "store/fixed_text.h"
+#include "store/internal/store_schema.h"
 #include "store/table_def.h"
 
 namespace schemix::store::schema {
 
 bool replaceFilePrefixes(sqlite::Database &db, const std::vector<KeptPrefix> &prefixes, sqlite::Status &problem)
 {
-    const std::string table = sqlite::quoted(tables::kFilePrefixes);
-    // Made afresh, so that a table left by another version of the program never stands in the way.
-    if (!db.exec("DROP TABLE IF EXISTS " + table + ";\nCREATE TABLE " + table
-                 + " (FILEID INTEGER NOT NULL, NAME TEXT NOT NULL, PREFIX TEXT NOT NULL);")) {
+    if (!emptyOwnTable(db, tables::kFilePrefixes,
+                       "FILEID INTEGER NOT NULL, NAME TEXT NOT NULL, PREFIX TEXT NOT NULL", problem))
+        return false;
+    sqlite::Statement *insert = db.cached("INSERT INTO " + sqlite::quoted(tables::kFilePrefixes)
+                                          + " (FILEID, NAME, PREFIX) VALUES (?, ?, ?)");
+    if (!insert) {
         problem = db.status();
         return false;
     }
-    sqlite::Statement insert;
-    if (!insert.prepare(db, "INSERT INTO " + table + " (FILEID, NAME, PREFIX) VALUES (?, ?, ?)")) {
-        problem = insert.status();
-        return false;
-    }
     for (const KeptPrefix &kept : prefixes) {
-        sqlite::StatementScope scope(insert);
-        if (!insert.bind(1, static_cast<std::int64_t>(kept.fileId))
-            || !insert.bind(2, std::string_view(kept.name)) || !insert.bind(3, std::string_view(kept.prefix))
-            || insert.step() != sqlite::Step::Done) {
-            problem = insert.status();
+        sqlite::StatementScope scope(*insert);
+        if (!insert->bind(1, static_cast<std::int64_t>(kept.fileId))
+            || !insert->bind(2, std::string_view(kept.name))
+            || !insert->bind(3, std::string_view(kept.prefix)) || insert->step() != sqlite::Step::Done) {
+            problem = insert->status();
             return false;
         }
     }

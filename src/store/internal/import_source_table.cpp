@@ -1,5 +1,7 @@
 #include "store/internal/import_source_table.h"
 
+#include "store/internal/store_schema.h"
+
 namespace schemix::store::schema {
 
 namespace {
@@ -10,19 +12,20 @@ constexpr std::string_view kStoreStamp = "(SELECT user_version FROM pragma_user_
 
 bool replaceImportSource(sqlite::Database &db, const ImportSource &source, sqlite::Status &problem)
 {
-    const std::string table = sqlite::quoted(tables::kImportSource);
-    // Made afresh, so that a table left by another version of the program never stands in the way.
-    if (!db.exec("DROP TABLE IF EXISTS " + table + ";\nCREATE TABLE " + table
-                 + " (NAME TEXT NOT NULL, IMPORTED TEXT NOT NULL, STAMP INTEGER NOT NULL);")) {
+    if (!emptyOwnTable(db, tables::kImportSource,
+                       "NAME TEXT NOT NULL, IMPORTED TEXT NOT NULL, STAMP INTEGER NOT NULL", problem))
+        return false;
+    sqlite::Statement *insert = db.cached("INSERT INTO " + sqlite::quoted(tables::kImportSource)
+                                          + " (NAME, IMPORTED, STAMP) VALUES (?, ?, "
+                                          + std::string(kStoreStamp) + ")");
+    if (!insert) {
         problem = db.status();
         return false;
     }
-    sqlite::Statement insert;
-    if (!insert.prepare(db, "INSERT INTO " + table + " (NAME, IMPORTED, STAMP) VALUES (?, ?, "
-                                + std::string(kStoreStamp) + ")")
-        || !insert.bind(1, std::string_view(source.txdName))
-        || !insert.bind(2, std::string_view(source.imported)) || insert.step() != sqlite::Step::Done) {
-        problem = insert.status();
+    sqlite::StatementScope scope(*insert);
+    if (!insert->bind(1, std::string_view(source.txdName))
+        || !insert->bind(2, std::string_view(source.imported)) || insert->step() != sqlite::Step::Done) {
+        problem = insert->status();
         return false;
     }
     return true;

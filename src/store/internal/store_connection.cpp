@@ -227,6 +227,7 @@ int StoreConnection::beginStream(const std::string &nameForMessages)
         }
         m_stream = std::move(transaction);
         m_streamFailure.reset();
+        m_schemaAtStreamBegin = schemaVersion();
         ++m_streamSerial;
         publish(m_path, true);
     }
@@ -255,6 +256,27 @@ int StoreConnection::endStream(const std::string &nameForMessages)
     // Told after the last error is set, so that a watch may look at it; readers may read again.
     publish(m_path, false);
     return rc;
+}
+
+std::optional<std::int64_t> StoreConnection::schemaVersion()
+{
+    sqlite::Statement *version = m_db.cached("PRAGMA schema_version");
+    if (!version)
+        return std::nullopt;
+    sqlite::StatementScope scope(*version);
+    if (version->step() != sqlite::Step::Row)
+        return std::nullopt;
+    return version->columnInt(0);
+}
+
+std::optional<std::int64_t> StoreConnection::settledSchemaVersion()
+{
+    if (!m_db.inTransaction())
+        return schemaVersion();
+    if (!m_stream || !m_schemaAtStreamBegin)
+        return std::nullopt;
+    const std::optional<std::int64_t> now = schemaVersion();
+    return now == m_schemaAtStreamBegin ? now : std::nullopt;
 }
 
 void StoreConnection::failStream(sqlite::Status status)

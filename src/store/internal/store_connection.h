@@ -76,6 +76,15 @@ public:
     // (nor a write to it failed), so that the file still holds what it held before the stream.
     bool failedCommitReachedFile() const { return m_failedCommitReachedFile; }
 
+    // PRAGMA schema_version: changed by every change of the schema, by any program; nullopt when
+    // it cannot be read.
+    std::optional<std::int64_t> schemaVersion();
+    // The same, but only while the schema this connection sees is the one the file holds for
+    // every program: outside a transaction, or in a stream that has not changed the schema (a
+    // change it makes may yet be rolled back). What was found of the schema at that version holds
+    // for as long as schemaVersion() says it again.
+    std::optional<std::int64_t> settledSchemaVersion();
+
 private:
     explicit StoreConnection(std::string path) : m_path(std::move(path)) {}
     // Ends a running stream without committing it (the transaction rolls back).
@@ -89,6 +98,7 @@ private:
     std::unique_ptr<sqlite::Transaction> m_stream;
     std::optional<sqlite::Status> m_streamFailure;
     bool m_failedCommitReachedFile = true;
+    std::optional<std::int64_t> m_schemaAtStreamBegin;
 };
 
 }  // namespace schemix::store

@@ -50,21 +50,21 @@ int execInTransaction(sqlite::Database &db, const std::string &sql, const std::s
     return ErrorCode::NoError;
 }
 
-// Runs a query whose rows `onRow` inspects. A failed query sets the last error and returns its
-// code; otherwise 0.
+// Runs a query whose rows `onRow` inspects, prepared once a connection. A failed query sets the
+// last error and returns its code; otherwise 0.
 template <typename OnRow>
 int query(sqlite::Database &db, const std::string &sql, std::initializer_list<std::string_view> texts,
           const std::string &name, OnRow onRow)
 {
-    Statement statement;
-    if (!statement.prepare(db, sql))
-        return failWith(statement.status(), name);
-    StatementScope scope(statement);
+    Statement *statement = db.cached(sql);
+    if (!statement)
+        return failWith(db.status(), name);
+    StatementScope scope(*statement);
     int index = 1;
     for (std::string_view text : texts)
-        statement.bind(index++, text);
-    if (!statement.eachRow(onRow))
-        return failWith(statement.status(), name);
+        statement->bind(index++, text);
+    if (!statement->eachRow(onRow))
+        return failWith(statement->status(), name);
     return ErrorCode::NoError;
 }
 
@@ -354,18 +354,63 @@ std::optional<std::int64_t> changeCounter(sqlite::Database &db)
 
 std::int64_t nextChangeCounter(std::int64_t counter) { return (counter + 1) & 0xFFFFFFFF; }
 
+bool emptyOwnTable(sqlite::Database &db, std::string_view table, std::string_view columns,
+                   sqlite::Status &problem)
+{
+    const std::string declared = "CREATE TABLE " + quoted(table) + " (" + std::string(columns) + ")";
+    Statement *shape = db.cached("SELECT type = 'table' AND sql = ? FROM sqlite_master WHERE tbl_name = ? "
+                                 "COLLATE NOCASE");
+    if (!shape) {
+        problem = db.status();
+        return false;
+    }
+    int entries = 0;
+    bool asDeclared = true;
+    {
+        StatementScope scope(*shape);
+        if (!shape->bind(1, std::string_view(declared)) || !shape->bind(2, table)
+            || !shape->eachRow([&](const Statement &row) {
+                   ++entries;
+                   asDeclared = asDeclared && row.columnInt(0) != 0;
+               })) {
+            problem = shape->status();
+            return false;
+        }
+    }
+    if (entries == 1 && asDeclared) {
+        Statement *empty = db.cached("DELETE FROM " + quoted(table));
+        if (!empty) {
+            problem = db.status();
+            return false;
+        }
+        StatementScope scope(*empty);
+        if (empty->step() == Step::Error) {
+            problem = empty->status();
+            return false;
+        }
+        return true;
+    }
+    if (!db.exec("DROP TABLE IF EXISTS " + quoted(table) + ";\n" + declared + ";")) {
+        problem = db.status();
+        return false;
+    }
+    return true;
+}
+
 int replaceStoredIndex(sqlite::Database &db, const StoredIndex &index, const std::string &name)
 {
-    const std::string table = quoted(tables::kFindIndex);
-    if (!db.exec("DROP TABLE IF EXISTS " + table + ";\nCREATE TABLE " + table
-                 + " (format INTEGER NOT NULL, stamp INTEGER NOT NULL, data BLOB NOT NULL);"))
+    sqlite::Status problem;
+    if (!emptyOwnTable(db, tables::kFindIndex,
+                       "format INTEGER NOT NULL, stamp INTEGER NOT NULL, data BLOB NOT NULL", problem))
+        return failWith(problem, name);
+    Statement *insert = db.cached("INSERT INTO " + quoted(tables::kFindIndex)
+                                  + " (format, stamp, data) VALUES (?, ?, ?)");
+    if (!insert)
         return failWith(db.status(), name);
-    Statement insert;
-    if (!insert.prepare(db, "INSERT INTO " + table + " (format, stamp, data) VALUES (?, ?, ?)"))
-        return failWith(insert.status(), name);
-    if (!insert.bind(1, index.format) || !insert.bind(2, index.stamp) || !insert.bindBlob(3, index.data)
-        || insert.step() != Step::Done)
-        return failWith(insert.status(), name);
+    StatementScope scope(*insert);
+    if (!insert->bind(1, index.format) || !insert->bind(2, index.stamp) || !insert->bindBlob(3, index.data)
+        || insert->step() != Step::Done)
+        return failWith(insert->status(), name);
     return ErrorCode::NoError;
 }
 

@@ -80,6 +80,15 @@ std::optional<std::int64_t> changeCounter(sqlite::Database &db);
 // counter once a lock, not once a commit; StoreTransaction checks after its commit).
 std::int64_t nextChangeCounter(std::int64_t counter);
 
+// Leaves the table `table` of the program's own beside the dictionary (FindIndex, FilePrefixes,
+// ImportSource) empty and declared as `columns` (what the parentheses of its CREATE TABLE hold),
+// inside the running transaction. A table the store declares exactly so, with nothing else on it
+// (no index, no trigger), is emptied; any other, such as one of another version of the program,
+// is dropped and made afresh, so that it never stands in the way. Emptying changes no schema, so
+// the statements prepared on the connection stay valid. false with `problem` set.
+bool emptyOwnTable(sqlite::Database &db, std::string_view table, std::string_view columns,
+                   sqlite::Status &problem);
+
 // Replaces the table FindIndex (table_def.h) by one holding `index` alone, inside the running
 // transaction: made afresh, so that a table of another version of the program, whatever its
 // columns, never stands in the way of an import.

@@ -160,7 +160,6 @@ void TableStorage::deferKeys()
     if (m_keysDeferred)
         return;
     m_keysDeferred = true;
-    m_deferredIn = m_connection->streamSerial();
     // A drop that fails half way leaves the remaining indexes kept current add by add.
     schema::dropKeys(db(), m_def, m_name);
 }
@@ -202,7 +201,7 @@ bool TableStorage::isEmpty()
     return m_any.step() == sqlite::Step::Done;
 }
 
-int TableStorage::stream()
+int TableStorage::stream(StreamKeys keys)
 {
     if (!m_streaming) {
         if (const int rc = m_connection->beginStream(m_name))
@@ -211,8 +210,13 @@ int TableStorage::stream()
         m_keysFresh = false;
         // Only an empty table is worth it: re-making the indexes of records already there would
         // cost more than keeping them current for the few that a stream adds to them.
-        if (isEmpty())
-            deferKeys();
+        if (isEmpty()) {
+            m_emptyIn = m_connection->streamSerial();
+            if (keys == StreamKeys::RemakeAtFlush)
+                deferKeys();
+            else
+                m_keptFromEmpty = true;
+        }
     }
     clearLastError(m_name);
     return ErrorCode::NoError;
@@ -221,19 +225,22 @@ int TableStorage::stream()
 int TableStorage::endStream()
 {
     int keys = ErrorCode::NoError;
-    bool remade = false;
-    // A stream rolled back since the drop (closeAllStores) brought the indexes back with it.
-    // A doomed stream is rolled back at its end: re-making the indexes would be wasted work.
-    if (m_keysDeferred && m_connection->streaming() && !m_connection->streamDoomed()
-        && m_connection->streamSerial() == m_deferredIn) {
+    // A stream rolled back since it began (closeAllStores) brought the old records back, and
+    // with the drop the indexes. A doomed stream is rolled back at its end: re-making the
+    // indexes would be wasted work.
+    const bool whole = m_connection->streaming() && !m_connection->streamDoomed()
+                       && m_connection->streamSerial() == m_emptyIn;
+    bool fresh = whole && m_keptFromEmpty;
+    if (m_keysDeferred && whole) {
         keys = schema::createKeys(db(), m_def, m_name);
         if (keys != ErrorCode::NoError)
             m_connection->failStream(db().status());
-        remade = keys == ErrorCode::NoError;
+        fresh = keys == ErrorCode::NoError;
     }
     m_keysDeferred = false;
+    m_keptFromEmpty = false;
     const int rc = m_connection->endStream(m_name);
-    m_keysFresh = remade && rc == ErrorCode::NoError;
+    m_keysFresh = fresh && rc == ErrorCode::NoError;
     return keys != ErrorCode::NoError ? keys : rc;
 }
 
@@ -250,9 +257,22 @@ int TableStorage::flush()
     return ErrorCode::NoError;
 }
 
+void TableStorage::noteKeysChecked() { m_keysCheckedAt = m_connection->settledSchemaVersion(); }
+
+bool TableStorage::keysWhole()
+{
+    // The schema version changes with every change of the schema, whichever program makes it.
+    if (m_keysCheckedAt && m_connection->schemaVersion() == m_keysCheckedAt)
+        return true;
+    if (schema::verifyKeys(db(), m_def, m_name) != ErrorCode::NoError)
+        return false;
+    noteKeysChecked();
+    return true;
+}
+
 int TableStorage::build()
 {
-    if (m_keysFresh && schema::verifyKeys(db(), m_def, m_name) == ErrorCode::NoError) {
+    if (m_keysFresh && keysWhole()) {
         clearLastError(m_name);
         return ErrorCode::NoError;
     }

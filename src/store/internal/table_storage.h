@@ -4,8 +4,9 @@
 // Stream mode is tuned for the import, which empties a table and adds every record anew: the
 // secondary indexes of a table that is empty when its stream begins are dropped inside the
 // stream transaction and made again from the finished table just before it commits, which costs
-// a sort per index instead of a b-tree search per add and per index; a build() right after such
-// a flush only checks that they are there. DDL is transactional, so a stream that is rolled back
+// a sort per index instead of a b-tree search per add and per index; a small import keeps them
+// current instead (StreamKeys). A build() right after such a flush only checks that they are
+// there, and not even that when nobody changed the schema since this table last found them so. DDL is transactional, so a stream that is rolled back
 // (the program killed, the stores closed without a flush) leaves the previous records with all
 // their indexes. Reads during the stream stay right but scan and sort without the indexes: a
 // browse that reads between two slices of an import is slower, not wrong.
@@ -13,11 +14,13 @@
 
 #include "platform/sqlite/sqlite.h"
 #include "store/store_error.h"
+#include "store/stream_keys.h"
 #include "store/internal/store_connection.h"
 #include "store/table_def.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,17 +58,23 @@ public:
     int fetch(const KeyDef &key, const void *values, void *into);
     int empty();
     std::int64_t recordCount();
-    int stream();
+    int stream(StreamKeys keys);
     int flush();
-    // Rebuilds the keys, unless this table's flush made them and nothing changed the table
-    // since: then only checks that they are all there (and rebuilds them when not).
+    // Rebuilds the keys, unless this table's flush left them holding the whole table and nothing
+    // changed the table since: then only checks that they are all there (and rebuilds them when
+    // not).
     int build();
+    // The opening checks found every key there as declared: until the schema changes, build()
+    // need not look again.
+    void noteKeysChecked();
 
 private:
     sqlite::Statement *fetchStatement(const KeyDef &key);
     bool isEmpty();  // false also when it cannot tell
     // Drops the indexes for the rest of the running stream; endStream() makes them again.
     void deferKeys();
+    // Every key there with its declared shape, as the schema says or (unchanged since) said.
+    bool keysWhole();
     // Ends this table's share of the stream, re-creating the indexes it dropped while that
     // stream still runs. On failure the stream is doomed (rolled back at its end).
     int endStream();
@@ -73,9 +82,11 @@ private:
     std::shared_ptr<StoreConnection> m_connection;
     bool m_exclusive;
     bool m_streaming = false;
-    bool m_keysDeferred = false;     // this table's indexes were dropped in the running stream
-    std::uint64_t m_deferredIn = 0;  // the connection's stream serial when they were dropped
-    bool m_keysFresh = false;        // indexes made from the whole table since its last change
+    bool m_keysDeferred = false;   // this table's indexes were dropped in the running stream
+    bool m_keptFromEmpty = false;  // the running stream began on an empty table and kept them
+    std::uint64_t m_emptyIn = 0;   // the connection's stream serial when one of those began
+    bool m_keysFresh = false;      // indexes hold the whole table, from empty, since its last change
+    std::optional<std::int64_t> m_keysCheckedAt;  // the schema version when the keys were found whole
     std::string m_name;
     sqlite::Statement m_insert;
     sqlite::Statement m_count;
