@@ -26,6 +26,25 @@ namespace schemix::import {
 
 namespace {
 
+std::array<const TableDef *, TableOrder::ImportOpen.size()> importTableDefs()
+{
+    std::array<const TableDef *, TableOrder::ImportOpen.size()> defs{};
+    std::transform(TableOrder::ImportOpen.begin(), TableOrder::ImportOpen.end(), defs.begin(),
+                   [](DictTable table) { return &tableDef(table); });
+    return defs;
+}
+
+// Whether the file at `path` may hold a store: it exists and is not empty (an empty file is what
+// a first import killed before its commit leaves), or that cannot be told.
+bool holdsStore(const std::string &path)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return static_cast<bool>(error);
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error || size != 0;
+}
+
 // One import at a time in this program: two would empty and fill the same tables and meet on
 // each other's serial numbers.
 std::atomic<bool> g_importRunning{false};
@@ -178,12 +197,11 @@ bool ImportProcess::checkHoldsDictionary()
 void ImportProcess::openTables()
 {
     if (!m_storeWasThere) {
-        // A new store gets its tables in one transaction, not in one each as each opening would
-        // make its own. A failure is reported as the opening would report it.
-        std::array<const TableDef *, TableOrder::ImportOpen.size()> defs{};
-        std::transform(TableOrder::ImportOpen.begin(), TableOrder::ImportOpen.end(), defs.begin(),
-                       [](DictTable table) { return &tableDef(table); });
-        if (store::createTables(defs) != store::ErrorCode::NoError)
+        // A new store gets its tables inside the import's transaction, not in one each as each
+        // opening would make its own: they commit with the records (one sync of the disk for
+        // both) or are gone with them. A failure is reported as the opening would report it.
+        const auto defs = importTableDefs();
+        if (m_transaction.beginOnNewStore(defs) != store::ErrorCode::NoError)
             SHOWWARNING(Warning::CreateFailed, defs.front()->storedName);  // ends the program
     }
     // Opened and closed in TableOrder::ImportOpen (start step 2, end step 4).
@@ -213,8 +231,7 @@ bool ImportProcess::start()
     REQUESTCODE = RequestCode::None;
     RESPONSECODE = 0;
 
-    std::error_code noStore;
-    m_storeWasThere = std::filesystem::exists(store::currentStorePath(), noStore) || noStore;
+    m_storeWasThere = holdsStore(store::currentStorePath());
     openTables();
     // The empties and every add belong to one transaction: until it commits at the end, the
     // store file still holds the dictionary from before the import.
@@ -372,8 +389,12 @@ void ImportProcess::removeStoreMadeForNothing()
     if (m_storeWasThere)
         return;
     for (DictTable table : TableOrder::ImportOpen)
-        if (countedTable(table).openCount != 0)
-            return;  // a window opened a table of it meanwhile: it stays, empty
+        if (countedTable(table).openCount != 0) {
+            // A window opened a table of it meanwhile: it stays, empty, with the tables the
+            // rollback took back. Should they fail to be made, that window says so itself.
+            (void)store::createTables(importTableDefs());
+            return;
+        }
     const std::string path = store::currentStorePath();
     std::error_code error;
     std::filesystem::remove(path + "-journal", error);

@@ -102,8 +102,13 @@ std::shared_ptr<StoreConnection> connectToStore(Connect how, const std::string &
         return connection;
     std::error_code error;
     const bool exists = fs::exists(path, error);
-    if (how == Connect::Create && !exists) {
-        if (checkWritable(path, false, name) != 0)
+    // An empty file holds no store yet (a first import killed before its commit leaves one):
+    // a creation makes the store in it.
+    std::error_code sizeError;
+    const bool empty = exists && fs::is_regular_file(path, sizeError) && fs::file_size(path, sizeError) == 0
+                       && !sizeError;
+    if (how == Connect::Create && (!exists || empty)) {
+        if (checkWritable(path, exists, name) != 0)
             return nullptr;
     } else if (checkExistingStoreFile(path, name) != 0) {
         return nullptr;

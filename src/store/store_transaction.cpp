@@ -1,6 +1,7 @@
 #include "store/store_transaction.h"
 
 #include "store/internal/file_prefixes_table.h"
+#include "store/internal/store_access.h"
 #include "store/internal/import_source_table.h"
 #include "store/internal/store_connection.h"
 #include "store/internal/store_schema.h"
@@ -16,10 +17,14 @@ StoreTransaction::~StoreTransaction() { rollback(); }
 
 int StoreTransaction::begin(Table &openTable)
 {
+    TableStorage *storage = openTable.storage();
+    if (m_connection && m_holdsExclusive && storage && storage->sharedConnection() == m_connection) {
+        m_name = openTable.displayName();
+        return ErrorCode::NoError;  // begun on the new store, whose table this is
+    }
     if (m_connection)
         return fail(ErrorCode::FileSystemError, m_name, 0, "the import's transaction runs already");
     m_name = openTable.displayName();
-    TableStorage *storage = openTable.storage();
     if (!storage)
         return fail(ErrorCode::NotOpen, m_name);
     std::shared_ptr<StoreConnection> connection = storage->sharedConnection();
@@ -35,6 +40,49 @@ int StoreTransaction::begin(Table &openTable)
     m_connection = std::move(connection);
     clearLastError(m_name);
     return ErrorCode::NoError;
+}
+
+int StoreTransaction::beginOnNewStore(std::span<const TableDef *const> tables)
+{
+    if (m_connection)
+        return fail(ErrorCode::FileSystemError, m_name, 0, "the import's transaction runs already");
+    m_name = tables.empty() ? storeFileName() : tables.front()->storedName;
+    std::shared_ptr<StoreConnection> connection = connectToStore(Connect::Create, m_name);
+    if (!connection)
+        return lastError().code;
+    if (connection->streaming())
+        return fail(ErrorCode::FileSystemError, m_name, 0, "the store is in the middle of a stream");
+    // The stream takes the lock first: in an empty file even the empty exclusive transaction
+    // that holdExclusive() begins would write, and commit, the first page on its own.
+    if (const int rc = connection->beginStream(m_name, true))
+        return rc;
+    if (const int rc = connection->holdExclusive(m_name)) {
+        connection->failStream(sqlite::Status{4, 0, "the import was undone"});
+        (void)connection->endStream(m_name);
+        return rc;
+    }
+    // The file is empty: its first commit writes the header with the change counter at 1.
+    m_path = connection->path();
+    m_stampBefore = m_stamp = m_indexStamp = -1;
+    m_commitReachedFile = true;
+    m_changeCounterBefore = 0;
+    m_connection = std::move(connection);
+    m_holdsExclusive = true;
+    if (const int rc = schema::createTables(m_connection->db(), tables, m_name)) {
+        const StoreError error = lastError();
+        rollback();
+        setLastError(error);
+        return rc;
+    }
+    clearLastError(m_name);
+    return ErrorCode::NoError;
+}
+
+void StoreTransaction::releaseExclusive(StoreConnection &connection)
+{
+    if (m_holdsExclusive)
+        connection.releaseExclusive();
+    m_holdsExclusive = false;
 }
 
 namespace {
@@ -155,8 +203,10 @@ int StoreTransaction::commit()
     if (!m_connection)
         return fail(ErrorCode::NotOpen, m_name, 0, "no transaction runs");
     std::shared_ptr<StoreConnection> connection = std::move(m_connection);
-    if (!connection->streaming())  // rolled back from outside (every store closed)
+    if (!connection->streaming()) {  // rolled back from outside (every store closed)
+        releaseExclusive(*connection);
         return fail(ErrorCode::FileSystemError, m_name, 0, "the transaction was rolled back");
+    }
     if (connection->streamShares() != 1) {
         // A table still streams: committing now would keep only a part of the import.
         connection->failStream(sqlite::Status{1, 0, "a table was still being written"});
@@ -165,6 +215,7 @@ int StoreTransaction::commit()
     }
     const int rc = connection->endStream(m_name);
     m_commitReachedFile = rc == ErrorCode::NoError || connection->failedCommitReachedFile();
+    releaseExclusive(*connection);
     // A commit that left the change counter elsewhere than the stamp says (a connection that
     // committed a change before in the same exclusive lock) leaves an index that a later change
     // of another program could make look current: it goes now.
@@ -216,6 +267,7 @@ void StoreTransaction::rollback()
     std::shared_ptr<StoreConnection> connection = std::move(m_connection);
     connection->failStream(sqlite::Status{4, 0, "the import was undone"});  // SQLITE_ABORT
     (void)connection->endStream(m_name);
+    releaseExclusive(*connection);
 }
 
 }  // namespace schemix::store

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ public:
     // Begins the transaction on the store file that `openTable` is open on (every table of one
     // directory shares that file). 0, or the error code with the last error set.
     [[nodiscard]] int begin(Table &openTable);
+    // Begins it on the store file of the current directory, which holds no store yet (missing or
+    // empty), holding the file's exclusive lock, and makes `tables` inside it: a first import's
+    // tables commit with its records, or are gone with them. A begin() afterwards on a table of
+    // that file joins it. 0, or the error code with the last error set (nothing begun).
+    [[nodiscard]] int beginOnNewStore(std::span<const TableDef *const> tables);
     bool isActive() const { return m_connection != nullptr; }
 
     // False once a write inside the transaction has failed in a way that dooms it (SQLite may
@@ -87,6 +93,8 @@ private:
     std::optional<std::int64_t> m_changeCounterBefore;  // the file's, as the transaction began
     std::int64_t m_indexStamp = -1;                     // written by replaceStoredIndex(), -1 before
     bool m_commitReachedFile = true;                    // false: a failed commit wrote nothing
+    bool m_holdsExclusive = false;                      // beginOnNewStore() took the lock
+    void releaseExclusive(StoreConnection &connection);
 };
 
 }  // namespace schemix::store

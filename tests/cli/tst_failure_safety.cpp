@@ -131,6 +131,7 @@ private slots:
     void storeThatCannotGrowKeepsTheOldDictionary();
     void rollbackThatCannotWriteSaysSo();
     void failedFirstImportLeavesNoStore();
+    void killedFirstImportStandsInNoWay();
     void storeThisUserMayNotWriteIsRefused_data();
     void storeThisUserMayNotWriteIsRefused();
     void fileThatShrinksIsRolledBack();
@@ -248,6 +249,45 @@ void tst_FailureSafety::failedFirstImportLeavesNoStore()
     QVERIFY2(run.err.contains("File too large"), run.err.constData());
     QVERIFY(!fs::exists(store::storeFileName()));
     QVERIFY(!fs::exists(store::storeFileName() + "-journal"));
+}
+
+// A first import makes the store's tables in its own transaction: a kill at any moment leaves no
+// store, the empty file SQLite opened, or the whole dictionary, and the next import goes ahead.
+void tst_FailureSafety::killedFirstImportStandsInNoWay()
+{
+    store::closeAllStores();
+    const QStringList import = {QStringLiteral("import"), QStringLiteral("new.TXD")};
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> moment(0, 400);
+    int none = 0, empty = 0, whole = 0;
+    for (int kill = 0; kill < 8; ++kill) {
+        fs::remove(m_scratch->file(store::storeFileName()));
+        fs::remove(m_scratch->file(store::storeFileName() + "-journal"));
+        QProcess cli;
+        cli.setWorkingDirectory(QString::fromStdString(m_scratch->path().string()));
+        cli.start(cliProgram(), import);
+        QVERIFY(cli.waitForStarted());
+        const int after = moment(random);
+        QThread::msleep(static_cast<unsigned long>(after));
+        if (cli.state() == QProcess::Running)
+            ::kill(static_cast<pid_t>(cli.processId()), SIGKILL);
+        cli.waitForFinished();
+        const QByteArray where = QByteArray("seed ") + QByteArray::number(seed) + " kill after "
+                                 + QByteArray::number(after) + " ms";
+        const fs::path store = m_scratch->file(store::storeFileName());
+        const bool there = fs::exists(store);
+        ++(!there ? none : fs::file_size(store) == 0 ? empty : whole);
+        if (there && fs::file_size(store) > 0)
+            QVERIFY2(storedDictionary() == kNewDictionary, where.constData());
+        QVERIFY2(
+            runProgram(cliProgram(), {QStringLiteral("import"), QStringLiteral("old.TXD")}, m_scratch->path()).exitCode
+                == 0,
+            where.constData());
+        QVERIFY2(storedDictionary() == kOldDictionary, where.constData());
+    }
+    qInfo("the kill left no store %d times, an empty file %d times, the dictionary %d times", none, empty,
+          whole);
 }
 
 void tst_FailureSafety::storeThisUserMayNotWriteIsRefused_data()

@@ -214,13 +214,14 @@ void StoreConnection::releaseExclusive()
         m_db.exec("SELECT 1 FROM sqlite_master LIMIT 1");
 }
 
-int StoreConnection::beginStream(const std::string &nameForMessages)
+int StoreConnection::beginStream(const std::string &nameForMessages, bool exclusive)
 {
     if (m_streamers == 0) {
         m_failedCommitReachedFile = true;
         // Only a hint: a cache that keeps its usual size spills, which is slower, not less safe.
         (void)m_db.exec(kStreamCacheSize);
-        auto transaction = std::make_unique<sqlite::Transaction>(m_db, sqlite::Transaction::Kind::Immediate);
+        auto transaction = std::make_unique<sqlite::Transaction>(
+            m_db, exclusive ? sqlite::Transaction::Kind::Exclusive : sqlite::Transaction::Kind::Immediate);
         if (!transaction->begun()) {
             (void)m_db.exec(kUsualCacheSize);
             return failWith(transaction->status(), nameForMessages);

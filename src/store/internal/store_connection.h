@@ -57,7 +57,9 @@ public:
 
     // Stream mode, counted across tables: the first begins one write transaction, the last
     // commits it. A connection that closes inside it rolls back.
-    int beginStream(const std::string &nameForMessages);
+    // `exclusive`: the stream takes the file's exclusive lock at once (for a file that holds no
+    // store yet, where even an empty exclusive transaction would write its first page).
+    int beginStream(const std::string &nameForMessages, bool exclusive = false);
     int endStream(const std::string &nameForMessages);
     bool streaming() const { return m_stream != nullptr; }
     // Numbers the streams of this connection: a table that changed the schema inside one stream
