@@ -52,6 +52,12 @@ const Field *File::fieldNamed(std::string_view component) const
 void Dictionary::resolveNames(const std::vector<KeptPrefix> &kept)
 {
     auto resolved = std::make_shared<DictionaryNames>();
+    std::size_t fields = 0, keys = 0;
+    for (const File &file : files) {
+        fields += file.fields.size();
+        keys += file.keys.size();
+    }
+    resolved->reserve(files.size(), fields, keys);
     for (std::size_t f = 0; f < files.size(); ++f) {
         File &file = files[f];
         if (file.storedPrefix.empty())

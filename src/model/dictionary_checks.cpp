@@ -93,12 +93,21 @@ DictionaryChecks::DictionaryChecks(const Dictionary &dictionary) : m_dictionary(
     // The first file of each label and of each prefix, so that each file finds an earlier one
     // sharing its label or prefix without scanning them all.
     FirstFiles first;
+    first.byLabel.reserve(dictionary.files.size());
+    first.byPrefix.reserve(dictionary.files.size());
     for (std::size_t i = 0; i < dictionary.files.size(); ++i) {
         const File &file = dictionary.files[i];
         first.byLabel.try_emplace(trimmedLabel(file.label), i);
         if (const std::string_view prefix = trimmedLabel(file.prefix); !prefix.empty())
             first.byPrefix.try_emplace(prefix, i);
     }
+    std::size_t fields = 0, keys = 0;
+    for (const File &file : dictionary.files) {
+        fields += file.fields.size();
+        keys += file.keys.size();
+    }
+    m_valueTypes.reserve(fields);
+    m_components.reserve(keys);
     for (std::size_t i = 0; i < dictionary.files.size(); ++i)
         checkFile(i, first);
     for (const File &file : dictionary.files)
@@ -112,6 +121,7 @@ DictionaryChecks::DictionaryChecks(const Dictionary &dictionary) : m_dictionary(
         m_ends.push_back(resolve(relation));
     for (const Relation &relation : dictionary.relations)
         checkRelation(relation);
+    m_bySubject.reserve(m_findings.size());
     for (const Finding &finding : m_findings)
         m_bySubject[subjectOf(finding)].push_back(&finding);
 }

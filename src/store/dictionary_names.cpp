@@ -47,6 +47,17 @@ std::size_t DictionaryNames::MemberHash::operator()(const MemberView &member) co
     return AsciiCaseHash()(member.label) ^ (member.file * 0x9E3779B97F4A7C15ull);
 }
 
+void DictionaryNames::reserve(std::size_t files, std::size_t fields, std::size_t keys)
+{
+    m_files.reserve(files);
+    m_byLabel.reserve(files);
+    m_byHandle.reserve(files);
+    m_byId.reserve(files);
+    m_fields.reserve(fields);
+    m_keys.reserve(keys);
+    m_keyOwner.reserve(keys);
+}
+
 void DictionaryNames::addFile(std::int32_t fileId, Handle handle, std::string_view label,
                               std::string_view storedPrefix)
 {

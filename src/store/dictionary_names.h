@@ -32,6 +32,8 @@ class DictionaryNames {
 public:
     using Handle = std::uint32_t;
 
+    // Room for that many files, fields and keys, so that the maps are not rebuilt as they fill.
+    void reserve(std::size_t files, std::size_t fields, std::size_t keys);
     // `fileId` is FIL:SYSID, by which fields and keys name their file; a second file of the same
     // SYSID is kept under its label but owns no fields or keys.
     void addFile(std::int32_t fileId, Handle handle, std::string_view label, std::string_view storedPrefix);

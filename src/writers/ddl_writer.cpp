@@ -7,7 +7,8 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -338,7 +339,7 @@ std::string planIdentity(const model::Key &key, const KeyColumns &columns,
 // foreign key refers to: those stay plain constraints (PostgreSQL cannot refer to an expression
 // index, SQLite to a partial one), and an index beside them ignores case.
 void planKeys(Table &table, const model::DictionaryChecks &checks,
-              const std::set<const model::Key *> &referenced, SqlDialect dialect, UniqueNames &names)
+              const std::unordered_set<const model::Key *> &referenced, SqlDialect dialect, UniqueNames &names)
 {
     for (const model::Key &key : table.file->keys) {
         const std::string description = keyDescription(key);
@@ -550,7 +551,7 @@ void adoptParentTypes(std::vector<ForeignKey> &keys)
 
 // The foreign key of a relation the checks let through, or why it has none.
 std::optional<ForeignKey> planForeignKey(const model::Relation &relation,
-                                         std::map<const model::File *, Table *> &tables,
+                                         std::unordered_map<const model::File *, Table *> &tables,
                                          const model::DictionaryChecks &checks, SqlDialect dialect,
                                          std::string &why)
 {
@@ -658,7 +659,7 @@ void writeDdl(std::ostream &out, const model::Dictionary &dictionary, SqlDialect
     UniqueNames schemaNames;  // tables, indexes and constraints share one name space
     std::vector<Table> tables;
     tables.reserve(dictionary.files.size());
-    std::map<const model::File *, Table *> tableOf;
+    std::unordered_map<const model::File *, Table *> tableOf;
     for (const model::File &file : dictionary.files) {
         Table table;
         table.file = &file;
@@ -702,7 +703,7 @@ void writeDdl(std::ostream &out, const model::Dictionary &dictionary, SqlDialect
         }
         foreignKeys = std::move(joined);
     }
-    std::set<const model::Key *> referenced;
+    std::unordered_set<const model::Key *> referenced;
     for (const ForeignKey &key : foreignKeys)
         referenced.insert(key.parentKey);
     for (Table &table : tables)
