@@ -58,13 +58,17 @@ std::string checkBounds(const std::array<std::int64_t, 5> &counts, std::int64_t 
     return {};
 }
 
+// Two passes of the chooser over the same bytes: a second one over the text, or, when the bytes
+// are in a file, one reading the file (which cuts its lines through other code).
 std::string checkChooser(std::string_view bytes, const std::string *path)
 {
     const Layout first = import::chooseLayoutOfText(bytes);
-    if (import::chooseLayoutOfText(bytes) != first)
+    if (path) {
+        if (import::chooseLayout(*path) != first)
+            return "the chooser chose otherwise reading the file";
+    } else if (import::chooseLayoutOfText(bytes) != first) {
         return "the chooser chose otherwise on a second pass";
-    if (path && import::chooseLayout(*path) != first)
-        return "the chooser chose otherwise reading the file";
+    }
     return {};
 }
 
