@@ -113,9 +113,13 @@ void ReadingSense::finish()
 
 void LayoutChooser::look(std::string_view line)
 {
-    m_classic.handleLine(line.substr(0, kLineWidth));
-    m_declarations.handleLine(line);
+    lookClassic(line);
+    lookDeclarations(line);
 }
+
+void LayoutChooser::lookClassic(std::string_view line) { m_classic.handleLine(line.substr(0, kLineWidth)); }
+
+void LayoutChooser::lookDeclarations(std::string_view line) { m_declarations.handleLine(line); }
 
 void LayoutChooser::finish()
 {

@@ -72,6 +72,10 @@ public:
     // One line without its line end, whole up to the line stream's limit; the column rules see
     // its first 300 bytes.
     void look(std::string_view line);
+    // The two readings of look() apart, so that each may go through a stream of the same lines
+    // of its own, on a thread of its own: every line to both, then finish().
+    void lookClassic(std::string_view line);
+    void lookDeclarations(std::string_view line);
     // The file has ended.
     void finish();
 

@@ -5,7 +5,10 @@
 #include "import/layout_chooser.h"
 #include "import/line_stream.h"
 
+#include <future>
 #include <new>
+#include <system_error>
+#include <utility>
 
 namespace schemix::import {
 
@@ -39,8 +42,52 @@ public:
     {
         for (std::string_view line; !isSettled() && lines.next(line);)
             look(line);
+        noteEnd(lines);
+        finishRun();
+    }
+
+    // The same with the declaration reader's reading of the chooser on a thread of its own, over
+    // a stream of `source` of its own, while this thread runs the column rules: the two readings
+    // of a file take about as long each.
+    template <typename Source>
+    void runChoosingApart(LineStream &lines, const Source &source)
+    {
+        const auto declarations = [this, &source] {
+            LineStream own(source);
+            for (std::string_view line; own.next(line);)
+                m_chooser.lookDeclarations(line);
+            return std::pair<int, bool>{own.readError(), own.outOfMemory()};
+        };
+        std::future<std::pair<int, bool>> other;
+        try {
+            other = std::async(std::launch::async, declarations);
+        } catch (const std::system_error &) {
+            run(lines);  // no thread: both readings in one pass
+            return;
+        }
+        for (std::string_view line; lines.next(line);) {
+            m_survey.anyLine = true;
+            m_chooser.lookClassic(line);
+        }
+        noteEnd(lines);
+        const auto [readError, outOfMemory] = other.get();  // rethrows what it threw
+        if (m_survey.readError == 0)
+            m_survey.readError = readError;
+        m_survey.outOfMemory = m_survey.outOfMemory || outOfMemory;
+        finishRun();
+    }
+    bool choosing() const { return m_choosing; }
+
+    const TxdSurvey &survey() const { return m_survey; }
+
+private:
+    void noteEnd(const LineStream &lines)
+    {
         m_survey.readError = lines.readError();
         m_survey.outOfMemory = lines.outOfMemory();
+    }
+    void finishRun()
+    {
         if (m_choosing) {
             m_chooser.finish();
             m_survey.layout = m_chooser.layout();
@@ -51,9 +98,6 @@ public:
             m_survey.declarationRecords = m_declarationsSeen.seen;
         }
     }
-    const TxdSurvey &survey() const { return m_survey; }
-
-private:
     void look(std::string_view line)
     {
         m_survey.anyLine = true;
@@ -88,7 +132,10 @@ TxdSurvey survey(const Source &source, Layout requested) noexcept
     try {
         LineStream lines(source);
         Surveyor surveyor(requested);
-        surveyor.run(lines);
+        if (surveyor.choosing())
+            surveyor.runChoosingApart(lines, source);
+        else
+            surveyor.run(lines);
         return surveyor.survey();
     } catch (...) {  // std::bad_alloc, the one failure to expect: the pass must never end the program
     }
