@@ -3,6 +3,7 @@
 #include "store/ascii_case.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <set>
 
@@ -24,14 +25,21 @@ const void *subjectOf(const Finding &finding)
 
 }  // namespace
 
-std::vector<std::string_view> ruleWordsOf(char letter)
+const std::vector<std::string_view> &ruleWordsOf(char letter)
 {
-    const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
-    std::vector<std::string_view> words;
-    for (const std::string_view word : kRuleWords)
-        if (word.front() == upper)
-            words.push_back(word);
-    return words;
+    // Every relation asks for two letters, in the checks and again in the SQL: the answers of all
+    // 256 letters are made once.
+    static const std::array<std::vector<std::string_view>, 256> wordsOf = [] {
+        std::array<std::vector<std::string_view>, 256> table;
+        for (std::size_t c = 0; c < table.size(); ++c) {
+            const char upper = upperAscii(static_cast<char>(c));
+            for (const std::string_view word : kRuleWords)
+                if (word.front() == upper)
+                    table[c].push_back(word);
+        }
+        return table;
+    }();
+    return wordsOf[static_cast<unsigned char>(letter)];
 }
 
 std::string_view checkCode(Check check)
@@ -263,7 +271,7 @@ void DictionaryChecks::checkRelation(const Relation &relation)
     auto rule = [&](char letter, std::string_view event) {
         if (letter == ' ' || letter == '\0')
             return;
-        const std::vector<std::string_view> words = ruleWordsOf(letter);
+        const std::vector<std::string_view> &words = ruleWordsOf(letter);
         if (words.size() == 1)
             return;
         std::string text = std::string(event) + " rule " + std::string(1, letter);

@@ -74,7 +74,7 @@ struct Finding {
 
 // The rule words a stored rule letter may stand for (the store keeps the first letter only):
 // "R" gives {"RESTRICT"}, "C" gives {"CASCADE", "CLEAR"}, a blank gives none.
-std::vector<std::string_view> ruleWordsOf(char letter);
+const std::vector<std::string_view> &ruleWordsOf(char letter);
 
 class DictionaryChecks {
 public:

@@ -443,7 +443,7 @@ std::string relationText(const model::Relation &relation)
 // checks say why).
 std::string ruleClause(char letter, std::string_view event)
 {
-    const std::vector<std::string_view> words = model::ruleWordsOf(letter);
+    const std::vector<std::string_view> &words = model::ruleWordsOf(letter);
     if (words.size() != 1)
         return {};
     const std::string_view word = words.front();

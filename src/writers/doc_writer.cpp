@@ -192,7 +192,7 @@ std::string ruleInWords(char letter)
 {
     if (letter == ' ' || letter == '\0')
         return {};
-    const std::vector<std::string_view> words = model::ruleWordsOf(letter);
+    const std::vector<std::string_view> &words = model::ruleWordsOf(letter);
     if (words.empty())
         return "\"" + std::string(1, letter) + "\" (no known rule)";
     std::string text;
