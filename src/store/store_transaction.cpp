@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include "store/internal/table_storage.h"
 
 namespace schemix::store {
@@ -69,9 +70,9 @@ int StoreTransaction::beginOnNewStore(std::span<const TableDef *const> tables)
     m_connection = std::move(connection);
     m_holdsExclusive = true;
     if (const int rc = schema::createTables(m_connection->db(), tables, m_name)) {
-        const StoreError error = lastError();
+        StoreError error = lastError();  // a copy: the rollback sets the last error again
         rollback();
-        setLastError(error);
+        setLastError(std::move(error));
         return rc;
     }
     clearLastError(m_name);
