@@ -277,8 +277,11 @@ void tst_FailureSafety::killedFirstImportStandsInNoWay()
                                  + QByteArray::number(after) + " ms";
         const fs::path store = m_scratch->file(store::storeFileName());
         const bool there = fs::exists(store);
-        ++(!there ? none : fs::file_size(store) == 0 ? empty : whole);
-        if (there && fs::file_size(store) > 0)
+        // Killed in the middle of its commit, the import leaves pages in the file and the journal
+        // beside it that takes them back: the first opening rolls the file back to empty.
+        const bool rolledBack = there && fs::exists(m_scratch->file(store::storeFileName() + "-journal"));
+        ++(!there ? none : fs::file_size(store) == 0 || rolledBack ? empty : whole);
+        if (there && fs::file_size(store) > 0 && !rolledBack)
             QVERIFY2(storedDictionary() == kNewDictionary, where.constData());
         QVERIFY2(
             runProgram(cliProgram(), {QStringLiteral("import"), QStringLiteral("old.TXD")}, m_scratch->path()).exitCode
