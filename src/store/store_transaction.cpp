@@ -167,8 +167,10 @@ StoreTransaction::Outcome StoreTransaction::readBackOutcome() const
     // Read-write, so that a journal the failed commit left behind is rolled back by this
     // opening (it belongs to an import that did not commit) rather than refused.
     // A commit that failed before any page of it reached the file left the file as it was, which
-    // tells the outcome when the file cannot be read back.
-    const Outcome unread = m_commitReachedFile ? Outcome::Unknown : Outcome::RolledBack;
+    // tells the outcome when the file cannot be read back; so does a journal still hot, since a
+    // commit ends by making it cold: its pages put the file back before anything reads it.
+    const Outcome unread = m_commitReachedFile && !isHotJournal(m_path + "-journal") ? Outcome::Unknown
+                                                                                     : Outcome::RolledBack;
     sqlite::Database fresh;
     if (!fresh.open(m_path, sqlite::Database::OpenMode::ExistingOnly))
         return unread;

@@ -223,18 +223,20 @@ void tst_FailureSafety::storeThatCannotGrowKeepsTheOldDictionary()
 // so and what puts it back.
 void tst_FailureSafety::rollbackThatCannotWriteSaysSo()
 {
+    // A store that once held a larger dictionary keeps its pages, most of them free now and many
+    // past the limit below: the commit writes some of them and fails, and putting them back fails.
     QVERIFY(test::importWhole("new.TXD")->isCommitted());
+    QVERIFY(test::importWhole("old.TXD")->isCommitted());
     store::closeAllStores();
-    m_scratch->write("other.TXD", test::classicDictionary(kNewFields + 2000));
-    const rlim_t limit = storeBytes().size() * 4 / 5;
-    const ProgramRun run = importUnderFileSizeLimit(m_scratch->path(), "other.TXD", limit);
+    const rlim_t limit = storeBytes().size() / 3;
+    const ProgramRun run = importUnderFileSizeLimit(m_scratch->path(), "new.TXD", limit);
     QCOMPARE(run.exitCode, 1);
-    QVERIFY(run.err.contains("the dictionary is unchanged"));
+    QVERIFY2(run.err.contains("Nothing was imported; the dictionary is unchanged."), run.err.constData());
     const std::string journal = test::readFile(store::storeFileName() + "-journal");
     const bool hot = journal.size() >= 8 && journal.compare(0, 8, "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7") == 0;
-    qInfo("the rollback left the journal hot: %s", hot ? "yes" : "no");
-    QVERIFY2(hot == run.err.contains("keeps the dictionary from before"), run.err.constData());
-    QCOMPARE(storedDictionary(), kNewDictionary);  // a writer opening the store puts it back
+    QVERIFY(hot);
+    QVERIFY2(run.err.contains("keeps the dictionary from before"), run.err.constData());
+    QCOMPARE(storedDictionary(), kOldDictionary);  // a writer opening the store puts it back
 }
 
 // A directory without a store, a disk with room for an empty store but not for the dictionary:
