@@ -580,10 +580,15 @@ void IndexPacker::layOut(FindIndex &index)
         files.text(index.m_names.wholePrefix(file.entry));
     }
     const std::string fileNames = files.take();
+    // Which texts keep a folded form of their own, told once: the pool and the columns need it.
     std::string ownFolds;
-    for (const IndexText &text : index.m_texts) {
+    std::vector<bool> ownFold(index.m_texts.size());
+    for (std::size_t t = 0; t < index.m_texts.size(); ++t) {
+        const IndexText &text = index.m_texts[t];
         const std::string_view folded = index.folded(text);
-        if (!isLoweredCopy(folded, std::string_view(index.m_display).substr(text.displayAt, text.displayLength)))
+        ownFold[t] = !isLoweredCopy(
+            folded, std::string_view(index.m_display).substr(text.displayAt, text.displayLength));
+        if (ownFold[t])
             ownFolds += folded;
     }
     Counts counts;
@@ -620,12 +625,10 @@ void IndexPacker::layOut(FindIndex &index)
     // The build appends every text to the two pools in order: each one ends where the next begins.
     for (std::size_t t = 0; t < index.m_texts.size(); ++t) {
         const IndexText &text = index.m_texts[t];
-        const bool own = !isLoweredCopy(
-            index.folded(text), std::string_view(index.m_display).substr(text.displayAt, text.displayLength));
         put(out, at.displayEnds + 4 * t, text.displayAt + text.displayLength);
         put(out, at.foldedEnds + 4 * t, text.foldedAt + text.foldedLength);
         put(out, at.columns + 2 * t,
-            static_cast<std::uint16_t>(static_cast<unsigned>(text.column) | (own ? kOwnFold : 0u)
+            static_cast<std::uint16_t>(static_cast<unsigned>(text.column) | (ownFold[t] ? kOwnFold : 0u)
                                        | static_cast<unsigned>(text.order) << 8));
     }
     for (std::size_t list = 0; list < kWordLists; ++list) {
