@@ -58,14 +58,12 @@ bool SideSoundness::check(const std::string &path, const FileHeader &seen)
     {
         // The busy timeout stays 0: a lock that is not granted at once ends the check.
         sqlite::Transaction reading(db);
-        sqlite::Statement schema;  // reading the schema takes the read lock
         FileHeader header;
-        if (reading.begun() && schema.prepare(db, "SELECT count(*) FROM sqlite_master")
-            && schema.step() == sqlite::Step::Row && readHeader(db, header) && header == seen) {
+        if (reading.begun() && schema::takeReadLock(db, m_name) == ErrorCode::NoError
+            && readHeader(db, header) && header == seen) {
             schema::FileSoundness soundness;
             sound = soundness.verify(db, m_name) == ErrorCode::NoError;
         }
-        schema.reset();
     }
     const std::lock_guard lock(m_mutex);
     m_checking = nullptr;
