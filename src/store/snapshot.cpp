@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 
 #ifdef __linux__
 #include <sys/inotify.h>
@@ -251,8 +252,12 @@ std::unique_ptr<Snapshot> Snapshot::open(const std::string &storePath, std::stri
         }
         snapshot->m_sound.reset();
         FileHeader seen;
-        if (readHeader(db, seen))
-            snapshot->m_sideCheck = std::make_unique<SideSoundness>(path, seen, first);
+        if (readHeader(db, seen)) {
+            try {
+                snapshot->m_sideCheck = std::make_unique<SideSoundness>(path, seen, first);
+            } catch (const std::system_error &) {  // no thread to be had: sound() checks on this connection
+            }
+        }
     }
     for (DictTable table : tables) {
         const TableDef &def = tableDef(table);

@@ -2,6 +2,8 @@
 
 #include "store/internal/store_schema.h"
 
+#include <memory>
+
 namespace schemix::store {
 
 bool readHeader(sqlite::Database &db, FileHeader &header)
@@ -11,7 +13,11 @@ bool readHeader(sqlite::Database &db, FileHeader &header)
 
 SideSoundness::SideSoundness(std::string path, const FileHeader &seen, std::string name)
     : m_name(std::move(name)), m_thread([this, path = std::move(path), seen] {
-          const bool sound = check(path, seen);
+          bool sound = false;
+          try {
+              sound = check(path, seen);
+          } catch (...) {  // std::bad_alloc: nothing vouched for, and the reader checks on its own
+          }
           const std::lock_guard lock(m_mutex);
           m_sound = sound && !m_stopped;
       })
@@ -49,25 +55,26 @@ bool SideSoundness::check(const std::string &path, const FileHeader &seen)
             return false;
         m_checking = &db;
     }
+    // Let go of before the connection closes, however the check ends, so that the destructor
+    // never interrupts a connection that is gone.
+    const auto forget = [this](sqlite::Database *) {
+        const std::lock_guard lock(m_mutex);
+        m_checking = nullptr;
+    };
+    const std::unique_ptr<sqlite::Database, decltype(forget)> checking(&db, forget);
     // The check reads every page once or twice and keeps none: a small cache is enough, and the
     // memory a larger one takes costs more than reading a page again. It reads through a memory
     // map: the reader's lock, and this one's, keep every writer from shrinking the file.
     (void)db.exec("PRAGMA cache_size=-256");
     db.setMemoryMapped(true);
-    bool sound = false;
-    {
-        // The busy timeout stays 0: a lock that is not granted at once ends the check.
-        sqlite::Transaction reading(db);
-        FileHeader header;
-        if (reading.begun() && schema::takeReadLock(db, m_name) == ErrorCode::NoError
-            && readHeader(db, header) && header == seen) {
-            schema::FileSoundness soundness;
-            sound = soundness.verify(db, m_name) == ErrorCode::NoError;
-        }
-    }
-    const std::lock_guard lock(m_mutex);
-    m_checking = nullptr;
-    return sound;
+    // The busy timeout stays 0: a lock that is not granted at once ends the check.
+    sqlite::Transaction reading(db);
+    FileHeader header;
+    if (!reading.begun() || schema::takeReadLock(db, m_name) != ErrorCode::NoError || !readHeader(db, header)
+        || header != seen)
+        return false;
+    schema::FileSoundness soundness;
+    return soundness.verify(db, m_name) == ErrorCode::NoError;
 }
 
 }  // namespace schemix::store
