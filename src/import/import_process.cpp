@@ -39,10 +39,8 @@ std::array<const TableDef *, TableOrder::ImportOpen.size()> importTableDefs()
 bool holdsStore(const std::string &path)
 {
     std::error_code error;
-    if (!std::filesystem::exists(path, error))
-        return static_cast<bool>(error);
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    return error || size != 0;
+    const bool exists = std::filesystem::exists(path, error);
+    return (exists || error) && !store::isEmptyStoreFile(path);
 }
 
 // One import at a time in this program: two would empty and fill the same tables and meet on

@@ -102,12 +102,7 @@ std::shared_ptr<StoreConnection> connectToStore(Connect how, const std::string &
         return connection;
     std::error_code error;
     const bool exists = fs::exists(path, error);
-    // An empty file holds no store yet (a first import killed before its commit leaves one):
-    // a creation makes the store in it.
-    std::error_code sizeError;
-    const bool empty = exists && fs::is_regular_file(path, sizeError) && fs::file_size(path, sizeError) == 0
-                       && !sizeError;
-    if (how == Connect::Create && (!exists || empty)) {
+    if (how == Connect::Create && (!exists || isEmptyStoreFile(path))) {
         if (checkWritable(path, exists, name) != 0)
             return nullptr;
     } else if (checkExistingStoreFile(path, name) != 0) {
@@ -117,6 +112,12 @@ std::shared_ptr<StoreConnection> connectToStore(Connect how, const std::string &
                      : how == Connect::ReadOnly ? StoreConnection::Use::ReadOnly
                                                 : StoreConnection::Use::Existing;
     return StoreConnection::acquire(path, use, name);
+}
+
+bool isEmptyStoreFile(const std::string &path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error) && fs::file_size(path, error) == 0 && !error;
 }
 
 std::string storeFileName() { return "Schemix.sqlite"; }

@@ -84,6 +84,11 @@ std::string storeFileName();  // "Schemix.sqlite"
 // the current directory cannot be known.
 std::string currentStorePath();
 
+// Whether `path` is a file with nothing in it, which holds no store yet (what a first import
+// killed before its commit leaves): a creation makes the store in it. False when it cannot be
+// told. Opens nothing.
+bool isEmptyStoreFile(const std::string &path);
+
 // What tells one state of the store of the current directory from another, for a window that
 // reads it again only when it changed: its full path, size and time of the last write (only the
 // path when there is no file). Another directory's store, or any write, gives another stamp.
