@@ -949,19 +949,4 @@ bool writeFindIndex(store::StoreTransaction &transaction, const StoredIndex &ind
     return true;
 }
 
-bool writeFindIndex(store::StoreTransaction &transaction, std::string *problem)
-{
-    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::within(transaction, problem);
-    if (!snapshot)
-        return false;
-    const std::optional<StoredIndex> stored = indexToStore(*snapshot, problem);
-    if (!stored)
-        return false;
-    if (transaction.replaceStoredIndex(*stored) != store::ErrorCode::NoError)
-        return failed(store::lastError().driverText.empty() ? store::lastError().text
-                                                            : store::lastError().driverText,
-                      problem);
-    return true;
-}
-
 }  // namespace schemix::find

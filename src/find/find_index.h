@@ -241,12 +241,10 @@ private:
     DictionaryNames m_names;
 };
 
-// The import's end step: builds the index of the records the tables hold in the running
-// transaction and stores it in FindIndex (made afresh) in the same transaction, after the
-// files' whole prefixes were written. false with `problem` set; the caller then must not commit,
-// or the store would keep records whose index was not written.
-bool writeFindIndex(store::StoreTransaction &transaction, std::string *problem);
-// The same step with the index already packed (indexToStore of the records the import kept).
+// The import's end step: stores `index` (indexToStore of the records the import kept) in
+// FindIndex, emptied, in the running transaction, after the files' whole prefixes were written.
+// false with `problem` set; the caller then must not commit, or the store would keep records
+// whose index was not written.
 bool writeFindIndex(store::StoreTransaction &transaction, const StoredIndex &index, std::string *problem);
 // What that step stores: the index of the records the snapshot holds, packed.
 std::optional<StoredIndex> indexToStore(store::Snapshot &snapshot, std::string *problem);

@@ -8,7 +8,6 @@
 #include "store/internal/store_schema.h"
 #include "store/internal/table_storage.h"
 #include "store/store_error.h"
-#include "store/store_transaction.h"
 #include "store/table.h"
 
 #include <algorithm>
@@ -118,7 +117,7 @@ std::string absolute(const std::string &path)
 
 class Snapshot::Source {
 public:
-    sqlite::Database &db() { return borrowed ? *borrowed : shared ? shared->db() : *own; }
+    sqlite::Database &db() { return shared ? shared->db() : *own; }
 
     // Opens a read-only connection of its own on `path`. The file is looked at only through
     // SQLite's own handle: a second descriptor closed on a file drops the POSIX locks that
@@ -185,7 +184,6 @@ public:
 
     std::shared_ptr<StoreConnection> shared;     // the connection of the program's tables
     std::unique_ptr<sqlite::Database> own;       // or a connection of its own
-    sqlite::Database *borrowed = nullptr;        // or an import's, inside its transaction
     std::optional<sqlite::Transaction> reading;  // last: it ends before its connection goes
 
 private:
@@ -298,21 +296,6 @@ bool Snapshot::sound(std::string *problem)
     if (!*m_sound && problem)
         *problem = warningText(Warning::NotOpened, m_checked.front()->storedName);
     return *m_sound;
-}
-
-std::unique_ptr<Snapshot> Snapshot::within(const StoreTransaction &transaction, std::string *problem)
-{
-    if (!transaction.isHealthy()) {
-        if (problem)
-            *problem = "the import's transaction does not run";
-        return nullptr;
-    }
-    auto source = std::make_unique<Source>();
-    source->borrowed = &transaction.m_connection->db();
-    std::unique_ptr<Snapshot> snapshot(new Snapshot(transaction.m_connection->path(), std::move(source)));
-    for (DictTable table : TableOrder::Export)
-        snapshot->m_checked.push_back(&tableDef(table));
-    return snapshot;
 }
 
 bool Snapshot::checked(const TableDef &table) const

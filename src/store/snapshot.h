@@ -34,7 +34,6 @@
 namespace schemix::store {
 
 class SideSoundness;
-class StoreTransaction;
 
 class Snapshot {
 public:
@@ -58,9 +57,6 @@ public:
     static std::unique_ptr<Snapshot> openCurrent(std::string *problem,
                                                  std::span<const DictTable> tables = TableOrder::Export,
                                                  Check check = Check::Before);
-    // Reads inside an import's running transaction (its end steps): the records it is about to
-    // commit. The tables are not checked again. nullptr with *problem when none runs.
-    static std::unique_ptr<Snapshot> within(const StoreTransaction &transaction, std::string *problem);
 
     ~Snapshot();  // ends the read transaction
     Snapshot(const Snapshot &) = delete;

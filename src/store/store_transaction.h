@@ -84,7 +84,6 @@ public:
     void rollback();
 
 private:
-    friend class Snapshot;  // reads the records the transaction is about to commit
     std::shared_ptr<StoreConnection> m_connection;
     std::string m_name;
     std::string m_path;
