@@ -57,24 +57,24 @@ int StoreTransaction::beginOnNewStore(std::span<const TableDef *const> tables)
     // that holdExclusive() begins would write, and commit, the first page on its own.
     if (const int rc = connection->beginStream(m_name, true))
         return rc;
-    if (const int rc = connection->holdExclusive(m_name)) {
-        connection->failStream(sqlite::Status{4, 0, "the import was undone"});
-        (void)connection->endStream(m_name);
-        return rc;
-    }
     // The file is empty: its first commit writes the header with the change counter at 1.
     m_path = connection->path();
     m_stampBefore = m_stamp = m_indexStamp = -1;
     m_commitReachedFile = true;
     m_changeCounterBefore = 0;
     m_connection = std::move(connection);
-    m_holdsExclusive = true;
-    if (const int rc = schema::createTables(m_connection->db(), tables, m_name)) {
+    // A failure below undoes the stream and reports its own error, not the rollback's.
+    const auto undone = [this](int rc) {
         StoreError error = lastError();  // a copy: the rollback sets the last error again
         rollback();
         setLastError(std::move(error));
         return rc;
-    }
+    };
+    if (const int rc = m_connection->holdExclusive(m_name))
+        return undone(rc);
+    m_holdsExclusive = true;
+    if (const int rc = schema::createTables(m_connection->db(), tables, m_name))
+        return undone(rc);
     clearLastError(m_name);
     return ErrorCode::NoError;
 }
