@@ -482,15 +482,15 @@ bool ImportProcess::runEndSteps()
         return false;
     // So does Find's index of them, which holds those prefixes.
     std::string problem;
+    bool indexWritten = false;
     try {
-        if (!find::writeFindIndex(m_transaction, index.get(), &problem)) {
-            fail("writing the search index",
-                 store::StoreError{store::ErrorCode::FileSystemError, {}, 0, problem, {}});
-            return false;
-        }
-    } catch (const std::bad_alloc &) {
+        indexWritten = find::writeFindIndex(m_transaction, index.get(), &problem);
+    } catch (const std::bad_alloc &) {  // building it, on its thread, or writing it
+        problem = "there is not enough memory";
+    }
+    if (!indexWritten) {
         fail("writing the search index",
-             store::StoreError{store::ErrorCode::FileSystemError, {}, 0, "there is not enough memory", {}});
+             store::StoreError{store::ErrorCode::FileSystemError, {}, 0, problem, {}});
         return false;
     }
     if (!stepSucceeded("writing the import's stamp", m_transaction.writeStamp()))
