@@ -119,6 +119,22 @@ ProgramRun importUnderFileSizeLimit(const fs::path &directory, const char *txd, 
     return schemix::test::finishedRun(cli);
 }
 
+// Starts "import new.TXD" in `directory` and ends it with SIGKILL after `ms` milliseconds, unless it
+// has ended by then; false when the program did not start.
+bool importKilledAfter(const fs::path &directory, int ms)
+{
+    QProcess cli;
+    cli.setWorkingDirectory(QString::fromStdString(directory.string()));
+    cli.start(cliProgram(), {QStringLiteral("import"), QStringLiteral("new.TXD")});
+    if (!cli.waitForStarted())
+        return false;
+    QThread::msleep(static_cast<unsigned long>(ms));
+    if (cli.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(cli.processId()), SIGKILL);
+    cli.waitForFinished();
+    return true;
+}
+
 }  // namespace
 
 class tst_FailureSafety : public QObject {
@@ -184,15 +200,8 @@ void tst_FailureSafety::killAtAnyMomentKeepsOneWholeDictionary()
     for (int kill = 0; kill < 10; ++kill) {
         fs::remove(m_scratch->file(store::storeFileName() + "-journal"));
         m_scratch->write(store::storeFileName(), oldStore);
-        QProcess cli;
-        cli.setWorkingDirectory(QString::fromStdString(m_scratch->path().string()));
-        cli.start(cliProgram(), {QStringLiteral("import"), QStringLiteral("new.TXD")});
-        QVERIFY(cli.waitForStarted());
         const int after = moment(random);
-        QThread::msleep(static_cast<unsigned long>(after));
-        if (cli.state() == QProcess::Running)
-            ::kill(static_cast<pid_t>(cli.processId()), SIGKILL);
-        cli.waitForFinished();
+        QVERIFY(importKilledAfter(m_scratch->path(), after));
 
         const std::string held = storedDictionary();
         const QByteArray where = QByteArray("seed ") + QByteArray::number(seed) + " kill after "
@@ -258,7 +267,6 @@ void tst_FailureSafety::failedFirstImportLeavesNoStore()
 void tst_FailureSafety::killedFirstImportStandsInNoWay()
 {
     store::closeAllStores();
-    const QStringList import = {QStringLiteral("import"), QStringLiteral("new.TXD")};
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> moment(0, 400);
@@ -266,15 +274,8 @@ void tst_FailureSafety::killedFirstImportStandsInNoWay()
     for (int kill = 0; kill < 8; ++kill) {
         fs::remove(m_scratch->file(store::storeFileName()));
         fs::remove(m_scratch->file(store::storeFileName() + "-journal"));
-        QProcess cli;
-        cli.setWorkingDirectory(QString::fromStdString(m_scratch->path().string()));
-        cli.start(cliProgram(), import);
-        QVERIFY(cli.waitForStarted());
         const int after = moment(random);
-        QThread::msleep(static_cast<unsigned long>(after));
-        if (cli.state() == QProcess::Running)
-            ::kill(static_cast<pid_t>(cli.processId()), SIGKILL);
-        cli.waitForFinished();
+        QVERIFY(importKilledAfter(m_scratch->path(), after));
         const QByteArray where = QByteArray("seed ") + QByteArray::number(seed) + " kill after "
                                  + QByteArray::number(after) + " ms";
         const fs::path store = m_scratch->file(store::storeFileName());
