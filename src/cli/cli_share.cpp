@@ -33,11 +33,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // The dictionary in the store of `directory` (empty: the current one), opened read-only.
+fs::path storeOf(const std::string &directory)
+{
+    return fs::path(directory.empty() ? "." : directory) / store::storeFileName();
+}
+
 std::optional<model::Dictionary> storedDictionary(const std::string &directory)
 {
-    const fs::path store = fs::path(directory.empty() ? "." : directory) / store::storeFileName();
     std::string problem;
-    auto dictionary = model::readDictionary(store.string(), &problem);
+    auto dictionary = model::readDictionary(storeOf(directory).string(), &problem);
     if (!dictionary)
         reportProblem(problem);
     return dictionary;
@@ -278,20 +282,27 @@ int runDoc(const Arguments &arguments)
 
 int runDiagram(const Arguments &arguments)
 {
-    const auto dictionary = storedDictionary(arguments.directory);
-    if (!dictionary)
-        return ExitStatus::Failure;
-    const model::RelationMap relations(*dictionary);
+    std::string problem;
+    const std::string store = storeOf(arguments.directory).string();
     model::RelationGraph graph;
+    std::optional<model::Dictionary> whole;      // for the whole diagram
+    std::optional<model::Neighbourhood> around;  // for one file's: only what it shows is read
     if (arguments.fileLabel.empty()) {
-        graph = relations.whole();
+        whole = model::readDictionary(store, &problem);
+        if (whole)
+            graph = model::RelationMap(*whole).whole();
     } else {
-        const model::File *file = relations.fileNamed(arguments.fileLabel);
-        if (!file) {
+        around = model::readNeighbourhood(store, arguments.fileLabel, arguments.depth, &problem);
+        if (around && !around->found) {
             reportProblem("the dictionary has no file " + arguments.fileLabel);
             return ExitStatus::Failure;
         }
-        graph = relations.neighbourhood(*file, arguments.depth);
+        if (around)
+            graph = std::move(around->graph);
+    }
+    if (!whole && !around) {
+        reportProblem(problem);
+        return ExitStatus::Failure;
     }
     writers::DiagramOptions options;
     options.fields = arguments.fields;
@@ -300,7 +311,6 @@ int runDiagram(const Arguments &arguments)
     case DiagramFormat::Dot: writers::writeDot(std::cout, graph, options); break;
     case DiagramFormat::Mermaid: writers::writeMermaid(std::cout, graph, options); break;
     case DiagramFormat::Svg: {
-        std::string problem;
         const auto svg = writers::diagramSvg(graph, options, &problem);
         if (!svg) {
             reportProblem(problem);

@@ -3,6 +3,7 @@
 #include "store/file_prefixes.h"
 #include "store/fixed_text.h"
 #include "store/records.h"
+#include "store/table_def.h"
 #include "store/text_codec.h"
 
 #include <algorithm>
@@ -39,53 +40,67 @@ std::optional<Dictionary> readDictionary(const std::string &storePath, std::stri
     return readDictionary(*snapshot, problem);
 }
 
-std::optional<Dictionary> readDictionary(store::Snapshot &snapshot, std::string *problem)
-{
-    std::string ignored;
-    if (!problem)
-        problem = &ignored;
-    Dictionary dictionary;
-    std::unordered_map<int, std::size_t> fileAt;  // FIL:SYSID -> index in dictionary.files
-    const bool filesRead = snapshot.forEach<FilesRecord>(
-        [&](const FilesRecord &r) {
-            File file;
-            file.id = r.SYSID;
-            file.label = shown(r.NAME);
-            file.prefix = shown(r.PRE);
-            file.driver = shown(r.DRIVER);
-            file.fullPath = shown(r.FULLPATH);
-            file.create = flag(r.CREATE);
-            file.reclaim = flag(r.RECLAIM);
-            file.threaded = flag(r.THREADED);
-            file.bindable = flag(r.BINDABLE);
-            file.oem = flag(r.OEM);
-            fileAt.insert_or_assign(file.id, dictionary.files.size());
-            dictionary.files.push_back(std::move(file));
-        },
-        problem);
-    if (!filesRead)
-        return std::nullopt;
+namespace {
 
-    const bool fieldsRead = snapshot.forEach<FieldsRecord>(
-        [&](const FieldsRecord &r) {
-            const auto at = fileAt.find(r.FILEID);
-            if (at == fileAt.end()) {
+// Reads the tables into one Dictionary, table by table. The fields, keys and key components of
+// only some files may be read (`only`: their FIL:SYSIDs); each file's fields and keys then come
+// in the order of their serial numbers all the same.
+class DictionaryReading {
+public:
+    DictionaryReading(store::Snapshot &snapshot, std::string *problem)
+        : m_snapshot(snapshot), m_problem(problem)
+    {
+    }
+
+    Dictionary dictionary;
+
+    bool files()
+    {
+        return m_snapshot.forEach<FilesRecord>(
+            [&](const FilesRecord &r) {
+                File file;
+                file.id = r.SYSID;
+                file.label = shown(r.NAME);
+                file.prefix = shown(r.PRE);
+                file.driver = shown(r.DRIVER);
+                file.fullPath = shown(r.FULLPATH);
+                file.create = flag(r.CREATE);
+                file.reclaim = flag(r.RECLAIM);
+                file.threaded = flag(r.THREADED);
+                file.bindable = flag(r.BINDABLE);
+                file.oem = flag(r.OEM);
+                m_fileAt.insert_or_assign(file.id, dictionary.files.size());
+                dictionary.files.push_back(std::move(file));
+            },
+            m_problem);
+    }
+
+    bool fields(const std::vector<std::int64_t> *only)
+    {
+        const auto onField = [&](const FieldsRecord &r) {
+            const auto at = m_fileAt.find(r.FILEID);
+            if (at == m_fileAt.end()) {
                 ++dictionary.strayRecords;
                 return;
             }
             dictionary.files[at->second].fields.push_back(Field{r.SYSID, shown(r.FIELDNAME), shown(r.TYPE),
                                                                 shown(r.SCREENPICTURE), shown(r.MESSAGE),
                                                                 shown(r.HELP)});
-        },
-        problem);
-    if (!fieldsRead)
-        return std::nullopt;
+        };
+        if (!only)
+            return m_snapshot.forEach<FieldsRecord>(onField, m_problem);
+        if (!m_snapshot.forEachWhere<FieldsRecord>(*tables::fields().key("FIE:FILEFOREIGNKEY"), *only,
+                                                   onField, m_problem))
+            return false;
+        inSerialOrder(&File::fields);
+        return true;
+    }
 
-    std::unordered_map<int, std::pair<std::size_t, std::size_t>> keyAt;  // KEY:SYSID -> (file, key)
-    const bool keysRead = snapshot.forEach<KeysRecord>(
-        [&](const KeysRecord &r) {
-            const auto at = fileAt.find(r.FILEID);
-            if (at == fileAt.end()) {
+    bool keys(const std::vector<std::int64_t> *only)
+    {
+        const auto onKey = [&](const KeysRecord &r) {
+            const auto at = m_fileAt.find(r.FILEID);
+            if (at == m_fileAt.end()) {
                 ++dictionary.strayRecords;
                 return;
             }
@@ -98,58 +113,153 @@ std::optional<Dictionary> readDictionary(store::Snapshot &snapshot, std::string 
             key.caseSensitive = flag(r.CASESENSITIVE);
             key.excludeNulls = flag(r.EXCLUDENULLS);
             key.primary = flag(r.PRIMARY);
-            auto &keys = dictionary.files[at->second].keys;
-            keyAt[key.id] = {at->second, keys.size()};
-            keys.push_back(std::move(key));
-        },
-        problem);
-    if (!keysRead)
-        return std::nullopt;
+            dictionary.files[at->second].keys.push_back(std::move(key));
+        };
+        if (only) {
+            if (!m_snapshot.forEachWhere<KeysRecord>(*tables::keys().key("KEY:FILEFOREIGNKEY"), *only, onKey,
+                                                     m_problem))
+                return false;
+            inSerialOrder(&File::keys);
+        } else if (!m_snapshot.forEach<KeysRecord>(onKey, m_problem)) {
+            return false;
+        }
+        for (std::size_t f = 0; f < dictionary.files.size(); ++f)
+            for (std::size_t k = 0; k < dictionary.files[f].keys.size(); ++k)
+                m_keyAt[dictionary.files[f].keys[k].id] = {f, k};
+        return true;
+    }
 
     // Components in the order of the key, whatever the order of their serial numbers.
-    struct Component {
-        std::tuple<int, int, int> place;  // KEYID, ORDER, SYSID
-        std::string name;
-    };
-    std::vector<Component> components;
-    const bool componentsRead = snapshot.forEach<KeyFieldsRecord>(
-        [&](const KeyFieldsRecord &r) {
-            if (keyAt.find(r.KEYID) == keyAt.end()) {
+    bool components(bool onlyOfKeysRead)
+    {
+        struct Component {
+            std::tuple<int, int, int> place;  // KEYID, ORDER, SYSID
+            std::string name;
+        };
+        std::vector<Component> components;
+        const auto onComponent = [&](const KeyFieldsRecord &r) {
+            if (m_keyAt.find(r.KEYID) == m_keyAt.end()) {
                 ++dictionary.strayRecords;
                 return;
             }
             components.push_back({{r.KEYID, r.ORDER, r.SYSID}, shown(r.FIELDNAME)});
-        },
-        problem);
-    if (!componentsRead)
-        return std::nullopt;
-    std::sort(components.begin(), components.end(),
-              [](const Component &a, const Component &b) { return a.place < b.place; });
-    for (Component &component : components) {
-        const auto [file, key] = keyAt.at(std::get<0>(component.place));
-        dictionary.files[file].keys[key].components.push_back(std::move(component.name));
+        };
+        if (onlyOfKeysRead) {
+            std::vector<std::int64_t> keys;
+            keys.reserve(m_keyAt.size());
+            for (const auto &[id, at] : m_keyAt)
+                keys.push_back(id);
+            if (!m_snapshot.forEachWhere<KeyFieldsRecord>(*tables::keyFields().key("KFI:KEYFOREIGNKEY"),
+                                                          std::move(keys), onComponent, m_problem))
+                return false;
+        } else if (!m_snapshot.forEach<KeyFieldsRecord>(onComponent, m_problem)) {
+            return false;
+        }
+        std::sort(components.begin(), components.end(),
+                  [](const Component &a, const Component &b) { return a.place < b.place; });
+        for (Component &component : components) {
+            const auto [file, key] = m_keyAt.at(std::get<0>(component.place));
+            dictionary.files[file].keys[key].components.push_back(std::move(component.name));
+        }
+        return true;
     }
 
-    const bool relationsRead = snapshot.forEach<RelationsRecord>(
-        [&](const RelationsRecord &r) {
-            dictionary.relations.push_back(Relation{r.SYSID, shown(r.PARENTFILE), shown(r.CHILDFILE),
-                                                    shown(r.PARENTKEY), shown(r.CHILDKEY),
-                                                    ruleLetter(r.UPDATE), ruleLetter(r.DELETE)});
-        },
-        problem);
-    if (!relationsRead)
+    bool relations()
+    {
+        return m_snapshot.forEach<RelationsRecord>(
+            [&](const RelationsRecord &r) {
+                dictionary.relations.push_back(Relation{r.SYSID, shown(r.PARENTFILE), shown(r.CHILDFILE),
+                                                        shown(r.PARENTKEY), shown(r.CHILDKEY),
+                                                        ruleLetter(r.UPDATE), ruleLetter(r.DELETE)});
+            },
+            m_problem);
+    }
+
+    // The whole prefixes and the names resolved, and the TXD file the import read.
+    bool finish()
+    {
+        std::optional<std::vector<KeptPrefix>> kept = m_snapshot.keptPrefixes(m_problem);
+        if (!kept)
+            return false;
+        for (KeptPrefix &prefix : *kept)
+            prefix.prefix = displayText(prefix.prefix);
+        dictionary.resolveNames(*kept);
+        std::optional<ImportSource> source = m_snapshot.importSource(m_problem);
+        if (!source)
+            return false;
+        dictionary.source = {displayText(source->txdName), displayText(source->imported)};
+        return true;
+    }
+
+private:
+    // A keyed read hands out each file's fields or keys in the order of their labels.
+    template <typename Member>
+    void inSerialOrder(std::vector<Member> File::*members)
+    {
+        for (File &file : dictionary.files)
+            std::sort((file.*members).begin(), (file.*members).end(),
+                      [](const Member &a, const Member &b) { return a.id < b.id; });
+    }
+
+    store::Snapshot &m_snapshot;
+    std::string *m_problem;
+    std::unordered_map<int, std::size_t> m_fileAt;                         // FIL:SYSID -> index in files
+    std::unordered_map<int, std::pair<std::size_t, std::size_t>> m_keyAt;  // KEY:SYSID -> (file, key)
+};
+
+}  // namespace
+
+std::optional<Dictionary> readDictionary(store::Snapshot &snapshot, std::string *problem)
+{
+    std::string ignored;
+    DictionaryReading reading(snapshot, problem ? problem : &ignored);
+    if (!reading.files() || !reading.fields(nullptr) || !reading.keys(nullptr) || !reading.components(false)
+        || !reading.relations() || !reading.finish())
         return std::nullopt;
-    std::optional<std::vector<KeptPrefix>> kept = snapshot.keptPrefixes(problem);
-    if (!kept)
+    return std::move(reading.dictionary);
+}
+
+std::optional<Neighbourhood> readNeighbourhood(const std::string &storePath, std::string_view centre,
+                                               int depth, std::string *problem)
+{
+    std::string ignored;
+    if (!problem)
+        problem = &ignored;
+    // Little of the file is read, so the whole-file check runs beside the reads.
+    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::open(storePath, problem,
+                                                                            store::Snapshot::Use::Program,
+                                                                            TableOrder::Export,
+                                                                            store::Snapshot::Check::Alongside);
+    if (!snapshot)
         return std::nullopt;
-    for (KeptPrefix &prefix : *kept)
-        prefix.prefix = displayText(prefix.prefix);
-    dictionary.resolveNames(*kept);
-    std::optional<ImportSource> source = snapshot.importSource(problem);
-    if (!source)
+    DictionaryReading reading(*snapshot, problem);
+    if (!reading.files() || !reading.relations())
         return std::nullopt;
-    dictionary.source = {displayText(source->txdName), displayText(source->imported)};
-    return dictionary;
+    Dictionary &dictionary = reading.dictionary;
+    // Which files the graph holds is found on the files and relations alone; their parents'
+    // keys say how many of each child key's components are foreign keys.
+    dictionary.resolveNames();
+    const RelationMap map(dictionary);  // by the relations' texts: still true once the files are filled
+    const File *file = dictionary.fileNamed(centre);
+    std::vector<std::int64_t> wanted;
+    if (file)
+        for (const GraphNode &node : map.neighbourhood(*file, depth).nodes) {
+            if (!node.file)
+                continue;
+            wanted.push_back(node.file->id);
+            for (const Relation *relation : map.asChild(node.file->label))
+                if (const File *parent = dictionary.fileNamed(relation->parentFile))
+                    wanted.push_back(parent->id);
+        }
+    if (!reading.fields(&wanted) || !reading.keys(&wanted) || !reading.components(true) || !reading.finish()
+        || !snapshot->sound(problem))
+        return std::nullopt;
+    Neighbourhood read;
+    read.found = file != nullptr;
+    if (file)
+        read.graph = map.neighbourhood(*file, depth);
+    read.dictionary = std::move(dictionary);
+    return read;
 }
 
 }  // namespace schemix::model

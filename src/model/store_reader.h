@@ -6,10 +6,12 @@
 #pragma once
 
 #include "model/dictionary.h"
+#include "model/relation_graph.h"
 #include "store/snapshot.h"
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace schemix::model {
 
@@ -20,5 +22,19 @@ std::optional<Dictionary> readDictionary(const std::string &storePath, std::stri
                                          store::Snapshot::Use use = store::Snapshot::Use::Program);
 // The dictionary a snapshot holds (it must have checked the five tables).
 std::optional<Dictionary> readDictionary(store::Snapshot &snapshot, std::string *problem);
+// A diagram's files with what it shows of them, read without the rest of the dictionary.
+struct Neighbourhood {
+    // Every file and every relation; the fields, keys and key components only of the graph's
+    // files and of their parents (the other files have none, and strayRecords is not counted).
+    Dictionary dictionary;
+    // RelationMap::neighbourhood of the centre; it points into `dictionary`, whose files and
+    // relations stay where they are when the two are moved together.
+    RelationGraph graph;
+    bool found = false;  // the dictionary has a file of that label (else the graph is empty)
+};
+// The file labelled `centre` and the files within `depth` relations of it. The same failures
+// as readDictionary().
+std::optional<Neighbourhood> readNeighbourhood(const std::string &storePath, std::string_view centre,
+                                               int depth, std::string *problem);
 
 }  // namespace schemix::model

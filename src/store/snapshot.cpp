@@ -304,7 +304,8 @@ bool Snapshot::checked(const TableDef &table) const
 }
 
 bool Snapshot::readRows(const TableDef &table, const KeyDef &key, void *record,
-                        const std::function<void()> &onRow, std::string *problem)
+                        const std::function<void()> &onRow, std::string *problem,
+                        std::vector<std::int64_t> *firstValues)
 {
     const auto fails = [&](const std::string &what) {
         if (problem)
@@ -320,14 +321,34 @@ bool Snapshot::readRows(const TableDef &table, const KeyDef &key, void *record,
     std::string order;
     for (const int column : schema::orderColumns(table, key))
         order += (order.empty() ? "" : ", ") + schema::keyTerm(table, column);
+    std::string where;
+    if (firstValues) {
+        if (key.columns.empty() || table.columns[key.columns.front()].kind == ColumnKind::Text)
+            return fails("cannot be read by the first column of " + key.name);
+        where = " WHERE " + schema::keyTerm(table, key.columns.front()) + " = ?1";
+    }
     sqlite::Statement rows;
     if (!rows.prepare(m_source->db(), "SELECT " + schema::columnList(table) + " FROM "
-                                          + sqlite::quoted(table.tableName) + " ORDER BY " + order))
+                                          + sqlite::quoted(table.tableName) + where + " ORDER BY " + order))
         return fails("cannot be read: " + storeErrorOf(rows.status(), table.storedName).text);
-    const bool read = rows.eachRow([&](const sqlite::Statement &row) {
-        readRecord(table, row, 0, record);
-        onRow();
-    });
+    const auto eachRow = [&] {
+        return rows.eachRow([&](const sqlite::Statement &row) {
+            readRecord(table, row, 0, record);
+            onRow();
+        });
+    };
+    bool read = true;
+    if (!firstValues) {
+        read = eachRow();
+    } else {
+        // One lookup a value, in ascending order: the rows come as an ordered read of them all would.
+        std::sort(firstValues->begin(), firstValues->end());
+        firstValues->erase(std::unique(firstValues->begin(), firstValues->end()), firstValues->end());
+        for (std::size_t i = 0; read && i < firstValues->size(); ++i) {
+            rows.reset();
+            read = rows.bind(1, (*firstValues)[i]) && eachRow();
+        }
+    }
     // What was handed out is one state of the store only if the file did not change under an
     // immutable read; when it did, a failed read is that change, not damage.
     if (!stillWhole(problem))

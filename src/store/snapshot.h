@@ -22,6 +22,7 @@
 #include "store/records.h"
 #include "store/table_def.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,6 +87,17 @@ public:
         return readRows(
             tableDefOf<Record>(), key, &record, [&] { onRecord(std::as_const(record)); }, problem);
     }
+    // The same, only the records whose value in the key's first column is one of `values` (a
+    // number column): each value is looked up through the key's index, so the read costs what
+    // it hands out. Records come in the order of the key.
+    template <typename Record, typename OnRecord>
+    bool forEachWhere(const KeyDef &key, std::vector<std::int64_t> values, OnRecord &&onRecord,
+                      std::string *problem = nullptr)
+    {
+        Record record;
+        return readRows(
+            tableDefOf<Record>(), key, &record, [&] { onRecord(std::as_const(record)); }, problem, &values);
+    }
     // Every record of Record's table in ascending SYSID; nullopt with *problem set.
     template <typename Record>
     std::optional<std::vector<Record>> all(std::string *problem = nullptr)
@@ -122,8 +134,9 @@ public:
 
 private:
     Snapshot(std::string path, std::unique_ptr<Source> source);
+    // All rows, or those whose first key column holds one of *firstValues.
     bool readRows(const TableDef &table, const KeyDef &key, void *record, const std::function<void()> &onRow,
-                  std::string *problem);
+                  std::string *problem, std::vector<std::int64_t> *firstValues = nullptr);
     bool checked(const TableDef &table) const;
 
     std::string m_path;

@@ -23,6 +23,8 @@ private slots:
     void neighbourhood_data();
     void neighbourhood();
     void missingFileIsANode();
+    void neighbourhoodReadAlone_data();
+    void neighbourhoodReadAlone();
     void matchesGolden_data();
     void matchesGolden();
     void boxRows_data();
@@ -115,6 +117,43 @@ void tst_DiagramWriter::missingFileIsANode()
     QVERIFY(!whole.nodes[3].file);
     QCOMPARE(whole.edges.size(), dictionary->relations.size());
     QCOMPARE(map.mostConnected()->label, "Item");
+}
+
+void tst_DiagramWriter::neighbourhoodReadAlone_data()
+{
+    QTest::addColumn<QString>("txd");
+    for (const std::filesystem::path &txd : test::dictionaryFixtures())
+        QTest::newRow(txd.filename().string().c_str()) << QString::fromStdString(txd.string());
+}
+
+// A neighbourhood read without the rest of the dictionary draws exactly what the whole
+// dictionary draws, around every file and at every depth.
+void tst_DiagramWriter::neighbourhoodReadAlone()
+{
+    QFETCH(QString, txd);
+    test::ScratchDirectory scratch;
+    const auto whole = test::importedDictionary(txd.toStdString());
+    if (!whole)
+        QSKIP("not a dictionary that imports whole");
+    const model::RelationMap map(*whole);
+    const auto dot = [](const model::RelationGraph &graph) {
+        std::ostringstream out;
+        writers::writeDot(out, graph);
+        return out.str();
+    };
+    for (const model::File &file : whole->files)
+        for (const int depth : {0, 1, 2}) {
+            std::string problem;
+            const auto around = model::readNeighbourhood(store::storeFileName(), file.label, depth, &problem);
+            QVERIFY2(around, problem.c_str());
+            QVERIFY(around->found);
+            const std::string expected = dot(map.neighbourhood(*whole->fileNamed(file.label), depth));
+            QCOMPARE(dot(around->graph), expected);
+        }
+    std::string problem;
+    const auto none = model::readNeighbourhood(store::storeFileName(), "NoSuchFile", 1, &problem);
+    QVERIFY(none && !none->found && none->graph.nodes.empty());
+    QCOMPARE(none->dictionary.files.size(), whole->files.size());
 }
 
 void tst_DiagramWriter::matchesGolden_data()
