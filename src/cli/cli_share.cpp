@@ -197,7 +197,8 @@ std::string comparisonProblem(std::string problem)
 // picks and reads it back; nullopt after telling why.
 std::optional<model::Dictionary> importedDictionary(const std::string &txd, const std::string &shownName)
 {
-    import::ImportProcess process(import::ImportOptions{txd, import::Layout::Auto});
+    // The store is the comparison's own and goes once it is read: nobody searches it.
+    import::ImportProcess process(import::ImportOptions{.txdPath = txd, .searchIndex = false});
     switch (import::importToEnd(process)) {
     case import::ImportEnd::Completed: break;
     case import::ImportEnd::Refused:

@@ -468,7 +468,9 @@ bool ImportProcess::runEndSteps()
     const std::vector<KeptPrefix> noPrefixes;
     const find::ImportedRecords &records = m_sink ? m_sink->keptRecords() : noRecords;
     const std::vector<KeptPrefix> &prefixes = m_sink ? m_sink->keptPrefixes() : noPrefixes;
-    std::future<StoredIndex> index = buildIndexAside(records, prefixes);
+    std::future<StoredIndex> index;
+    if (m_options.searchIndex)
+        index = buildIndexAside(records, prefixes);
     for (DictTable table : TableOrder::ImportFill)
         if (!stepSucceeded("writing the " + std::string(tableName(table)) + " table",
                            countedTable(table).table.flush()))
@@ -484,7 +486,7 @@ bool ImportProcess::runEndSteps()
     std::string problem;
     bool indexWritten = false;
     try {
-        indexWritten = find::writeFindIndex(m_transaction, index.get(), &problem);
+        indexWritten = !index.valid() || find::writeFindIndex(m_transaction, index.get(), &problem);
     } catch (const std::bad_alloc &) {  // building it, on its thread, or writing it
         problem = "there is not enough memory";
     }

@@ -46,6 +46,10 @@ enum class SliceOutcome {
 struct ImportOptions {
     std::string txdPath;  // as the user gave it; not limited to the 64 characters of TXDFILENAME
     Layout layout = Layout::Auto;
+    // False for a store that nobody searches (a comparison's own, deleted afterwards): Find's
+    // index is then neither built nor written, and an index left from before is stale by its
+    // stamp (find would build one in memory).
+    bool searchIndex = true;
 };
 
 class ImportProcess {

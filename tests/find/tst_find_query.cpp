@@ -4,6 +4,7 @@
 #include "find/find_index.h"
 #include "find/find_query.h"
 #include "import/import_process.h"
+#include "import/import_to_end.h"
 #include "store/globals.h"
 #include "store/table.h"
 #include "support/import_run.h"
@@ -58,6 +59,8 @@ private slots:
     void limitKeepsTheBest();
     void storedIndexOnlyWhenItFits_data();
     void storedIndexOnlyWhenItFits();
+    void importWithoutSearchIndex_data();
+    void importWithoutSearchIndex();
     void storeEditedBySqlite3();
     void damagedIndexBytesAreRefusedOrRead();
     void storedIndexIsTheBuiltOne();
@@ -291,6 +294,34 @@ void tst_FindQuery::storedIndexOnlyWhenItFits()
     const std::vector<FindResult> results = runQuery(*index, {query.toStdString(), 50});
     QVERIFY(!results.empty());
     QCOMPARE(QString::fromStdString(results.front().label), first);
+}
+
+// An import told that nobody searches its store writes no index, and leaves the one of an
+// earlier import stale: find builds its own from the records.
+void tst_FindQuery::importWithoutSearchIndex_data()
+{
+    QTest::addColumn<bool>("indexedFirst");  // an import with the index ran before
+    QTest::newRow("into a new store") << false;
+    QTest::newRow("over an import with the index") << true;
+}
+
+void tst_FindQuery::importWithoutSearchIndex()
+{
+    QFETCH(bool, indexedFirst);
+    test::ScratchDirectory scratch;
+    if (indexedFirst)
+        QVERIFY(importFixture(SCHEMIX_TEST_DATA "/find/find.txd"));
+    import::ImportProcess process(
+        import::ImportOptions{.txdPath = SCHEMIX_TEST_DATA "/find/find.txd", .searchIndex = false});
+    QCOMPARE(import::importToEnd(process), import::ImportEnd::Completed);
+    std::string problem;
+    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::openCurrent(&problem);
+    QVERIFY2(snapshot, problem.c_str());
+    const std::optional<FindIndex> index = FindIndex::load(*snapshot, nullptr);
+    QVERIFY(index && !index->wasStored());
+    const std::vector<FindResult> results = runQuery(*index, {"renum", 50});
+    QVERIFY(!results.empty());
+    QCOMPARE(results.front().label, "CUS:Renumbered");
 }
 
 // The sqlite3 tool edits the store after the import: find answers from the records as they are.
