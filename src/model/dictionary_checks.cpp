@@ -129,9 +129,22 @@ DictionaryChecks::DictionaryChecks(const Dictionary &dictionary) : m_dictionary(
         m_ends.push_back(resolve(relation));
     for (const Relation &relation : dictionary.relations)
         checkRelation(relation);
+    // Each subject's findings in their order, all in one vector: a vector each would cost an
+    // allocation for nearly every finding.
     m_bySubject.reserve(m_findings.size());
     for (const Finding &finding : m_findings)
-        m_bySubject[subjectOf(finding)].push_back(&finding);
+        ++m_bySubject[subjectOf(finding)].count;
+    std::size_t next = 0;
+    for (auto &[subject, run] : m_bySubject) {
+        run.begin = next;
+        next += run.count;
+        run.count = 0;
+    }
+    m_bySubjectOrder.resize(m_findings.size());
+    for (const Finding &finding : m_findings) {
+        Run &run = m_bySubject.find(subjectOf(finding))->second;
+        m_bySubjectOrder[run.begin + run.count++] = &finding;
+    }
 }
 
 void DictionaryChecks::add(Finding finding)
@@ -344,11 +357,12 @@ void DictionaryChecks::checkRelation(const Relation &relation)
     rule(relation.deleteRule, "delete");
 }
 
-const DictionaryChecks::Findings &DictionaryChecks::findingsOf(const void *subject) const
+DictionaryChecks::Findings DictionaryChecks::findingsOf(const void *subject) const
 {
-    static const Findings none;
     const auto at = m_bySubject.find(subject);
-    return at == m_bySubject.end() ? none : at->second;
+    if (at == m_bySubject.end())
+        return {};
+    return Findings(m_bySubjectOrder).subspan(at->second.begin, at->second.count);
 }
 
 const Finding *DictionaryChecks::firstBlocking(const void *subject) const
@@ -357,16 +371,10 @@ const Finding *DictionaryChecks::firstBlocking(const void *subject) const
     return at == m_firstBlocking.end() ? nullptr : &m_findings[at->second];
 }
 
-const DictionaryChecks::Findings &DictionaryChecks::about(const File &file) const
-{
-    return findingsOf(&file);
-}
-const DictionaryChecks::Findings &DictionaryChecks::about(const Field &field) const
-{
-    return findingsOf(&field);
-}
-const DictionaryChecks::Findings &DictionaryChecks::about(const Key &key) const { return findingsOf(&key); }
-const DictionaryChecks::Findings &DictionaryChecks::about(const Relation &relation) const
+DictionaryChecks::Findings DictionaryChecks::about(const File &file) const { return findingsOf(&file); }
+DictionaryChecks::Findings DictionaryChecks::about(const Field &field) const { return findingsOf(&field); }
+DictionaryChecks::Findings DictionaryChecks::about(const Key &key) const { return findingsOf(&key); }
+DictionaryChecks::Findings DictionaryChecks::about(const Relation &relation) const
 {
     return findingsOf(&relation);
 }

@@ -16,6 +16,7 @@
 #include "store/ascii_case.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -81,11 +82,11 @@ public:
     explicit DictionaryChecks(const Dictionary &dictionary);  // `dictionary` must outlive it
 
     const std::vector<Finding> &findings() const { return m_findings; }
-    using Findings = std::vector<const Finding *>;
-    const Findings &about(const File &file) const;  // about the file itself
-    const Findings &about(const Field &field) const;
-    const Findings &about(const Key &key) const;
-    const Findings &about(const Relation &relation) const;
+    using Findings = std::span<const Finding *const>;  // valid while the checks are
+    Findings about(const File &file) const;            // about the file itself
+    Findings about(const Field &field) const;
+    Findings about(const Key &key) const;
+    Findings about(const Relation &relation) const;
     // The first blocking finding about it; nullptr when it can be carried over.
     const Finding *blocking(const Field &field) const;
     const Finding *blocking(const Key &key) const;
@@ -124,14 +125,20 @@ private:
     Ends resolve(const Relation &relation) const;
     Ends endsOf(const Relation &relation) const;
     void add(Finding finding);
-    const Findings &findingsOf(const void *subject) const;
+    Findings findingsOf(const void *subject) const;
     const Finding *firstBlocking(const void *subject) const;
 
     const Dictionary &m_dictionary;
     std::vector<Finding> m_findings;
-    // The findings of each file, field, key or relation, filled once every finding is made; the
+    // The findings of each file, field, key or relation side by side in m_bySubjectOrder (where
+    // each subject's run begins, and how long it is), filled once every finding is made; the
     // first blocking one of each (an index into m_findings), as the checks of relations ask it.
-    std::unordered_map<const void *, Findings> m_bySubject;
+    struct Run {
+        std::size_t begin = 0;
+        std::size_t count = 0;
+    };
+    std::vector<const Finding *> m_bySubjectOrder;
+    std::unordered_map<const void *, Run> m_bySubject;
     std::unordered_map<const void *, std::size_t> m_firstBlocking;
     std::unordered_map<const Field *, std::optional<FieldType>> m_valueTypes;
     std::unordered_map<const Key *, std::vector<const Field *>> m_components;

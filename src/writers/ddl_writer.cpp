@@ -657,6 +657,12 @@ void writeDdl(std::ostream &out, const model::Dictionary &dictionary, SqlDialect
 {
     const model::DictionaryChecks checks(dictionary);
     UniqueNames schemaNames;  // tables, indexes and constraints share one name space
+    std::size_t keys = 0;
+    for (const model::File &file : dictionary.files)
+        keys += file.keys.size();
+    // A table, an index or constraint a key (two for a PostgreSQL key that ignores case), a
+    // constraint a relation.
+    schemaNames.reserve(dictionary.files.size() + 2 * keys + dictionary.relations.size());
     std::vector<Table> tables;
     tables.reserve(dictionary.files.size());
     std::unordered_map<const model::File *, Table *> tableOf;

@@ -51,22 +51,24 @@ bool UniqueNames::taken(std::string_view name) const { return m_taken.find(name)
 std::string UniqueNames::claim(std::string_view wanted, std::initializer_list<std::string_view> fallbacks)
 {
     std::string name = cut(wanted, kMaxBytes);
-    if (taken(name)) {
-        bool found = false;
-        for (const std::string_view fallback : fallbacks)
-            if (!fallback.empty() && !taken(cut(fallback, kMaxBytes))) {
-                name = cut(fallback, kMaxBytes);
-                found = true;
-                break;
-            }
-        for (int n = 2; !found; ++n) {
-            const std::string suffix = "_" + std::to_string(n);
-            name = cut(wanted, kMaxBytes - suffix.size()) + suffix;
-            found = !taken(name);
+    if (m_taken.insert(name).second)
+        return name;  // free: the usual case, one lookup
+    bool found = false;
+    for (const std::string_view fallback : fallbacks)
+        if (!fallback.empty() && !taken(cut(fallback, kMaxBytes))) {
+            name = cut(fallback, kMaxBytes);
+            found = true;
+            break;
         }
+    for (int n = 2; !found; ++n) {
+        const std::string suffix = "_" + std::to_string(n);
+        name = cut(wanted, kMaxBytes - suffix.size()) + suffix;
+        found = !taken(name);
     }
     m_taken.insert(name);
     return name;
 }
+
+void UniqueNames::reserve(std::size_t names) { m_taken.reserve(names); }
 
 }  // namespace schemix::writers

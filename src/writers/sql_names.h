@@ -24,6 +24,8 @@ public:
     // "<wanted>_2", "<wanted>_3" ...; the name returned is taken.
     std::string claim(std::string_view wanted, std::initializer_list<std::string_view> fallbacks = {});
     bool taken(std::string_view name) const;
+    // Room for that many names, so that the set is not rebuilt as it fills.
+    void reserve(std::size_t names);
 
 private:
     std::unordered_set<std::string, AsciiCaseHash, AsciiCaseEqual> m_taken;
