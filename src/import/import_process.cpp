@@ -2,6 +2,7 @@
 
 #include "import/classic_reader.h"
 #include "import/declaration_reader.h"
+#include "import/kept_reading.h"
 #include "import/txd_survey.h"
 #include "import/store_sink.h"
 #include "find/find_index.h"
@@ -53,6 +54,19 @@ std::unique_ptr<TxdReader> makeReader(Layout layout, RecordSink &sink)
     if (layout == Layout::Declarations)
         return std::make_unique<DeclarationReader>(sink);
     return std::make_unique<ClassicReader>(sink);
+}
+
+// Find's index of the records, built on a thread of its own (here, when no thread can be
+// started); whoever lets the future go waits for it first.
+std::future<StoredIndex> buildIndexAside(const find::ImportedRecords &records,
+                                         const std::vector<KeptPrefix> &prefixes)
+{
+    const auto build = [&records, &prefixes] { return find::indexToStore(records, prefixes); };
+    try {
+        return std::async(std::launch::async, build);
+    } catch (const std::system_error &) {
+        return std::async(std::launch::deferred, build);
+    }
 }
 
 std::string cannotImport(const std::string &path, std::string_view reason)
@@ -165,7 +179,7 @@ bool ImportProcess::checkReadable()
 bool ImportProcess::checkHoldsDictionary()
 {
     const std::string &path = m_options.txdPath;
-    const TxdSurvey survey = surveyTxdFile(path, m_options.layout);
+    TxdSurvey survey = surveyTxdFile(path, m_options.layout, KeepReading::Yes);
     if (survey.readError != 0) {
         m_problem = cannotImport(path, std::strerror(survey.readError));
         return false;
@@ -189,6 +203,7 @@ bool ImportProcess::checkHoldsDictionary()
         return false;
     }
     m_layoutUsed = survey.layout;
+    m_kept = std::move(survey.reading);
     return true;
 }
 
@@ -251,7 +266,18 @@ bool ImportProcess::start()
             return abandonStart();
 
     m_sink = std::make_unique<StoreSink>();
-    m_reader = makeReader(m_layoutUsed, *m_sink);
+    if (m_kept) {
+        // The lines are read again, for the progress and to see that the file is the one the
+        // pass read, but the records come from the pass; so can Find's index of them, built
+        // meanwhile on a thread of its own (used when the import keeps them all).
+        auto kept = std::make_unique<KeptReader>(m_kept, *m_sink);
+        m_keptReader = kept.get();
+        m_reader = std::move(kept);
+        if (m_options.searchIndex)
+            m_keptIndex = buildIndexAside(m_kept->records(), m_kept->prefixes());
+    } else {
+        m_reader = makeReader(m_layoutUsed, *m_sink);
+    }
 
     // The TXD file was opened by the check; it is counted like any other opening.
     ++TXDOPENCOUNT;
@@ -399,6 +425,20 @@ void ImportProcess::removeStoreMadeForNothing()
     std::filesystem::remove(path, error);
 }
 
+// The import added every record of the kept reading, so Find's index built of them is the one of
+// the records kept.
+bool ImportProcess::keptEveryRecord() const
+{
+    if (!m_kept || !m_sink || !m_keptIndex.valid())
+        return false;
+    const find::ImportedRecords &kept = m_kept->records();
+    const find::ImportedRecords &added = m_sink->keptRecords();
+    return added.files.size() == kept.files.size() && added.fields.size() == kept.fields.size()
+           && added.keys.size() == kept.keys.size() && added.keyFields.size() == kept.keyFields.size()
+           && added.relations.size() == kept.relations.size()
+           && m_sink->keptPrefixes().size() == m_kept->prefixes().size();
+}
+
 bool ImportProcess::anyRecordAdded() const
 {
     for (DictTable table : TableOrder::ImportFill)
@@ -409,12 +449,13 @@ bool ImportProcess::anyRecordAdded() const
 
 // The TXD file is not the one that was looked through before the tables were emptied: it became
 // shorter, or somebody wrote to it. What was read of it may be a part of either version.
-void ImportProcess::failChanged()
+void ImportProcess::failChanged(bool linesDiffer)
 {
     m_state = State::Failed;
     m_result = ResponseCode::Cancelled;
-    const bool rewritten = m_txd && m_txd->changedWhileRead() == store::LineFile::Change::Rewritten
-                           && m_bytesRead >= m_totalBytes;
+    const bool rewritten = linesDiffer
+                           || (m_txd && m_txd->changedWhileRead() == store::LineFile::Change::Rewritten
+                               && m_bytesRead >= m_totalBytes);
     m_problem = "The TXD file \"" + displayText(m_options.txdPath)
                 + (rewritten ? "\" was changed while it was read"
                              : "\" shrank while it was read (" + std::to_string(m_bytesRead) + " of its "
@@ -433,23 +474,6 @@ ImportSource ImportProcess::importSource() const
     return {std::filesystem::path(m_options.txdPath).filename().string(), stamp};
 }
 
-namespace {
-
-// Find's index of the records, built on a thread of its own (here, when no thread can be
-// started); whoever lets the future go waits for it first.
-std::future<StoredIndex> buildIndexAside(const find::ImportedRecords &records,
-                                         const std::vector<KeptPrefix> &prefixes)
-{
-    const auto build = [&records, &prefixes] { return find::indexToStore(records, prefixes); };
-    try {
-        return std::async(std::launch::async, build);
-    } catch (const std::system_error &) {
-        return std::async(std::launch::deferred, build);
-    }
-}
-
-}  // namespace
-
 // The end steps in their order, each checked; the first that fails makes the import a failure
 // and the transaction is rolled back by release(). A further step that must see the finished
 // tables before they are kept goes between the key rebuild and the commit.
@@ -462,6 +486,12 @@ bool ImportProcess::runEndSteps()
         failChanged();
         return false;
     }
+    // Lines other than those the pass read, or fewer: not the file it read. (The lines after the
+    // first that differs are still read, so that a file cut short is told as one.)
+    if (m_keptReader && (m_keptReader->strayed() || (m_reachedEnd && !m_keptReader->handledEveryLine()))) {
+        failChanged(true);
+        return false;
+    }
     // Find's index is built from the records the import kept while SQLite makes the tables'
     // indexes: it reads nothing of the store, so it runs on a thread of its own.
     const find::ImportedRecords noRecords;
@@ -470,7 +500,7 @@ bool ImportProcess::runEndSteps()
     const std::vector<KeptPrefix> &prefixes = m_sink ? m_sink->keptPrefixes() : noPrefixes;
     std::future<StoredIndex> index;
     if (m_options.searchIndex)
-        index = buildIndexAside(records, prefixes);
+        index = keptEveryRecord() ? std::move(m_keptIndex) : buildIndexAside(records, prefixes);
     for (DictTable table : TableOrder::ImportFill)
         if (!stepSucceeded("writing the " + std::string(tableName(table)) + " table",
                            countedTable(table).table.flush()))
@@ -582,6 +612,7 @@ void ImportProcess::release()
 {
     if (!isCommitted())
         m_transaction.rollback();
+    m_keptIndex = {};  // waits for its thread if it was not used
     for (DictTable table : TableOrder::ImportFill)
         if (m_tables.holds(table))
             (void)countedTable(table).table.flush();  // ends the stream; the outcome is settled

@@ -20,6 +20,7 @@
 
 #include "import/layout.h"
 #include "import/record_sink.h"
+#include "store/file_prefixes.h"
 #include "store/dict_tables.h"
 #include "store/line_file.h"
 #include "store/store_error.h"
@@ -27,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +36,8 @@
 
 namespace schemix::import {
 
+class KeptReader;
+class KeptReading;
 class StoreSink;
 class TxdReader;
 
@@ -170,7 +174,10 @@ private:
     bool runEndSteps();
     ImportSource importSource() const;
     bool anyRecordAdded() const;
-    void failChanged();
+    bool keptEveryRecord() const;
+    // The file is not the one read before: shorter, written to, or (linesDiffer) with lines
+    // other than the pass read.
+    void failChanged(bool linesDiffer = false);
     void tellCommitOutcome();
     void removeStoreMadeForNothing();
     void fail(const std::string &what, const store::StoreError &error);
@@ -185,7 +192,10 @@ private:
     std::unique_ptr<store::LineFile> m_txd;
     std::unique_ptr<StoreSink> m_sink;
     std::unique_ptr<TxdReader> m_reader;
-    TableUse m_tables;  // counted up by start(), down by finish()
+    std::shared_ptr<const KeptReading> m_kept;  // what the pass before the import read, if kept
+    KeptReader *m_keptReader = nullptr;         // m_reader, when it hands over m_kept's records
+    std::future<StoredIndex> m_keptIndex;       // Find's index of m_kept's records
+    TableUse m_tables;                          // counted up by start(), down by finish()
     bool m_txdCounted = false;
     std::int64_t m_totalBytes = 0;
     std::int64_t m_bytesRead = 0;

@@ -117,9 +117,78 @@ void LayoutChooser::look(std::string_view line)
     lookDeclarations(line);
 }
 
-void LayoutChooser::lookClassic(std::string_view line) { m_classic.handleLine(line.substr(0, kLineWidth)); }
+void LayoutChooser::ReadingSinks::addFile(const FilesRecord &record)
+{
+    m_sense.addFile(record);
+    if (kept)
+        kept->addFile(record);
+}
 
-void LayoutChooser::lookDeclarations(std::string_view line) { m_declarations.handleLine(line); }
+void LayoutChooser::ReadingSinks::addFileWithPrefix(const FilesRecord &record, std::string_view wholePrefix)
+{
+    m_sense.addFileWithPrefix(record, wholePrefix);
+    if (kept)
+        kept->addFileWithPrefix(record, wholePrefix);
+}
+
+void LayoutChooser::ReadingSinks::addField(const FieldsRecord &record)
+{
+    m_sense.addField(record);
+    if (kept)
+        kept->addField(record);
+}
+
+void LayoutChooser::ReadingSinks::addKey(const KeysRecord &record)
+{
+    m_sense.addKey(record);
+    if (kept)
+        kept->addKey(record);
+}
+
+void LayoutChooser::ReadingSinks::addKeyField(const KeyFieldsRecord &record)
+{
+    m_sense.addKeyField(record);
+    if (kept)
+        kept->addKeyField(record);
+}
+
+void LayoutChooser::ReadingSinks::addRelation(const RelationsRecord &record)
+{
+    m_sense.addRelation(record);
+    if (kept)
+        kept->addRelation(record);
+}
+
+void LayoutChooser::keepReadings()
+{
+    m_classicSinks.kept = std::make_shared<KeptReading>();
+    m_declarationSinks.kept = std::make_shared<KeptReading>();
+}
+
+std::shared_ptr<const KeptReading> LayoutChooser::keptReading(Layout layout) const
+{
+    const auto &kept = (layout == Layout::Declarations ? m_declarationSinks : m_classicSinks).kept;
+    return kept && kept->isWhole() ? kept : nullptr;
+}
+
+void LayoutChooser::lookClassic(std::string_view line)
+{
+    // The kept length is the whole line's; the column rules see its first 300 bytes.
+    if (m_classicSinks.kept)
+        m_classicSinks.kept->beginLine(line.size());
+    m_classic.handleLine(line.substr(0, kLineWidth));
+    if (m_classicSinks.kept)
+        m_classicSinks.kept->endLine(m_classic.counters());
+}
+
+void LayoutChooser::lookDeclarations(std::string_view line)
+{
+    if (m_declarationSinks.kept)
+        m_declarationSinks.kept->beginLine(line.size());
+    m_declarations.handleLine(line);
+    if (m_declarationSinks.kept)
+        m_declarationSinks.kept->endLine(m_declarations.counters());
+}
 
 void LayoutChooser::finish()
 {

@@ -21,15 +21,18 @@
 // Memory. Lines go through a buffer of fixed size. Each reading keeps, until the end of the file,
 // a hash of every label of its files and fields and of every name its key components and
 // relations give; the readers stop at 32767 records a table, so the pass needs memory bounded by
-// that limit (at most 8 bytes a record), whatever the file's size.
+// that limit (at most 8 bytes a record), whatever the file's size. Readings kept for the import
+// (keepReadings()) hold every record as well, bounded by the same limit.
 #pragma once
 
 #include "import/classic_reader.h"
 #include "import/declaration_reader.h"
+#include "import/kept_reading.h"
 #include "import/layout.h"
 #include "import/record_sink.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +72,15 @@ private:
 // Both readings of one file, line by line, and the choice between them.
 class LayoutChooser {
 public:
+    LayoutChooser() = default;
+    LayoutChooser(const LayoutChooser &) = delete;
+    LayoutChooser &operator=(const LayoutChooser &) = delete;
+
+    // Keeps what each reader makes of the lines to come (kept_reading.h), for the import.
+    void keepReadings();
+    // After finish(): the kept reading of `layout`'s reader, if kept whole.
+    std::shared_ptr<const KeptReading> keptReading(Layout layout) const;
+
     // One line without its line end, whole up to the line stream's limit; the column rules see
     // its first 300 bytes.
     void look(std::string_view line);
@@ -84,10 +96,27 @@ public:
     const ReadingSense &declarationReading() const { return m_declarationSense; }
 
 private:
+    // A reading's records go to its sense, and to its kept reading while one is kept.
+    class ReadingSinks final : public RecordSink {
+    public:
+        explicit ReadingSinks(ReadingSense &sense) : m_sense(sense) {}
+        void addFile(const FilesRecord &record) override;
+        void addFileWithPrefix(const FilesRecord &record, std::string_view wholePrefix) override;
+        void addField(const FieldsRecord &record) override;
+        void addKey(const KeysRecord &record) override;
+        void addKeyField(const KeyFieldsRecord &record) override;
+        void addRelation(const RelationsRecord &record) override;
+        std::shared_ptr<KeptReading> kept;
+
+    private:
+        ReadingSense &m_sense;
+    };
     ReadingSense m_classicSense;
     ReadingSense m_declarationSense;
-    ClassicReader m_classic{m_classicSense};
-    DeclarationReader m_declarations{m_declarationSense};
+    ReadingSinks m_classicSinks{m_classicSense};
+    ReadingSinks m_declarationSinks{m_declarationSense};
+    ClassicReader m_classic{m_classicSinks};
+    DeclarationReader m_declarations{m_declarationSinks};
 };
 
 // Classic or Declarations for the file at `path`, by the rule above. Never throws.

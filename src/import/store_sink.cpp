@@ -1,5 +1,6 @@
 #include "import/store_sink.h"
 
+#include "import/kept_reading.h"
 #include "store/globals.h"
 
 namespace schemix::import {
@@ -14,12 +15,11 @@ bool StoreSink::add(DictTable table, const void *record)
 
 void StoreSink::addFileWithPrefix(const FilesRecord &record, std::string_view wholePrefix)
 {
-    wholePrefix = clipped(wholePrefix);
     if (!add(DictTable::Files, &record))
         return;
     m_records.files.push_back(record);
-    if (!wholePrefix.empty())
-        m_prefixes.push_back({record.SYSID, record.NAME.str(), std::string(wholePrefix)});
+    if (auto prefix = keptPrefixOf(record, wholePrefix))
+        m_prefixes.push_back(std::move(*prefix));
 }
 
 void StoreSink::addFile(const FilesRecord &record)

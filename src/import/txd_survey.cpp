@@ -31,11 +31,13 @@ public:
 // chooser needs every line of the file.
 class Surveyor {
 public:
-    explicit Surveyor(Layout requested)
+    Surveyor(Layout requested, KeepReading keep)
         : m_choosing(requested == Layout::Auto), m_askClassic(requested == Layout::Classic),
           m_askDeclarations(requested == Layout::Declarations)
     {
         m_survey.layout = requested == Layout::Auto ? Layout::Classic : requested;
+        if (m_choosing && keep == KeepReading::Yes)
+            m_chooser.keepReadings();
     }
 
     void run(LineStream &lines)
@@ -93,6 +95,8 @@ private:
             m_survey.layout = m_chooser.layout();
             m_survey.classicRecords = m_chooser.classicReading().madeRecords();
             m_survey.declarationRecords = m_chooser.declarationReading().madeRecords();
+            if (m_survey.isComplete())
+                m_survey.reading = m_chooser.keptReading(m_survey.layout);
         } else {
             m_survey.classicRecords = m_classicSeen.seen;
             m_survey.declarationRecords = m_declarationsSeen.seen;
@@ -127,11 +131,11 @@ private:
 };
 
 template <typename Source>
-TxdSurvey survey(const Source &source, Layout requested) noexcept
+TxdSurvey survey(const Source &source, Layout requested, KeepReading keep = KeepReading::No) noexcept
 {
     try {
         LineStream lines(source);
-        Surveyor surveyor(requested);
+        Surveyor surveyor(requested, keep);
         if (surveyor.choosing())
             surveyor.runChoosingApart(lines, source);
         else
@@ -146,9 +150,9 @@ TxdSurvey survey(const Source &source, Layout requested) noexcept
 
 }  // namespace
 
-TxdSurvey surveyTxdFile(const std::string &path, Layout requested) noexcept
+TxdSurvey surveyTxdFile(const std::string &path, Layout requested, KeepReading keep) noexcept
 {
-    return survey(path, requested);
+    return survey(path, requested, keep);
 }
 
 TxdSurvey surveyTxdText(std::string_view bytes, Layout requested) noexcept

@@ -1,13 +1,15 @@
 // One pass over a TXD file before an import touches anything: which reader the file needs (the
 // layout chooser's rule) and whether that reader would make any record of it at all, so that a
 // file that is no dictionary (random bytes, a letter) is refused instead of emptying the tables.
-// Choosing reads the whole file with both readers; with a layout requested, only that reader is
-// run, and only until it has made its first record. Memory is bounded by the dictionary's limits
+// Choosing reads the whole file with both readers, and may keep what each made of it; with a
+// layout requested, only that reader is run, and only until it has made its first record. Memory is bounded by the dictionary's limits
 // (layout_chooser.h), whatever the file's size, and nothing here throws.
 #pragma once
 
+#include "import/kept_reading.h"
 #include "import/layout.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,9 @@ struct TxdSurvey {
     bool declarationRecords = false;  // the declaration reader does
     int readError = 0;                // errno when the file could not be opened or read to its end
     bool outOfMemory = false;
+    // With KeepReading::Yes, a layout chosen and the file read whole: what the chosen reader made
+    // of it, for the import (kept_reading.h). Null otherwise, or when memory ran out keeping it.
+    std::shared_ptr<const KeptReading> reading;
 
     bool isComplete() const { return readError == 0 && !outOfMemory; }
     // The file has lines and none that the reader of `layout` turns into a record. (A file without
@@ -30,9 +35,12 @@ struct TxdSurvey {
     }
 };
 
+enum class KeepReading { No, Yes };
+
 // `requested` Auto lets the chooser decide; Classic or Declarations are taken as given, and then
 // only that reader is asked about records.
-TxdSurvey surveyTxdFile(const std::string &path, Layout requested = Layout::Auto) noexcept;
+TxdSurvey surveyTxdFile(const std::string &path, Layout requested = Layout::Auto,
+                        KeepReading keep = KeepReading::No) noexcept;
 TxdSurvey surveyTxdText(std::string_view bytes, Layout requested = Layout::Auto) noexcept;
 
 }  // namespace schemix::import

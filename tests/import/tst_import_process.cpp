@@ -56,6 +56,7 @@ private slots:
     void fileChangedOrUnreadableAfterTheSurveyKeepsTheStore_data();
     void fileChangedOrUnreadableAfterTheSurveyKeepsTheStore();
     void cancelBeforeTheFirstRecordKeepsTheStore();
+    void cancelKeepsRecordsSoFar_data();
     void cancelKeepsRecordsSoFar();
     void secondImportReplacesFirst();
     void importRewritesItsOwnTablesWhateverTheyHold_data();
@@ -125,6 +126,7 @@ void tst_ImportProcess::bothLayoutsGiveOneStore_data()
 {
     QTest::addColumn<QString>("txd");
     QTest::addColumn<int>("layout");
+    QTest::addColumn<bool>("requested");  // the layout given, or chosen by the pass before the import
     QTest::addColumn<QString>("expected");
     for (const auto &entry : fs::directory_iterator(kBothLayoutsData)) {
         if (entry.path().extension() != ".expected")
@@ -134,21 +136,24 @@ void tst_ImportProcess::bothLayoutsGiveOneStore_data()
         for (const auto &[suffix, layout] :
              {std::pair{".classic.txd", Layout::Classic}, std::pair{".later.txd", Layout::Declarations}}) {
             const fs::path txd = kBothLayoutsData / (name + suffix);
-            QTest::newRow(txd.filename().c_str())
-                << QString::fromStdString(txd.string()) << int(layout) << expected;
+            for (const bool requested : {false, true})
+                QTest::newRow((txd.filename().string() + (requested ? ", requested" : ", chosen")).c_str())
+                    << QString::fromStdString(txd.string()) << int(layout) << requested << expected;
         }
     }
 }
 
 // The flag words and the type words mean the same to both readers: the store is the same, byte
-// for byte, whichever layout the dictionary is written in.
+// for byte, whichever layout the dictionary is written in. A chosen layout's records come from the
+// pass that chose it, a requested one's from the import's own reading: the same again.
 void tst_ImportProcess::bothLayoutsGiveOneStore()
 {
     QFETCH(QString, txd);
     QFETCH(int, layout);
+    QFETCH(bool, requested);
     QFETCH(QString, expected);
 
-    const auto process = importWhole(txd.toStdString());
+    const auto process = importWhole(txd.toStdString(), requested ? Layout(layout) : Layout::Auto);
     QVERIFY2(process->problem().empty(), process->problem().c_str());
     QCOMPARE(int(process->layoutUsed()), layout);
     QCOMPARE(process->result(), 1);
@@ -271,23 +276,33 @@ struct FailingReads {
 void tst_ImportProcess::fileChangedOrUnreadableAfterTheSurveyKeepsTheStore_data()
 {
     QTest::addColumn<QString>("change");
+    QTest::addColumn<Layout>("layout");  // Auto: the records come from the pass that chose it
     QTest::addColumn<bool>("firstLineRead");
     QTest::addColumn<QString>("problem");
     const QString shrank = QStringLiteral("shrank while it was read");
-    QTest::newRow("emptied before the first read") << "empty" << false << shrank;
-    QTest::newRow("cut to a third before the first read") << "third" << true << shrank;
-    QTest::newRow("cut to a third in the middle") << "third later" << true << shrank;
-    QTest::newRow("rewritten at the same size before the first read")
-        << "rewritten" << true << QStringLiteral("was changed while it was read");
-    QTest::newRow("the first read fails")
-        << "first read fails" << false << QStringLiteral("reading the TXD file: Input/output error");
-    QTest::newRow("a read in the middle fails")
-        << "later read fails" << true << QStringLiteral("reading the TXD file: Input/output error");
+    const QString changed = QStringLiteral("was changed while it was read");
+    const QString unreadable = QStringLiteral("reading the TXD file: Input/output error");
+    for (const Layout layout : {Layout::Classic, Layout::Auto}) {
+        const auto row = [&](const char *name) {
+            const std::string how = layout == Layout::Auto ? ", chosen" : ", requested";
+            return &QTest::newRow((name + how).c_str());
+        };
+        *row("emptied before the first read") << "empty" << layout << false << shrank;
+        *row("cut to a third before the first read") << "third" << layout << true << shrank;
+        *row("cut to a third in the middle") << "third later" << layout << true << shrank;
+        *row("rewritten at the same size before the first read") << "rewritten" << layout << true << changed;
+        *row("the first read fails") << "first read fails" << layout << false << unreadable;
+        *row("a read in the middle fails") << "later read fails" << layout << true << unreadable;
+    }
+    // Neither its size nor its time tells: only the lines the pass kept do.
+    QTest::newRow("a line end moved, same size and time, chosen")
+        << "line end moved" << Layout::Auto << true << changed;
 }
 
 void tst_ImportProcess::fileChangedOrUnreadableAfterTheSurveyKeepsTheStore()
 {
     QFETCH(QString, change);
+    QFETCH(Layout, layout);
     QFETCH(bool, firstLineRead);
     QFETCH(QString, problem);
     QCOMPARE(importWhole((kClassicData / "one_line.txd").string())->result(), 1);
@@ -298,7 +313,7 @@ void tst_ImportProcess::fileChangedOrUnreadableAfterTheSurveyKeepsTheStore()
     const fs::path path = m_session->directory().file("new.txd");
 
     std::optional<FailingReads> failing;
-    ImportProcess process({"new.txd", Layout::Classic});
+    ImportProcess process({"new.txd", layout});
     QVERIFY(process.start());
     if (change == u"empty")
         fs::resize_file(path, 0);
@@ -313,6 +328,17 @@ void tst_ImportProcess::fileChangedOrUnreadableAfterTheSurveyKeepsTheStore()
         std::replace(other.begin(), other.end(), 'F', 'G');
         m_session->directory().write("new.txd", other);
         fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(2));
+    } else if (change == u"line end moved") {
+        // Two thirds in, a line takes the first byte of the next one.
+        const fs::file_time_type time = fs::last_write_time(path);
+        std::string other = text;
+        std::size_t end = other.find('\n', 2 * other.size() / 3);
+        while (end + 1 < other.size() && (other[end + 1] == '\n' || other[end + 1] == '\r'))
+            end = other.find('\n', end + 1);
+        QVERIFY(end + 1 < other.size());
+        std::swap(other[end], other[end + 1]);
+        m_session->directory().write("new.txd", other);
+        fs::last_write_time(path, time);
     }
     QCOMPARE(process.readFirstLine(), firstLineRead);
     if (change == u"third later") {
@@ -351,10 +377,18 @@ void tst_ImportProcess::cancelBeforeTheFirstRecordKeepsTheStore()
     QCOMPARE(exportedTables(), before);
 }
 
+void tst_ImportProcess::cancelKeepsRecordsSoFar_data()
+{
+    QTest::addColumn<Layout>("layout");
+    QTest::newRow("requested: the import reads the records") << Layout::Classic;
+    QTest::newRow("chosen: the records of the pass before") << Layout::Auto;
+}
+
 void tst_ImportProcess::cancelKeepsRecordsSoFar()
 {
+    QFETCH(Layout, layout);
     m_session->directory().write("big.txd", classicDictionary(500));
-    ImportProcess process({"big.txd", Layout::Classic});
+    ImportProcess process({"big.txd", layout});
     QVERIFY(process.start());
     QVERIFY(process.readFirstLine());
     QCOMPARE(process.runSlice(), SliceOutcome::Running);
