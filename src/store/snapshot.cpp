@@ -218,6 +218,16 @@ std::unique_ptr<Snapshot> Snapshot::open(const std::string &storePath, std::stri
             return nullptr;
         }
     }
+    // The whole-file check starts first of all, before this connection opens the file: on a
+    // large store it is what the reads wait for. The program's connection remembers the file
+    // sound from one opening to the next, and checks on its own.
+    std::unique_ptr<SideSoundness> sideCheck;
+    if (check == Check::Alongside && !tables.empty() && !source->shared) {
+        try {
+            sideCheck = std::make_unique<SideSoundness>(path, tableDef(tables.front()).storedName);
+        } catch (const std::system_error &) {  // no thread to be had: sound() checks on this connection
+        }
+    }
     if (!source->shared) {
         const int rc = source->openOwn(path, fileName);
         if (rc == ErrorCode::NotFound) {
@@ -235,13 +245,13 @@ std::unique_ptr<Snapshot> Snapshot::open(const std::string &storePath, std::stri
     schema::FileSoundness ownCheck;
     schema::FileSoundness &soundness = snapshot->m_source->shared ? snapshot->m_source->shared->soundness()
                                                                   : ownCheck;
-    // The program's connection remembers the file sound from one opening to the next; an
-    // immutable read holds no lock that would keep the two connections on one state.
+    // An immutable read holds no lock that would keep the two connections on one state (the
+    // check gives up on such a file by itself).
     const bool alongside = check == Check::Alongside && !tables.empty() && !snapshot->m_source->shared
                            && !snapshot->m_source->immutable();
     if (alongside) {
-        // Started as soon as this connection holds its read lock, which the snapshot keeps: the
-        // layout checks below run meanwhile.
+        // This connection's read lock, which the snapshot keeps, and the header it sees under it
+        // are what the check vouches for; the layout checks below run meanwhile.
         const std::string &first = tableDef(tables.front()).storedName;
         if (snapshot->m_source->begin(first) != ErrorCode::NoError
             || schema::takeReadLock(db, first) != ErrorCode::NoError) {
@@ -250,13 +260,12 @@ std::unique_ptr<Snapshot> Snapshot::open(const std::string &storePath, std::stri
         }
         snapshot->m_sound.reset();
         FileHeader seen;
-        if (readHeader(db, seen)) {
-            try {
-                snapshot->m_sideCheck = std::make_unique<SideSoundness>(path, seen, first);
-            } catch (const std::system_error &) {  // no thread to be had: sound() checks on this connection
-            }
+        if (sideCheck && readHeader(db, seen)) {
+            sideCheck->readerSaw(seen);
+            snapshot->m_sideCheck = std::move(sideCheck);
         }
     }
+    sideCheck.reset();  // not needed after all
     for (DictTable table : tables) {
         const TableDef &def = tableDef(table);
         // The checks run inside the read transaction: they see the state the reads will see.
@@ -286,8 +295,8 @@ std::unique_ptr<Snapshot> Snapshot::openCurrent(std::string *problem, std::span<
 bool Snapshot::sound(std::string *problem)
 {
     if (!m_sound) {
+        // The check's thread ends with the snapshot: its connection closes meanwhile.
         const bool vouched = m_sideCheck && m_sideCheck->vouchedSound();
-        m_sideCheck.reset();
         // Otherwise checked here, on the connection that read, for the fault's own message.
         schema::FileSoundness soundness;
         m_sound = vouched

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include <sqlite3.h>
@@ -303,19 +304,26 @@ void tst_Snapshot::sideCheckVouchesOnlyForTheFileTheReaderSees()
     QVERIFY(reader.exec("SELECT count(*) FROM Files"));  // takes the read lock
     FileHeader seen;
     QVERIFY(readHeader(reader, seen));
-    QVERIFY(SideSoundness(path, seen, storeFileName()).vouchedSound());
+    const auto vouched = [&](const std::optional<FileHeader> &told) {
+        SideSoundness check(path, storeFileName());
+        if (told)
+            check.readerSaw(*told);
+        return check.vouchedSound();
+    };
+    QVERIFY(vouched(seen));
     FileHeader another = seen;
     another.bytes[27] = static_cast<char>(another.bytes[27] + 1);  // another change counter
-    QVERIFY(!SideSoundness(path, another, storeFileName()).vouchedSound());
+    QVERIFY(!vouched(another));
+    QVERIFY(!vouched(std::nullopt));  // the reader never said what it saw
     {
-        SideSoundness abandoned(path, seen, storeFileName());
-    }  // stopped while it runs
+        SideSoundness abandoned(path, storeFileName());
+    }  // stopped while it runs, or waits for the reader
 
     sqlite::Database writer;
     QVERIFY(writer.open(path, sqlite::Database::OpenMode::ExistingOnly));
     QVERIFY(writer.exec("BEGIN IMMEDIATE; UPDATE Files SET NAME = NAME || 'x'"));
     QVERIFY(!writer.exec("COMMIT"));  // busy: it keeps waiting to write
-    QVERIFY(!SideSoundness(path, seen, storeFileName()).vouchedSound());
+    QVERIFY(!vouched(seen));
     reading.rollback();
     QVERIFY(writer.exec("COMMIT"));
 }
