@@ -8,6 +8,7 @@
 #include "store/json_text.h"
 #include "store/table.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -66,12 +67,13 @@ int runFind(const Arguments &arguments)
                       + (arguments.directory.empty() ? std::string(".") : arguments.directory));
         return kError;
     }
-    const std::optional<find::FindIndex> index = find::loadStoreIndex(&problem);
-    if (!index) {
+    const std::optional<find::StoreIndex> store = find::loadStoreIndex(&problem);
+    if (!store) {
         reportProblem(problem);
         return kError;
     }
-    const std::vector<find::FindResult> results = find::runQuery(*index, {arguments.query, arguments.limit});
+    const std::vector<find::FindResult> results = find::runQuery(store->index,
+                                                                 {arguments.query, arguments.limit});
 
     std::ios::sync_with_stdio(false);
     for (const find::FindResult &result : results) {
@@ -85,7 +87,11 @@ int runFind(const Arguments &arguments)
         reportProblem("writing standard output failed");
         return kError;
     }
-    return results.empty() ? 1 : ExitStatus::Success;
+    // The results are out: the process ends here. Freeing an index of megabytes piece by piece,
+    // closing the read-only connections and waiting for the whole-file check's connection to
+    // unmap the store would only delay the end; the system frees the memory and drops the read
+    // lock at once, and nothing is left to flush or write.
+    std::_Exit(results.empty() ? 1 : ExitStatus::Success);
 }
 
 }  // namespace schemix::cli

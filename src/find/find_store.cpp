@@ -23,16 +23,19 @@ std::optional<FindIndex> loadChecked(store::Snapshot &snapshot, std::string &pro
 
 }  // namespace
 
-std::optional<FindIndex> loadStoreIndex(std::string *problem)
+std::optional<StoreIndex> loadStoreIndex(std::string *problem)
 {
     std::string ignored;
     if (!problem)
         problem = &ignored;
-    const std::unique_ptr<store::Snapshot> snapshot =
-        store::Snapshot::openCurrent(problem, TableOrder::Export, store::Snapshot::Check::Alongside);
+    std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::openCurrent(problem, TableOrder::Export,
+                                                                             store::Snapshot::Check::Alongside);
     if (!snapshot)
         return std::nullopt;
-    return loadChecked(*snapshot, *problem);
+    std::optional<FindIndex> index = loadChecked(*snapshot, *problem);
+    if (!index)
+        return std::nullopt;
+    return StoreIndex{std::move(*index), std::move(snapshot)};
 }
 
 LoadedIndex loadIndexOnWorker(const std::string &storePath)
