@@ -3,8 +3,14 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace schemix::sqlite {
 
@@ -194,6 +200,27 @@ void Database::interrupt()
         sqlite3_interrupt(m_db);
 }
 
+namespace {
+
+// Fresh memory costs a page fault for every page at its first write, which for megabytes is more
+// than the copy into it; the system hands over the whole range in one call for less. Where it
+// cannot, the pages fault in as they are written.
+void populate(char *data, std::size_t size)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+    if (end > begin)
+        (void)::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+}  // namespace
+
 bool Database::readBlob(const std::string &table, const std::string &column, std::int64_t rowid,
                         std::string &bytes)
 {
@@ -203,7 +230,11 @@ bool Database::readBlob(const std::string &table, const std::string &column, std
         sqlite3_blob_close(blob);
         return false;
     }
-    bytes.resize(static_cast<std::size_t>(sqlite3_blob_bytes(blob)));
+    const auto size = static_cast<std::size_t>(sqlite3_blob_bytes(blob));
+    bytes.clear();
+    bytes.reserve(size);
+    populate(bytes.data(), size);
+    bytes.resize(size);
     const int rc = sqlite3_blob_read(blob, bytes.data(), static_cast<int>(bytes.size()), 0);
     if (rc != SQLITE_OK)
         m_status = captureStatus();
