@@ -265,7 +265,7 @@ bool ImportProcess::start()
                            countedTable(table).table.stream(keys)))
             return abandonStart();
 
-    m_sink = std::make_unique<StoreSink>();
+    m_sink = m_kept ? std::make_unique<StoreSink>(m_kept) : std::make_unique<StoreSink>();
     if (m_kept) {
         // The lines are read again, for the progress and to see that the file is the one the
         // pass read, but the records come from the pass; so can Find's index of them, built
@@ -429,14 +429,7 @@ void ImportProcess::removeStoreMadeForNothing()
 // the records kept.
 bool ImportProcess::keptEveryRecord() const
 {
-    if (!m_kept || !m_sink || !m_keptIndex.valid())
-        return false;
-    const find::ImportedRecords &kept = m_kept->records();
-    const find::ImportedRecords &added = m_sink->keptRecords();
-    return added.files.size() == kept.files.size() && added.fields.size() == kept.fields.size()
-           && added.keys.size() == kept.keys.size() && added.keyFields.size() == kept.keyFields.size()
-           && added.relations.size() == kept.relations.size()
-           && m_sink->keptPrefixes().size() == m_kept->prefixes().size();
+    return m_sink && m_keptIndex.valid() && m_sink->addedEveryKeptRecord();
 }
 
 bool ImportProcess::anyRecordAdded() const
@@ -496,11 +489,11 @@ bool ImportProcess::runEndSteps()
     // indexes: it reads nothing of the store, so it runs on a thread of its own.
     const find::ImportedRecords noRecords;
     const std::vector<KeptPrefix> noPrefixes;
-    const find::ImportedRecords &records = m_sink ? m_sink->keptRecords() : noRecords;
     const std::vector<KeptPrefix> &prefixes = m_sink ? m_sink->keptPrefixes() : noPrefixes;
     std::future<StoredIndex> index;
     if (m_options.searchIndex)
-        index = keptEveryRecord() ? std::move(m_keptIndex) : buildIndexAside(records, prefixes);
+        index = keptEveryRecord() ? std::move(m_keptIndex)
+                                  : buildIndexAside(m_sink ? m_sink->keptRecords() : noRecords, prefixes);
     for (DictTable table : TableOrder::ImportFill)
         if (!stepSucceeded("writing the " + std::string(tableName(table)) + " table",
                            countedTable(table).table.flush()))

@@ -14,6 +14,35 @@ std::optional<KeptPrefix> keptPrefixOf(const FilesRecord &record, std::string_vi
     return KeptPrefix{record.SYSID, record.NAME.str(), std::string(wholePrefix)};
 }
 
+bool KeptReading::reserveForLimit() noexcept
+{
+    try {
+        constexpr std::size_t limit = SerialCounters::kLimit;
+        m_records.files.reserve(limit);
+        m_records.fields.reserve(limit);
+        m_records.keys.reserve(limit);
+        m_records.keyFields.reserve(limit);
+        m_records.relations.reserve(limit);
+        for (auto &lines : m_madeAt)
+            lines.reserve(limit);
+        m_wholePrefixes.reserve(limit);
+        return true;
+    } catch (const std::bad_alloc &) {
+        drop();
+        return false;
+    }
+}
+
+void KeptReading::drop() noexcept
+{
+    m_lost = true;
+    m_records = {};
+    m_madeAt = {};
+    m_wholePrefixes = {};
+    m_prefixes = {};
+    m_lengths = {};
+}
+
 void KeptReading::beginLine(std::size_t length) noexcept
 {
     if (m_lost)
@@ -21,7 +50,7 @@ void KeptReading::beginLine(std::size_t length) noexcept
     try {
         m_lengths.push_back(static_cast<std::uint32_t>(length));
     } catch (const std::bad_alloc &) {
-        m_lost = true;
+        drop();
     }
 }
 
@@ -42,13 +71,7 @@ void KeptReading::keep(DictTable table, Add add) noexcept
         add();
         m_madeAt[static_cast<int>(table)].push_back(static_cast<std::uint32_t>(m_lengths.size() - 1));
     } catch (const std::bad_alloc &) {
-        // The import reads the lines itself then: what was kept goes at once.
-        m_lost = true;
-        m_records = {};
-        m_madeAt = {};
-        m_wholePrefixes = {};
-        m_prefixes = {};
-        m_lengths = {};
+        drop();  // the import reads the lines itself then
     }
 }
 

@@ -30,6 +30,10 @@ std::optional<KeptPrefix> keptPrefixOf(const FilesRecord &record, std::string_vi
 
 class KeptReading final : public RecordSink {
 public:
+    // Room for as many records as the readers make at most: each table's records then stay
+    // where they are made, never copied as they grow (pages that are never written to cost
+    // nothing). false when that room cannot be had; nothing is kept then.
+    bool reserveForLimit() noexcept;
     // Around each line the reader handles: its length (whole, line end not included) before,
     // the reader's counters after.
     void beginLine(std::size_t length) noexcept;
@@ -53,6 +57,7 @@ private:
     friend class KeptReader;
     template <typename Add>
     void keep(DictTable table, Add add) noexcept;
+    void drop() noexcept;  // what was kept goes at once
 
     find::ImportedRecords m_records;
     std::array<std::vector<std::uint32_t>, 5> m_madeAt;  // per table: the line of each record

@@ -161,8 +161,10 @@ void LayoutChooser::ReadingSinks::addRelation(const RelationsRecord &record)
 
 void LayoutChooser::keepReadings()
 {
-    m_classicSinks.kept = std::make_shared<KeptReading>();
-    m_declarationSinks.kept = std::make_shared<KeptReading>();
+    for (ReadingSinks *sinks : {&m_classicSinks, &m_declarationSinks}) {
+        sinks->kept = std::make_shared<KeptReading>();
+        (void)sinks->kept->reserveForLimit();  // one that fails is not whole: not used
+    }
 }
 
 std::shared_ptr<const KeptReading> LayoutChooser::keptReading(Layout layout) const

@@ -399,14 +399,21 @@ void tst_FindQuery::storedIndexIsTheBuiltOne()
 
 void tst_FindQuery::storedBytesAreThoseOfTheTables_data()
 {
-    QTest::addColumn<QString>("txd");  // none: a generated dictionary of 2,000 fields
-    QTest::addColumn<int>("slices");   // cancelled after that many slices; 0: imported whole
-    QTest::newRow("find fixture") << QStringLiteral(SCHEMIX_TEST_DATA "/find/find.txd") << 0;
-    QTest::newRow("2,000 fields, cancelled half way") << QString() << 20;
+    QTest::addColumn<QString>("txd");     // none: a generated dictionary of 2,000 fields
+    QTest::addColumn<int>("slices");      // cancelled after that many slices; 0: imported whole
+    QTest::addColumn<QString>("before");  // run on the store of a first import of the same file
+    const QString fixture = QStringLiteral(SCHEMIX_TEST_DATA "/find/find.txd");
+    QTest::newRow("find fixture") << fixture << 0 << QString();
+    QTest::newRow("2,000 fields, cancelled half way") << QString() << 20 << QString();
+    // The store passes over a field whose type another field has: the index holds only those kept.
+    QTest::newRow("find fixture, fields refused by another program's index")
+        << fixture << 0
+        << QStringLiteral("DELETE FROM Fields; CREATE UNIQUE INDEX OneOfEachType ON Fields (TYPE)");
     for (const char *layout : {"classic", "later"}) {
         const QDir fixtures(QStringLiteral(SCHEMIX_TEST_DATA "/import/") + QLatin1String(layout));
         for (const QString &name : fixtures.entryList({QStringLiteral("*.txd")}, QDir::Files, QDir::Name))
-            QTest::newRow(qPrintable(QLatin1String(layout) + u'/' + name)) << fixtures.filePath(name) << 0;
+            QTest::newRow(qPrintable(QLatin1String(layout) + u'/' + name))
+                << fixtures.filePath(name) << 0 << QString();
     }
 }
 
@@ -416,10 +423,19 @@ void tst_FindQuery::storedBytesAreThoseOfTheTables()
 {
     QFETCH(QString, txd);
     QFETCH(int, slices);
+    QFETCH(QString, before);
     test::ScratchDirectory scratch;
     if (txd.isEmpty()) {
         scratch.write("generated.txd", test::classicDictionary(2000));
         txd = QStringLiteral("generated.txd");
+    }
+    std::int32_t fieldsRead = 0;
+    if (!before.isEmpty()) {
+        const auto first = test::importWhole(txd.toStdString());
+        QVERIFY(first->isCommitted());
+        fieldsRead = first->count(DictTable::Fields);
+        store::closeAllStores();
+        test::sqlOnStore(before.toStdString());
     }
     {
         import::ImportProcess process({txd.toStdString(), import::Layout::Auto});
@@ -431,6 +447,8 @@ void tst_FindQuery::storedBytesAreThoseOfTheTables()
         }
         process.finish();
         QVERIFY2(process.isCommitted(), process.problem().c_str());
+        if (!before.isEmpty())
+            QVERIFY(process.count(DictTable::Fields) < fieldsRead);
     }
     std::string problem;
     const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::openCurrent(&problem);
