@@ -114,7 +114,9 @@ DictionaryChecks::DictionaryChecks(const Dictionary &dictionary) : m_dictionary(
         fields += file.fields.size();
         keys += file.keys.size();
     }
+    // Sized for every field and key: a value type handed out stays where it is.
     m_valueTypes.reserve(fields);
+    m_valueTypeOf.reserve(fields);
     m_components.reserve(keys);
     for (std::size_t i = 0; i < dictionary.files.size(); ++i)
         checkFile(i, first);
@@ -132,25 +134,29 @@ DictionaryChecks::DictionaryChecks(const Dictionary &dictionary) : m_dictionary(
     // Each subject's findings in their order, all in one vector: a vector each would cost an
     // allocation for nearly every finding.
     m_bySubject.reserve(m_findings.size());
-    for (const Finding &finding : m_findings)
-        ++m_bySubject[subjectOf(finding)].count;
-    std::size_t next = 0;
-    for (auto &[subject, run] : m_bySubject) {
-        run.begin = next;
-        next += run.count;
-        run.count = 0;
-    }
-    m_bySubjectOrder.resize(m_findings.size());
+    std::vector<Run *> runOf;  // of each finding
+    runOf.reserve(m_findings.size());
     for (const Finding &finding : m_findings) {
-        Run &run = m_bySubject.find(subjectOf(finding))->second;
-        m_bySubjectOrder[run.begin + run.count++] = &finding;
+        runOf.push_back(&m_bySubject[subjectOf(finding)]);
+        ++runOf.back()->count;
     }
+    // The runs in the order of each subject's first finding; then each run filled in order.
+    std::uint32_t next = 0;
+    for (Run *run : runOf)
+        if (run->begin == Run::kUnplaced) {
+            run->begin = next;
+            next += run->count;
+            run->count = 0;
+        }
+    m_bySubjectOrder.resize(m_findings.size());
+    for (std::size_t i = 0; i < m_findings.size(); ++i)
+        m_bySubjectOrder[runOf[i]->begin + runOf[i]->count++] = &m_findings[i];
 }
 
 void DictionaryChecks::add(Finding finding)
 {
     if (finding.blocks)
-        m_firstBlocking.try_emplace(subjectOf(finding), m_findings.size());
+        m_firstBlocking.tryEmplace(subjectOf(finding), m_findings.size());
     m_findings.push_back(std::move(finding));
 }
 
@@ -202,8 +208,7 @@ void DictionaryChecks::checkField(const File &file, const Field &field)
         const FieldType likedType = liked ? parseFieldType(liked->type) : FieldType{};
         if (valueKindOf(likedType.keyword) == ValueKind::None) {
             finding(Check::UnresolvedLike, true, "the type it names is not in the dictionary");
-            m_valueTypes[&field] = std::nullopt;
-            return;
+            return;  // no value type
         }
         const auto dimensions = type.dimensions;
         const bool cut = type.cut;
@@ -216,10 +221,9 @@ void DictionaryChecks::checkField(const File &file, const Field &field)
     }
     if (type.cut)
         finding(Check::TypeCutShort, false, "the declared type is cut short in the store");
-    if (valueKindOf(type.keyword) == ValueKind::None)
-        m_valueTypes[&field] = std::nullopt;
-    else
-        m_valueTypes[&field] = std::move(type);
+    if (valueKindOf(type.keyword) != ValueKind::None
+        && m_valueTypeOf.tryEmplace(&field, m_valueTypes.size()).second)
+        m_valueTypes.push_back(std::move(type));
 }
 
 void DictionaryChecks::checkKey(const File &file, const Key &key)
@@ -271,7 +275,9 @@ void DictionaryChecks::checkKey(const File &file, const Key &key)
                         + " holds no single whole number,"
                           " not carried over");
     }
-    m_components[&key] = std::move(fields);
+    m_components.tryEmplace(&key, Run{static_cast<std::uint32_t>(m_componentList.size()),
+                                      static_cast<std::uint32_t>(fields.size())});
+    m_componentList.insert(m_componentList.end(), fields.begin(), fields.end());
 }
 
 void DictionaryChecks::checkRelation(const Relation &relation)
@@ -359,16 +365,16 @@ void DictionaryChecks::checkRelation(const Relation &relation)
 
 DictionaryChecks::Findings DictionaryChecks::findingsOf(const void *subject) const
 {
-    const auto at = m_bySubject.find(subject);
-    if (at == m_bySubject.end())
+    const Run *run = m_bySubject.find(subject);
+    if (!run)
         return {};
-    return Findings(m_bySubjectOrder).subspan(at->second.begin, at->second.count);
+    return Findings(m_bySubjectOrder).subspan(run->begin, run->count);
 }
 
 const Finding *DictionaryChecks::firstBlocking(const void *subject) const
 {
-    const auto at = m_firstBlocking.find(subject);
-    return at == m_firstBlocking.end() ? nullptr : &m_findings[at->second];
+    const std::size_t *at = m_firstBlocking.find(subject);
+    return at ? &m_findings[*at] : nullptr;
 }
 
 DictionaryChecks::Findings DictionaryChecks::about(const File &file) const { return findingsOf(&file); }
@@ -384,15 +390,16 @@ const Finding *DictionaryChecks::blocking(const Relation &relation) const { retu
 
 const FieldType *DictionaryChecks::valueType(const Field &field) const
 {
-    const auto at = m_valueTypes.find(&field);
-    return at == m_valueTypes.end() || !at->second ? nullptr : &*at->second;
+    const std::uint32_t *at = m_valueTypeOf.find(&field);
+    return at ? &m_valueTypes[*at] : nullptr;
 }
 
-const std::vector<const Field *> &DictionaryChecks::componentFields(const Key &key) const
+std::span<const Field *const> DictionaryChecks::componentFields(const Key &key) const
 {
-    static const std::vector<const Field *> none;
-    const auto at = m_components.find(&key);
-    return at == m_components.end() ? none : at->second;
+    const Run *run = m_components.find(&key);
+    if (!run)
+        return {};
+    return std::span<const Field *const>(m_componentList).subspan(run->begin, run->count);
 }
 
 DictionaryChecks::Ends DictionaryChecks::resolve(const Relation &relation) const

@@ -11,10 +11,12 @@
 // notes and warnings.
 #pragma once
 
+#include "model/address_map.h"
 #include "model/dictionary.h"
 #include "model/field_type.h"
 #include "store/ascii_case.h"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -99,7 +101,7 @@ public:
     // with the LIKE's own DIM; nullptr when it has none (a group, a field that blocks).
     const FieldType *valueType(const Field &field) const;
     // The fields of a key's components in order; empty when the key blocks.
-    const std::vector<const Field *> &componentFields(const Key &key) const;
+    std::span<const Field *const> componentFields(const Key &key) const;
     // The files and keys a relation joins; nullptr for what is not in the dictionary.
     const File *parentFile(const Relation &relation) const;
     const File *childFile(const Relation &relation) const;
@@ -134,14 +136,19 @@ private:
     // each subject's run begins, and how long it is), filled once every finding is made; the
     // first blocking one of each (an index into m_findings), as the checks of relations ask it.
     struct Run {
-        std::size_t begin = 0;
-        std::size_t count = 0;
+        static constexpr std::uint32_t kUnplaced = UINT32_MAX;
+        std::uint32_t begin = kUnplaced;
+        std::uint32_t count = 0;
     };
     std::vector<const Finding *> m_bySubjectOrder;
-    std::unordered_map<const void *, Run> m_bySubject;
-    std::unordered_map<const void *, std::size_t> m_firstBlocking;
-    std::unordered_map<const Field *, std::optional<FieldType>> m_valueTypes;
-    std::unordered_map<const Key *, std::vector<const Field *>> m_components;
+    AddressMap<Run> m_bySubject;
+    AddressMap<std::size_t> m_firstBlocking;
+    // The value type of each field that has one, and the fields of each key's components (runs
+    // of m_componentList), by the field's or key's address.
+    std::vector<FieldType> m_valueTypes;
+    AddressMap<std::uint32_t> m_valueTypeOf;
+    std::vector<const Field *> m_componentList;
+    AddressMap<Run> m_components;
     std::vector<Ends> m_ends;  // of each of the dictionary's relations, in their order
 };
 

@@ -113,7 +113,8 @@ void tst_DictionaryChecks::followsLikesKeysAndRelations()
 
     const model::Key *keyCode = item.keyNamed("KeyCode");
     QVERIFY(keyCode);
-    QCOMPARE(checks.componentFields(*keyCode),
+    const auto components = checks.componentFields(*keyCode);
+    QCOMPARE(std::vector<const model::Field *>(components.begin(), components.end()),
              (std::vector<const model::Field *>{item.fieldNamed("ITM:Code"), item.fieldNamed("ITM:Added")}));
     QVERIFY(checks.componentFields(*item.keyNamed("KeyMissing")).empty());
 
