@@ -1,7 +1,8 @@
 // Cuts bytes into the lines of a TXD file the way the import's line file reads them, without
 // holding the file: lines end at LF, CRLF or a lone CR, and each line is given whole up to
 // kWholeLineLimit bytes (the rest of a longer line is passed over). The bytes come from a file or
-// from memory through a fixed buffer, so a pass over a file of any size needs the same memory.
+// from memory through a buffer of bounded size, so a pass over a file of any size needs at most
+// the same memory.
 //
 // Every line is a view into the buffer (or into the bytes given), valid until the next call.
 #pragma once
@@ -44,11 +45,12 @@ private:
     bool m_memory = false;
     std::string_view m_bytes;  // the bytes given, or the buffer's [0, m_end)
     std::unique_ptr<char[]> m_buffer;
-    std::size_t m_begin = 0;  // where the next line starts
-    std::size_t m_scan = 0;   // where the search for its end goes on
-    std::size_t m_end = 0;    // bytes held
-    bool m_atEnd = false;     // nothing more to read
-    bool m_skipLf = false;    // the last line ended in a CR that was the last byte held
+    std::size_t m_capacity = 0;  // the buffer's size
+    std::size_t m_begin = 0;     // where the next line starts
+    std::size_t m_scan = 0;      // where the search for its end goes on
+    std::size_t m_end = 0;       // bytes held
+    bool m_atEnd = false;        // nothing more to read
+    bool m_skipLf = false;       // the last line ended in a CR that was the last byte held
     int m_readError = 0;
     bool m_outOfMemory = false;
 };

@@ -33,15 +33,6 @@ constexpr std::size_t kTables = 5;
 constexpr std::int64_t kMaxClassicComponents = 100;  // the component work text is 100 bytes
 constexpr std::int64_t kMaxDeclarationComponents = 255;
 
-std::int64_t lineCount(std::string_view bytes)
-{
-    import::LineStream lines(bytes);
-    std::int64_t count = 0;
-    for (std::string_view line; lines.next(line);)
-        ++count;
-    return count;
-}
-
 // The most records a table can get from `lines` lines: one a line, a relation needs three END
 // lines under the column rules, components come many to a key line.
 std::string nameOf(std::size_t table) { return std::string(tableName(static_cast<DictTable>(table))); }
@@ -58,18 +49,39 @@ std::string checkBounds(const std::array<std::int64_t, 5> &counts, std::int64_t 
     return {};
 }
 
-// Two passes of the chooser over the same bytes: a second one over the text, or, when the bytes
-// are in a file, one reading the file (which cuts its lines through other code).
-std::string checkChooser(std::string_view bytes, const std::string *path)
+// Two passes of the chooser over the same bytes.
+std::string checkChooser(std::string_view bytes)
 {
-    const Layout first = import::chooseLayoutOfText(bytes);
-    if (path) {
-        if (import::chooseLayout(*path) != first)
-            return "the chooser chose otherwise reading the file";
-    } else if (import::chooseLayoutOfText(bytes) != first) {
+    if (import::chooseLayoutOfText(bytes) != import::chooseLayoutOfText(bytes))
         return "the chooser chose otherwise on a second pass";
-    }
     return {};
+}
+
+// The lines of the file at `path` as the chooser and the first pass cut them from the file (other
+// code than for bytes in memory): they must be the lines of `bytes`. Their number, or -1 with
+// `problem` set. The chooser is a function of the lines alone (the declaration target checks that
+// two passes agree), so one pass over the text then stands for a pass over the file.
+std::int64_t sameLinesInFile(std::string_view bytes, const std::string &path, std::string &problem)
+{
+    import::LineStream text(bytes);
+    import::LineStream file(path);
+    std::int64_t count = 0;
+    for (std::string_view fromText, fromFile;; ++count) {
+        const bool inText = text.next(fromText);
+        const bool inFile = file.next(fromFile);
+        if (inText != inFile || (inText && fromText != fromFile)) {
+            problem = "reading the file gives another line " + std::to_string(count + 1)
+                      + " than reading its bytes";
+            return -1;
+        }
+        if (!inText)
+            break;
+    }
+    if (file.readError() != 0 || file.outOfMemory()) {
+        problem = "the file could not be read to its end";
+        return -1;
+    }
+    return count;
 }
 
 // Checks each record as the declaration reader hands it over.
@@ -100,9 +112,10 @@ private:
     }
 };
 
-// Per table: records, distinct SYSIDs, smallest and largest SYSID; and KeyFields with ORDER 0.
+// Per table: records, records whose SYSID is not their rowid, smallest and largest SYSID; and
+// KeyFields with ORDER 0. (A SYSID that is its record's rowid is unique: rowids are.)
 struct StoreFigures {
-    std::array<std::int64_t, 5> count{}, distinct{}, smallest{}, largest{};
+    std::array<std::int64_t, 5> count{}, notRowid{}, smallest{}, largest{};
     std::int64_t zeroOrders = 0;
     bool operator==(const StoreFigures &) const = default;
 };
@@ -122,14 +135,16 @@ std::int64_t firstNumber(sqlite3 *db, const std::string &sql)
 sqlite3 *g_figuresConnection = nullptr;
 sqlite3_stmt *g_figuresStatement = nullptr;
 
-// Row by row: the table's number, then its records, distinct SYSIDs, smallest and largest SYSID;
+// Row by row: the table's number, then its records, those whose SYSID is not their rowid, the
+// smallest and largest SYSID;
 // the row numbered kTables holds the KeyFields with ORDER 0.
 std::string figuresSql()
 {
     std::string sql;
     for (std::size_t table = 0; table < kTables; ++table)
         sql += "SELECT " + std::to_string(table)
-               + ", count(*), count(DISTINCT SYSID), coalesce(min(SYSID), 1), coalesce(max(SYSID), 1) FROM "
+               + ", count(*), count(*) FILTER (WHERE SYSID IS NOT _rowid_), coalesce(min(SYSID), 1), "
+                 "coalesce(max(SYSID), 1) FROM "
                + nameOf(table) + " UNION ALL ";
     return sql + "SELECT " + std::to_string(kTables) + ", count(*), 0, 0, 0 FROM KeyFields WHERE \"ORDER\" = 0";
 }
@@ -142,7 +157,7 @@ StoreFigures storeFigures()
     if (!std::filesystem::exists("Schemix.sqlite"))
         return figures;
     figures.count.fill(-1);
-    figures.distinct.fill(-1);
+    figures.notRowid.fill(-1);
     figures.smallest.fill(-1);
     figures.largest.fill(-1);
     figures.zeroOrders = -1;
@@ -161,7 +176,7 @@ StoreFigures storeFigures()
             continue;
         }
         figures.count[table] = sqlite3_column_int64(statement, 1);
-        figures.distinct[table] = sqlite3_column_int64(statement, 2);
+        figures.notRowid[table] = sqlite3_column_int64(statement, 2);
         figures.smallest[table] = sqlite3_column_int64(statement, 3);
         figures.largest[table] = sqlite3_column_int64(statement, 4);
     }
@@ -179,7 +194,7 @@ StoreFigures storeFigures()
 
 std::string checkDeclarationReader(std::string_view bytes)
 {
-    if (std::string problem = checkChooser(bytes, nullptr); !problem.empty())
+    if (std::string problem = checkChooser(bytes); !problem.empty())
         return problem;
     CheckingSink sink;
     import::DeclarationReader reader(sink);
@@ -210,10 +225,12 @@ std::string checkClassicImport(std::string_view bytes)
         if (!out)
             return "could not write the input file";
     }
-    if (std::string problem = checkChooser(bytes, &path); !problem.empty())
+    std::string problem;
+    const std::int64_t lines = sameLinesInFile(bytes, path, problem);
+    if (lines < 0)
         return problem;
+    (void)import::chooseLayoutOfText(bytes);  // must neither crash nor read out of bounds
     const import::TxdSurvey survey = import::surveyTxdFile(path, Layout::Classic);
-    const std::int64_t lines = lineCount(bytes);
     if (survey.anyLine != (lines > 0))
         return "the first pass saw lines where there were none, or none where there were";
 
@@ -242,8 +259,8 @@ std::string checkClassicImport(std::string_view bytes)
             return name + ": the store holds " + std::to_string(after.count[table])
                    + " records, the import counted "
                    + std::to_string(process.count(static_cast<DictTable>(table)));
-        if (after.distinct[table] != after.count[table])
-            return name + ": SYSIDs are not unique";
+        if (after.notRowid[table] != 0)
+            return name + ": SYSIDs that are not their records' rowids, so not known to be unique";
         if (after.smallest[table] < 1 || after.largest[table] > 32767)
             return name + ": a SYSID outside 1..32767";
         total += after.count[table];

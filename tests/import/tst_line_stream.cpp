@@ -24,7 +24,9 @@ using namespace schemix::import;
 
 namespace {
 
-constexpr std::size_t kStreamBuffer = 256 * 1024;  // the stream's buffer, for placing line ends
+// The stream's buffer, for placing line ends: it begins at 64 KiB and grows to at most 256 KiB.
+constexpr std::size_t kFirstBuffer = 64 * 1024;
+constexpr std::size_t kStreamBuffer = 256 * 1024;
 
 std::vector<std::string> linesOfLineFile(const std::string &path)
 {
@@ -77,8 +79,10 @@ void tst_LineStream::cutsLikeTheLineFile_data()
         << QByteArray::fromStdString(madeLine(65535, 1) + "\n" + madeLine(65536, 2) + "\r\n"
                                      + madeLine(65537, 3) + "\r" + madeLine(300000, 4) + "\r\nend");
     for (const char *end : {"\r\n", "\r", "\n"}) {
-        for (std::size_t before : {kStreamBuffer - 2, kStreamBuffer - 1, kStreamBuffer}) {
-            // The line end falls on the last bytes of the first read or the first of the second.
+        for (std::size_t before : {kFirstBuffer - 2, kFirstBuffer - 1, kFirstBuffer, 2 * kFirstBuffer,
+                                   kStreamBuffer - 2, kStreamBuffer - 1, kStreamBuffer}) {
+            // The line end falls on the last bytes of a read or the first of the next, before and
+            // after the buffer grew.
             const std::string line = madeLine(before, int(before));
             QTest::newRow(qPrintable(QStringLiteral("line end %1 at byte %2")
                                          .arg(QString::fromLatin1(QByteArray(end).toPercentEncoding()))
