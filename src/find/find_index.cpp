@@ -100,7 +100,9 @@ private:
     std::string_view suffixOf(const WordRef &word) const;
 
     FindIndex &m_index;
-    std::vector<std::int32_t> m_fileEntry = std::vector<std::int32_t>(65536, -1);  // by SYSID
+    // By SYSID, -1 where no file is; as long as the files need (a small dictionary builds its
+    // index many times faster without a table for every possible SYSID to fill and free).
+    std::vector<std::int32_t> m_fileEntry;
     std::vector<std::uint32_t> m_starts;  // scratch: the word starts of one name
     std::vector<WordRef> m_wholeNames;    // every kind's, in entry order until sortWords()
     std::vector<WordRef> m_laterWords;
@@ -170,8 +172,11 @@ void IndexBuilder::addFile(const FilesRecord &r)
     addText(FindColumn::FilePrefix, r.PRE.view(), true);
     addText(FindColumn::FileDriver, r.DRIVER.view(), true);
     addText(FindColumn::FilePath, r.FULLPATH.view(), true);
-    if (id >= 0 && id < static_cast<std::int64_t>(m_fileEntry.size()))
-        m_fileEntry[static_cast<std::size_t>(id)] = self;
+    if (id < 0 || id > std::numeric_limits<std::uint16_t>::max())
+        return;
+    if (id >= static_cast<std::int64_t>(m_fileEntry.size()))
+        m_fileEntry.resize(static_cast<std::size_t>(id) + 1, -1);
+    m_fileEntry[static_cast<std::size_t>(id)] = self;
 }
 
 void IndexBuilder::addField(const FieldsRecord &r)

@@ -57,11 +57,15 @@ std::unique_ptr<TxdReader> makeReader(Layout layout, RecordSink &sink)
 }
 
 // Find's index of the records, built on a thread of its own (here, when no thread can be
-// started); whoever lets the future go waits for it first.
+// started, and for a small file, when it is needed: a small file's keys are kept current as its
+// records come, so a thread would have little to overlap and costs more to start than the index
+// takes to build); whoever lets the future go waits for it first.
 std::future<StoredIndex> buildIndexAside(const find::ImportedRecords &records,
-                                         const std::vector<KeptPrefix> &prefixes)
+                                         const std::vector<KeptPrefix> &prefixes, bool smallFile)
 {
     const auto build = [&records, &prefixes] { return find::indexToStore(records, prefixes); };
+    if (smallFile)
+        return std::async(std::launch::deferred, build);
     try {
         return std::async(std::launch::async, build);
     } catch (const std::system_error &) {
@@ -274,7 +278,8 @@ bool ImportProcess::start()
         m_keptReader = kept.get();
         m_reader = std::move(kept);
         if (m_options.searchIndex)
-            m_keptIndex = buildIndexAside(m_kept->records(), m_kept->prefixes());
+            m_keptIndex = buildIndexAside(m_kept->records(), m_kept->prefixes(),
+                                          m_txd->size() < kKeysKeptCurrentBelowBytes);
     } else {
         m_reader = makeReader(m_layoutUsed, *m_sink);
     }
@@ -493,7 +498,8 @@ bool ImportProcess::runEndSteps()
     std::future<StoredIndex> index;
     if (m_options.searchIndex)
         index = keptEveryRecord() ? std::move(m_keptIndex)
-                                  : buildIndexAside(m_sink ? m_sink->keptRecords() : noRecords, prefixes);
+                                  : buildIndexAside(m_sink ? m_sink->keptRecords() : noRecords, prefixes,
+                                                    m_totalBytes < kKeysKeptCurrentBelowBytes);
     for (DictTable table : TableOrder::ImportFill)
         if (!stepSucceeded("writing the " + std::string(tableName(table)) + " table",
                            countedTable(table).table.flush()))
