@@ -60,8 +60,8 @@ private:
     {
         const std::size_t mask = m_slots.size() - 1;
         // Records lie a few dozen bytes apart: multiplying spreads the address's middle bits.
-        std::size_t at = static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull)
-                                                  >> 20)
+        std::size_t at = static_cast<std::size_t>(
+                             (reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> 20)
                          & mask;
         while (m_slots[at].key != nullptr && m_slots[at].key != key)
             at = (at + 1) & mask;

@@ -34,10 +34,18 @@ char ruleLetter(const FixedText<1> &text) { return text.bytes[0]; }
 std::optional<Dictionary> readDictionary(const std::string &storePath, std::string *problem,
                                          store::Snapshot::Use use)
 {
-    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::open(storePath, problem, use);
+    // The whole-file check runs beside the reads (on a connection and thread of its own, where
+    // the snapshot has its own connection), and nothing is handed out before it passed.
+    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::open(storePath, problem, use,
+                                                                            TableOrder::Export,
+                                                                            store::Snapshot::Check::Alongside);
     if (!snapshot)
         return std::nullopt;
-    return readDictionary(*snapshot, problem);
+    std::optional<Dictionary> dictionary = readDictionary(*snapshot, problem);
+    // A damaged file is told by the check's warning, whatever a read ran into.
+    if (!snapshot->sound(problem))
+        return std::nullopt;
+    return dictionary;
 }
 
 namespace {
@@ -233,8 +241,11 @@ std::optional<Neighbourhood> readNeighbourhood(const std::string &storePath, std
     if (!snapshot)
         return std::nullopt;
     DictionaryReading reading(*snapshot, problem);
-    if (!reading.files() || !reading.relations())
+    if (!reading.files() || !reading.relations()) {
+        // A damaged file is told by the check's warning, whatever a read ran into.
+        static_cast<void>(snapshot->sound(problem));
         return std::nullopt;
+    }
     Dictionary &dictionary = reading.dictionary;
     // Which files the graph holds is found on the files and relations alone; their parents'
     // keys say how many of each child key's components are foreign keys.
@@ -251,8 +262,9 @@ std::optional<Neighbourhood> readNeighbourhood(const std::string &storePath, std
                 if (const File *parent = dictionary.fileNamed(relation->parentFile))
                     wanted.push_back(parent->id);
         }
-    if (!reading.fields(&wanted) || !reading.keys(&wanted) || !reading.components(true) || !reading.finish()
-        || !snapshot->sound(problem))
+    const bool filled = reading.fields(&wanted) && reading.keys(&wanted) && reading.components(true)
+                        && reading.finish();
+    if (!snapshot->sound(problem) || !filled)
         return std::nullopt;
     Neighbourhood read;
     read.found = file != nullptr;
