@@ -177,13 +177,32 @@ bool ImportProcess::checkReadable()
     return true;
 }
 
+// The pass over the TXD file, on a thread of its own while this one makes the store's whole-file
+// check (the costly part of the tables' opening checks, which the opening then passes over).
+// Both only read: a file that the pass refuses leaves the store as it was.
+TxdSurvey ImportProcess::surveyWhileCheckingStore()
+{
+    const auto pass = [path = m_options.txdPath, layout = m_options.layout] {
+        return surveyTxdFile(path, layout, KeepReading::Yes);
+    };
+    std::future<TxdSurvey> survey;
+    try {
+        survey = std::async(std::launch::async, pass);
+    } catch (const std::system_error &) {
+        return pass();
+    }
+    if (holdsStore(store::currentStorePath()))
+        m_checkedStore = store::checkStoreAhead();
+    return survey.get();
+}
+
 // The one pass before anything is emptied: the reader the file needs, and whether it holds
 // anything that reader makes a record of. A file that is no dictionary, or that cannot be read to
 // its end, is refused here like a missing one.
 bool ImportProcess::checkHoldsDictionary()
 {
     const std::string &path = m_options.txdPath;
-    TxdSurvey survey = surveyTxdFile(path, m_options.layout, KeepReading::Yes);
+    TxdSurvey survey = surveyWhileCheckingStore();
     if (survey.readError != 0) {
         m_problem = cannotImport(path, std::strerror(survey.readError));
         return false;
@@ -239,6 +258,7 @@ bool ImportProcess::start()
     }
     if (!checkOneStore() || !checkWritable() || !checkReadable() || !checkHoldsDictionary()) {
         m_txd.reset();
+        m_checkedStore.reset();
         g_importRunning = false;
         return false;
     }
@@ -250,6 +270,7 @@ bool ImportProcess::start()
 
     m_storeWasThere = holdsStore(store::currentStorePath());
     openTables();
+    m_checkedStore.reset();
     // The empties and every add belong to one transaction: until it commits at the end, the
     // store file still holds the dictionary from before the import.
     if (!stepSucceeded("starting the import",

@@ -40,6 +40,7 @@ class KeptReader;
 class KeptReading;
 class StoreSink;
 class TxdReader;
+struct TxdSurvey;
 
 enum class SliceOutcome {
     Running,    // more lines wait: run another slice
@@ -166,6 +167,7 @@ private:
     bool checkWritable();
     bool checkReadable();
     bool checkHoldsDictionary();
+    TxdSurvey surveyWhileCheckingStore();
     void openTables();
     Read readNextLine();
     // true when `rc` is 0; otherwise the failure of `what` becomes the import's problem.
@@ -192,10 +194,11 @@ private:
     std::unique_ptr<store::LineFile> m_txd;
     std::unique_ptr<StoreSink> m_sink;
     std::unique_ptr<TxdReader> m_reader;
-    std::shared_ptr<const KeptReading> m_kept;  // what the pass before the import read, if kept
-    KeptReader *m_keptReader = nullptr;         // m_reader, when it hands over m_kept's records
-    std::future<StoredIndex> m_keptIndex;       // Find's index of m_kept's records
-    TableUse m_tables;                          // counted up by start(), down by finish()
+    std::shared_ptr<const KeptReading> m_kept;   // what the pass before the import read, if kept
+    KeptReader *m_keptReader = nullptr;          // m_reader, when it hands over m_kept's records
+    std::future<StoredIndex> m_keptIndex;        // Find's index of m_kept's records
+    std::shared_ptr<const void> m_checkedStore;  // the store's connection, checked ahead
+    TableUse m_tables;                           // counted up by start(), down by finish()
     bool m_txdCounted = false;
     std::int64_t m_totalBytes = 0;
     std::int64_t m_bytesRead = 0;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <set>
+#include <utility>
 
 namespace schemix::store {
 
@@ -87,6 +88,17 @@ int Table::create()
         return rc;
     clearLastError(name);
     return ErrorCode::NoError;
+}
+
+std::shared_ptr<const void> checkStoreAhead()
+{
+    StoreError before = lastError();  // a copy: what the check finds is not told
+    const std::string name = storeFileName();
+    std::shared_ptr<StoreConnection> connection = connectToStore(Connect::Open, name);
+    if (connection && !connection->isReadOnly())
+        connection->checkSoundnessAhead(name);
+    setLastError(std::move(before));
+    return connection;
 }
 
 int createTables(std::span<const TableDef *const> tables)

@@ -78,6 +78,14 @@ private:
 // rather than once a table. 0, or the error code with the last error set.
 [[nodiscard]] int createTables(std::span<const TableDef *const> tables);
 
+// The costly part of the tables' opening checks, the whole file's soundness, made now on the
+// connection that a later opening of a table of the current directory's store uses, for as long
+// as the returned hold keeps that connection: the opening then passes over it unless another
+// program wrote the file meanwhile. It tells nothing, changes nothing and waits for no lock: a
+// store it cannot check, or finds damaged, is checked again by the opening, which tells what it
+// finds. Null when there is no store file to check.
+std::shared_ptr<const void> checkStoreAhead();
+
 // The store file's name in the current directory.
 std::string storeFileName();  // "Schemix.sqlite"
 // The store file of the current directory as an absolute path, as storePath() gives it; "" when

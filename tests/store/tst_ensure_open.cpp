@@ -159,6 +159,8 @@ private slots:
     void damagedKeysAskOnce();
     void damagedIndexPagesAreRebuilt_data();
     void damagedIndexPagesAreRebuilt();
+    void wholeFileCheckedAhead_data();
+    void wholeFileCheckedAhead();
     void otherColumnsEndWithInvalidFile();
     void storeHeldByAnotherProgram();
     void directoryThisUserMayNotWrite();
@@ -411,6 +413,60 @@ void tst_EnsureOpen::damagedIndexPagesAreRebuilt()
     FIL.NAME = "file8000";  // the lowest name, found through the rebuilt index
     QCOMPARE(Files().fetch(*Files().def().key("FIL:FILENAMEKEY")), 0);
     QCOMPARE(FIL.SYSID, std::int16_t(2000));
+}
+
+void tst_EnsureOpen::wholeFileCheckedAhead_data()
+{
+    QTest::addColumn<bool>("damagedBefore");  // before the check ahead
+    QTest::addColumn<bool>("damagedAfter");   // after it, and written to by another program
+    QTest::newRow("sound, nothing written since") << false << false;
+    QTest::newRow("damaged before: the opening tells") << true << false;
+    QTest::newRow("damaged and written to since: the opening checks again") << false << true;
+}
+
+// The whole-file check made ahead of an opening tells nothing itself; the opening passes over it
+// only for the file it checked.
+void tst_EnsureOpen::wholeFileCheckedAhead()
+{
+    QFETCH(bool, damagedBefore);
+    QFETCH(bool, damagedAfter);
+    test::ScratchDirectory dir;
+    QCOMPARE(Files().create(), 0);
+    QCOMPARE(Files().open(AccessMode::ExclusiveReadWrite), 0);
+    for (std::int16_t id = 1; id <= 2000; ++id) {  // an index of several levels
+        clearRecord(FIL);
+        FIL.SYSID = id;
+        FIL.NAME = "FILE" + std::to_string(10000 - id);
+        QCOMPARE(Files().add(), 0);
+    }
+    Files().close();
+    const long long root = sqlNumber("SELECT rootpage FROM sqlite_master WHERE name = 'Files_FILENAMEKEY'");
+    const long long pageSize = sqlNumber("PRAGMA page_size");
+    const auto damage = [&] {
+        std::fstream file(dir.file("Schemix.sqlite"), std::ios::in | std::ios::out | std::ios::binary);
+        const std::string garbage(64, '\xFF');
+        file.seekp((root - 1) * pageSize + 8);
+        file.write(garbage.data(), std::streamsize(garbage.size()));
+    };
+    if (damagedBefore)
+        damage();
+    store::clearLastError("before");
+    const std::shared_ptr<const void> checked = store::checkStoreAhead();
+    QVERIFY(checked);
+    QCOMPARE(store::lastError().code, 0);
+    QCOMPARE(store::lastError().fileName, std::string("before"));
+    if (damagedAfter) {
+        sqlOnStore("CREATE TABLE Other (x)");  // another program's commit
+        damage();
+    }
+    test::ScriptedPrompts prompts;
+    prompts.answers = {runtime::Button::Yes};
+    QCOMPARE(ensureOpen(Files()), std::string());
+    const bool warned = damagedBefore || damagedAfter;
+    QCOMPARE(prompts.shown.size(), std::size_t(warned ? 1 : 0));
+    if (warned)
+        QCOMPARE(prompts.shown[0].caption, std::string("Invalid Key"));
+    QCOMPARE(Files().recordCount(), 2000);
 }
 
 void tst_EnsureOpen::otherColumnsEndWithInvalidFile()

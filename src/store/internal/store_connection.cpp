@@ -142,6 +142,15 @@ std::shared_ptr<StoreConnection> StoreConnection::acquire(const std::string &abs
     return connection;
 }
 
+void StoreConnection::checkSoundnessAhead(const std::string &nameForMessages)
+{
+    if (m_stream || m_db.inTransaction())
+        return;
+    m_db.setBusyTimeout(0);
+    (void)m_soundness.verify(m_db, nameForMessages);
+    m_db.setBusyTimeout(kBusyTimeoutMs);
+}
+
 void StoreConnection::rollBackAll()
 {
     for (auto &[path, weak] : registry())

@@ -49,6 +49,9 @@ public:
     bool isReadOnly() const { return m_db.isReadOnly(); }
     // What the tables' opening checks found of the whole file through this connection.
     schema::FileSoundness &soundness() { return m_soundness; }
+    // Those checks of the whole file now, waiting for no lock, outside any stream; a failure
+    // sets the last error and is otherwise forgotten (the opening checks again).
+    void checkSoundnessAhead(const std::string &nameForMessages);
 
     // Exclusive use: the first holder takes the file's lock (32 when another program has it),
     // the last release gives it back.
