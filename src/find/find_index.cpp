@@ -763,6 +763,10 @@ bool IndexPacker::readFiles(FindIndex &index)
     const FindIndex::Sections &at = index.m_sections;
     Reader in(std::string_view(index.m_layout).substr(at.files, at.end - at.files));
     const FindIndex::EntryList entries = index.entries();
+    std::size_t files = 0;  // the entries begin with the files
+    while (files < at.entries && entries[files].kind == FindKind::File)
+        ++files;
+    index.m_names.reserve(files, 0, 0);
     while (in.ok() && !in.atEnd()) {
         const std::int32_t id = narrow(in.signedNumber());
         const auto entry = static_cast<std::uint32_t>(in.upTo(at.entries ? at.entries - 1 : 0));

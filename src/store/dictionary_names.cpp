@@ -152,6 +152,8 @@ void DictionaryNames::complete()
 {
     m_byWholePrefix.clear();
     m_byStoredPrefix.clear();
+    m_byWholePrefix.reserve(m_files.size());
+    m_byStoredPrefix.reserve(m_files.size());
     for (std::size_t at = 0; at < m_files.size(); ++at) {
         FileNames &file = m_files[at];
         if (!file.prefixKept)
