@@ -224,7 +224,8 @@ std::unique_ptr<Snapshot> Snapshot::open(const std::string &storePath, std::stri
     std::unique_ptr<SideSoundness> sideCheck;
     if (check == Check::Alongside && !tables.empty() && !source->shared) {
         try {
-            sideCheck = std::make_unique<SideSoundness>(path, tableDef(tables.front()).storedName);
+            sideCheck = std::make_unique<SideSoundness>(path, tableDef(tables.front()).storedName,
+                                                        SideSoundness::suiting(path));
         } catch (const std::system_error &) {  // no thread to be had: sound() checks on this connection
         }
     }

@@ -71,6 +71,8 @@ private slots:
     void soundnessCheckedAlongsideRefusesWhatBeforeRefuses_data();
     void soundnessCheckedAlongsideRefusesWhatBeforeRefuses();
     void sideCheckVouchesOnlyForTheFileTheReaderSees();
+    void sideCheckInPartsFindsWhatTheWholeCheckFinds_data();
+    void sideCheckInPartsFindsWhatTheWholeCheckFinds();
 };
 
 void tst_Snapshot::readsValuesInKeyOrderWithoutTheBuffers()
@@ -304,28 +306,77 @@ void tst_Snapshot::sideCheckVouchesOnlyForTheFileTheReaderSees()
     QVERIFY(reader.exec("SELECT count(*) FROM Files"));  // takes the read lock
     FileHeader seen;
     QVERIFY(readHeader(reader, seen));
+    // The answer of the whole check, when the check in parts gives the same.
     const auto vouched = [&](const std::optional<FileHeader> &told) {
-        SideSoundness check(path, storeFileName());
-        if (told)
-            check.readerSaw(*told);
-        return check.vouchedSound();
+        std::optional<bool> answer;
+        for (const SideSoundness::Parts parts : {SideSoundness::Parts::Whole, SideSoundness::Parts::Split}) {
+            SideSoundness check(path, storeFileName(), parts);
+            if (told)
+                check.readerSaw(*told);
+            const bool sound = check.vouchedSound();
+            if (answer && *answer != sound)
+                return std::optional<bool>();
+            answer = sound;
+        }
+        return answer;
     };
-    QVERIFY(vouched(seen));
+    QVERIFY(vouched(seen) == true);
     FileHeader another = seen;
     another.bytes[27] = static_cast<char>(another.bytes[27] + 1);  // another change counter
-    QVERIFY(!vouched(another));
-    QVERIFY(!vouched(std::nullopt));  // the reader never said what it saw
+    QVERIFY(vouched(another) == false);
+    QVERIFY(vouched(std::nullopt) == false);  // the reader never said what it saw
     {
-        SideSoundness abandoned(path, storeFileName());
+        SideSoundness abandoned(path, storeFileName(), SideSoundness::Parts::Split);
     }  // stopped while it runs, or waits for the reader
 
     sqlite::Database writer;
     QVERIFY(writer.open(path, sqlite::Database::OpenMode::ExistingOnly));
     QVERIFY(writer.exec("BEGIN IMMEDIATE; UPDATE Files SET NAME = NAME || 'x'"));
     QVERIFY(!writer.exec("COMMIT"));  // busy: it keeps waiting to write
-    QVERIFY(!vouched(seen));
+    QVERIFY(vouched(seen) == false);
     reading.rollback();
     QVERIFY(writer.exec("COMMIT"));
+}
+
+void tst_Snapshot::sideCheckInPartsFindsWhatTheWholeCheckFinds_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::addColumn<bool>("sound");
+    QTest::newRow("sound") << QString() << true;
+    QTest::newRow("free pages") << u"free pages"_s << true;
+    QTest::newRow("a page Fields and another table's index claim") << u"cross-linked-page"_s << false;
+    QTest::newRow("a page two other tables' indexes claim") << u"cross-linked-index-page"_s << false;
+}
+
+// Split in parts (the largest table, every other table, the account of the pages), the check
+// finds a page that b-trees of two tables claim, which the check of each table alone passes,
+// and vouches for a sound store with free pages, as the check of the whole file does.
+void tst_Snapshot::sideCheckInPartsFindsWhatTheWholeCheckFinds()
+{
+    QFETCH(QString, store);
+    QFETCH(bool, sound);
+    test::closeEveryTable();
+    if (store == u"free pages")
+        sqlOnStore("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                   "INSERT INTO Fields (FILEID, FIELDNAME, HELP) SELECT 1, 'F' || i, hex(randomblob(300)) FROM n; "
+                   "DELETE FROM Fields;");
+    else if (!store.isEmpty())
+        std::filesystem::copy_file(SCHEMIX_TEST_DATA "/fuzz/store_checks/" + store.toStdString() + ".sqlite",
+                                   storeFileName(), std::filesystem::copy_options::overwrite_existing);
+    if (store == u"free pages")
+        QVERIFY(std::stoi(sqlOnStore("PRAGMA freelist_count")) > 10);
+    const std::string path = std::filesystem::absolute(storeFileName()).string();
+    sqlite::Database reader;
+    QVERIFY(reader.open(path, sqlite::Database::OpenMode::ReadOnly));
+    sqlite::Transaction reading(reader);
+    QVERIFY(reader.exec("SELECT count(*) FROM sqlite_master"));  // takes the read lock
+    FileHeader seen;
+    QVERIFY(readHeader(reader, seen));
+    for (const SideSoundness::Parts parts : {SideSoundness::Parts::Whole, SideSoundness::Parts::Split}) {
+        SideSoundness check(path, storeFileName(), parts);
+        check.readerSaw(seen);
+        QCOMPARE(check.vouchedSound(), sound);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Snapshot)

@@ -176,6 +176,22 @@ bool Database::readFileHeader(char *bytes, int size, std::int64_t &fileSize)
     return true;
 }
 
+bool Database::readFileBytes(std::int64_t offset, char *bytes, int size)
+{
+    sqlite3_file *file = nullptr;
+    if (!m_db || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods) {
+        m_status = Status{SQLITE_MISUSE, 0, "the store file is not open"};
+        return false;
+    }
+    const int rc = file->pMethods->xRead(file, bytes, size, offset);
+    if (rc != SQLITE_OK) {
+        m_status = Status{rc, errno, "the store file cannot be read"};
+        return false;
+    }
+    return true;
+}
+
 int Database::lastFileErrno() const
 {
     int lastErrno = 0;

@@ -73,6 +73,9 @@ public:
     // The first `size` bytes of the database file (zeros past its end) and the file's size,
     // read through the connection's own file handle: no second descriptor is opened on the file.
     bool readFileHeader(char *bytes, int size, std::int64_t &fileSize);
+    // `size` bytes of the database file from `offset` on, through the same handle; false past
+    // its end.
+    bool readFileBytes(std::int64_t offset, char *bytes, int size);
     bool inTransaction() const;
     // The system error of the store file's last failed read, write or lock (0 when none failed),
     // kept by the file itself: SQLite reports none for a write that fails while it commits.
