@@ -42,11 +42,6 @@ std::string_view DictionaryNames::prefixPart(std::string_view text)
     return colon == std::string_view::npos ? std::string_view() : trimmed(text.substr(0, colon));
 }
 
-std::size_t DictionaryNames::MemberHash::operator()(const MemberView &member) const
-{
-    return AsciiCaseHash()(member.label) ^ (member.file * 0x9E3779B97F4A7C15ull);
-}
-
 void DictionaryNames::reserve(std::size_t files, std::size_t fields, std::size_t keys)
 {
     m_files.reserve(files);
@@ -66,7 +61,7 @@ void DictionaryNames::addFile(std::int32_t fileId, Handle handle, std::string_vi
     file.handle = handle;
     file.storedPrefix = std::string(trimmed(storedPrefix));
     m_files.push_back(std::move(file));
-    m_byLabel.try_emplace(std::string(trimmed(label)), at);
+    m_byLabel.tryAdd(0, trimmed(label), handle);
     if (handle >= m_byHandle.size())
         m_byHandle.resize(std::size_t{handle} + 1, std::string::npos);
     if (m_byHandle[handle] == std::string::npos)
@@ -85,7 +80,7 @@ void DictionaryNames::addField(std::int32_t fileId, Handle handle, std::string_v
     const auto found = m_byId.find(fileId);
     if (found == m_byId.end())
         return;
-    m_fields.try_emplace(Member{found->second, std::string(labelPart(label))}, handle);
+    m_fields.tryAdd(static_cast<std::uint32_t>(found->second), labelPart(label), handle);
     if (!prefixPart(label).empty())
         m_files[found->second].witnesses.emplace_back(trimmed(label));
 }
@@ -95,7 +90,7 @@ void DictionaryNames::addKey(std::int32_t fileId, std::int32_t keyId, Handle han
     const auto found = m_byId.find(fileId);
     if (found == m_byId.end())
         return;
-    m_keys.try_emplace(Member{found->second, std::string(labelPart(label))}, handle);
+    m_keys.tryAdd(static_cast<std::uint32_t>(found->second), labelPart(label), handle);
     m_keyOwner.try_emplace(keyId, found->second);
 }
 
@@ -116,7 +111,7 @@ void DictionaryNames::addKeptPrefix(std::int32_t fileId, std::string_view wholeP
 
 bool DictionaryNames::hasField(std::size_t file, std::string_view label) const
 {
-    return m_fields.find(MemberView{file, label}) != m_fields.end();
+    return m_fields.find(static_cast<std::uint32_t>(file), label).has_value();
 }
 
 // The prefix most of the file's witnesses are written with, among those that name one of its
@@ -166,10 +161,7 @@ void DictionaryNames::complete()
 
 std::optional<DictionaryNames::Handle> DictionaryNames::file(std::string_view label) const
 {
-    const auto found = m_byLabel.find(trimmed(label));
-    if (found == m_byLabel.end())
-        return std::nullopt;
-    return m_files[found->second].handle;
+    return m_byLabel.find(0, trimmed(label));
 }
 
 std::optional<std::size_t> DictionaryNames::placeOf(Handle file) const
@@ -184,10 +176,7 @@ std::optional<DictionaryNames::Handle> DictionaryNames::field(Handle file, std::
     const std::optional<std::size_t> at = placeOf(file);
     if (!at)
         return std::nullopt;
-    const auto found = m_fields.find(MemberView{*at, labelPart(component)});
-    if (found == m_fields.end())
-        return std::nullopt;
-    return found->second;
+    return m_fields.find(static_cast<std::uint32_t>(*at), labelPart(component));
 }
 
 std::optional<DictionaryNames::Handle> DictionaryNames::key(Handle file, std::string_view name) const
@@ -195,10 +184,7 @@ std::optional<DictionaryNames::Handle> DictionaryNames::key(Handle file, std::st
     const std::optional<std::size_t> at = placeOf(file);
     if (!at)
         return std::nullopt;
-    const auto found = m_keys.find(MemberView{*at, labelPart(name)});
-    if (found == m_keys.end())
-        return std::nullopt;
-    return found->second;
+    return m_keys.find(static_cast<std::uint32_t>(*at), labelPart(name));
 }
 
 std::string_view DictionaryNames::wholePrefix(Handle file) const

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "store/ascii_case.h"
+#include "store/name_table.h"
 
 #include <cstdint>
 #include <optional>
@@ -72,35 +73,6 @@ private:
         bool prefixKept = false;
         std::vector<std::string> witnesses;  // the component texts of the file's keys
     };
-    // A field or key by the file it belongs to (an index into m_files) and its label part. All
-    // files share one map of fields and one of keys: a map per file costs more than its lookups
-    // when a dictionary has many small files.
-    struct Member {
-        std::size_t file = 0;
-        std::string label;
-    };
-    struct MemberView {
-        std::size_t file = 0;
-        std::string_view label;
-    };
-    struct MemberHash {
-        using is_transparent = void;
-        std::size_t operator()(const Member &member) const
-        {
-            return (*this)(MemberView{member.file, member.label});
-        }
-        std::size_t operator()(const MemberView &member) const;
-    };
-    struct MemberEqual {
-        using is_transparent = void;
-        template <typename A, typename B>
-        bool operator()(const A &a, const B &b) const
-        {
-            return a.file == b.file && AsciiCaseEqual()(a.label, b.label);
-        }
-    };
-    using Members = std::unordered_map<Member, Handle, MemberHash, MemberEqual>;
-    using ByLabel = std::unordered_map<std::string, std::size_t, AsciiCaseHash, AsciiCaseEqual>;
 
     FileNames *owner(std::int32_t fileId);
     std::optional<std::size_t> placeOf(Handle file) const;
@@ -108,9 +80,12 @@ private:
     void inferPrefix(std::size_t at);
 
     std::vector<FileNames> m_files;  // in the order added
-    ByLabel m_byLabel;               // label -> m_files index
-    Members m_fields;                // by label part
-    Members m_keys;
+    NameTable m_byLabel;             // label -> the handle of the first file of it
+    // A field's or key's handle by the file it belongs to (an index into m_files, the scope) and
+    // its label part. All files share one table of fields and one of keys: a table per file costs
+    // more than its lookups when a dictionary has many small files.
+    NameTable m_fields;
+    NameTable m_keys;
     std::vector<std::size_t> m_byHandle;                       // handle -> m_files index, or npos
     std::unordered_map<std::int32_t, std::size_t> m_byId;      // FIL:SYSID
     std::unordered_map<std::int32_t, std::size_t> m_keyOwner;  // KEY:SYSID -> m_files index

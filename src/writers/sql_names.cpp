@@ -46,12 +46,12 @@ std::string sqlCommentText(std::string_view text)
     return out;
 }
 
-bool UniqueNames::taken(std::string_view name) const { return m_taken.find(name) != m_taken.end(); }
+bool UniqueNames::taken(std::string_view name) const { return m_taken.find(0, name).has_value(); }
 
 std::string UniqueNames::claim(std::string_view wanted, std::initializer_list<std::string_view> fallbacks)
 {
     std::string name = cut(wanted, kMaxBytes);
-    if (m_taken.insert(name).second)
+    if (m_taken.tryAdd(0, name, 0).second)
         return name;  // free: the usual case, one lookup
     bool found = false;
     for (const std::string_view fallback : fallbacks)
@@ -65,10 +65,10 @@ std::string UniqueNames::claim(std::string_view wanted, std::initializer_list<st
         name = cut(wanted, kMaxBytes - suffix.size()) + suffix;
         found = !taken(name);
     }
-    m_taken.insert(name);
+    m_taken.tryAdd(0, name, 0);
     return name;
 }
 
-void UniqueNames::reserve(std::size_t names) { m_taken.reserve(names); }
+void UniqueNames::reserve(std::size_t names) { m_taken.reserve(names, names * 24); }
 
 }  // namespace schemix::writers

@@ -2,11 +2,10 @@
 // taken yet (SQLite compares identifiers without regard to case, so the set does too).
 #pragma once
 
-#include "store/ascii_case.h"
+#include "store/name_table.h"
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 namespace schemix::writers {
 
@@ -28,7 +27,7 @@ public:
     void reserve(std::size_t names);
 
 private:
-    std::unordered_set<std::string, AsciiCaseHash, AsciiCaseEqual> m_taken;
+    NameTable m_taken;  // in one scope, no values
 };
 
 }  // namespace schemix::writers
