@@ -105,9 +105,9 @@ DictionaryChecks::DictionaryChecks(const Dictionary &dictionary) : m_dictionary(
     first.byPrefix.reserve(dictionary.files.size());
     for (std::size_t i = 0; i < dictionary.files.size(); ++i) {
         const File &file = dictionary.files[i];
-        first.byLabel.try_emplace(trimmedLabel(file.label), i);
+        first.byLabel.tryAdd(0, trimmedLabel(file.label), static_cast<std::uint32_t>(i));
         if (const std::string_view prefix = trimmedLabel(file.prefix); !prefix.empty())
-            first.byPrefix.try_emplace(prefix, i);
+            first.byPrefix.tryAdd(0, prefix, static_cast<std::uint32_t>(i));
     }
     std::size_t fields = 0, keys = 0;
     for (const File &file : dictionary.files) {
@@ -181,9 +181,9 @@ void DictionaryChecks::checkFile(std::size_t index, const FirstFiles &first)
     };
     // Only the first file of a label or prefix is named in the finding of each later one; of an
     // earlier file that shares both, the label is told.
-    const std::size_t sameLabelAt = first.byLabel.at(trimmedLabel(file.label));
+    const std::size_t sameLabelAt = first.byLabel.find(0, trimmedLabel(file.label)).value_or(index);
     const std::string_view prefix = trimmedLabel(file.prefix);
-    const std::size_t samePrefixAt = prefix.empty() ? index : first.byPrefix.at(prefix);
+    const std::size_t samePrefixAt = prefix.empty() ? index : first.byPrefix.find(0, prefix).value_or(index);
     if (sameLabelAt < index && sameLabelAt <= samePrefixAt)
         finding(Check::FileLabelTwice, "the label is also the label of an earlier file");
     else if (samePrefixAt < index)

@@ -15,6 +15,7 @@
 #include "model/dictionary.h"
 #include "model/field_type.h"
 #include "store/ascii_case.h"
+#include "store/name_table.h"
 
 #include <cstdint>
 #include <optional>
@@ -111,7 +112,7 @@ public:
 private:
     // Index in the dictionary's files of the first file of each lowered label and prefix.
     struct FirstFiles {
-        std::unordered_map<std::string_view, std::size_t, AsciiCaseHash, AsciiCaseEqual> byLabel, byPrefix;
+        NameTable byLabel, byPrefix;
     };
     void checkFile(std::size_t index, const FirstFiles &first);
     void checkField(const File &file, const Field &field);
