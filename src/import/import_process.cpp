@@ -179,20 +179,22 @@ bool ImportProcess::checkReadable()
 
 // The pass over the TXD file, on a thread of its own while this one makes the store's whole-file
 // check (the costly part of the tables' opening checks, which the opening then passes over).
-// Both only read: a file that the pass refuses leaves the store as it was.
+// Both only read: a file that the pass refuses leaves the store as it was. A small file's pass
+// takes less than starting a thread; without a store there is nothing to check.
 TxdSurvey ImportProcess::surveyWhileCheckingStore()
 {
     const auto pass = [path = m_options.txdPath, layout = m_options.layout] {
         return surveyTxdFile(path, layout, KeepReading::Yes);
     };
+    if (m_txd->size() < kKeysKeptCurrentBelowBytes || !holdsStore(store::currentStorePath()))
+        return pass();
     std::future<TxdSurvey> survey;
     try {
         survey = std::async(std::launch::async, pass);
     } catch (const std::system_error &) {
         return pass();
     }
-    if (holdsStore(store::currentStorePath()))
-        m_checkedStore = store::checkStoreAhead();
+    m_checkedStore = store::checkStoreAhead();
     return survey.get();
 }
 

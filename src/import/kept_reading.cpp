@@ -2,6 +2,7 @@
 
 #include "store/text.h"
 
+#include <algorithm>
 #include <new>
 
 namespace schemix::import {
@@ -14,10 +15,13 @@ std::optional<KeptPrefix> keptPrefixOf(const FilesRecord &record, std::string_vi
     return KeptPrefix{record.SYSID, record.NAME.str(), std::string(wholePrefix)};
 }
 
-bool KeptReading::reserveForLimit() noexcept
+bool KeptReading::reserveFor(std::uint64_t bytes) noexcept
 {
+    // A short file needs little room (a guess: more records only cost their growing).
+    constexpr std::uint64_t kBytesARecordAtLeast = 8;
+    const auto limit = static_cast<std::size_t>(
+        std::min<std::uint64_t>(SerialCounters::kLimit, bytes / kBytesARecordAtLeast + 16));
     try {
-        constexpr std::size_t limit = SerialCounters::kLimit;
         m_records.files.reserve(limit);
         m_records.fields.reserve(limit);
         m_records.keys.reserve(limit);

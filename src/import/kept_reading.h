@@ -30,10 +30,11 @@ std::optional<KeptPrefix> keptPrefixOf(const FilesRecord &record, std::string_vi
 
 class KeptReading final : public RecordSink {
 public:
-    // Room for as many records as the readers make at most: each table's records then stay
-    // where they are made, never copied as they grow (pages that are never written to cost
-    // nothing). false when that room cannot be had; nothing is kept then.
-    bool reserveForLimit() noexcept;
+    // Room for as many records as the readers make at most of a file of `bytes` (a record takes
+    // a few bytes at least, and no table holds more than the counters' limit): each table's
+    // records then stay where they are made, never copied as they grow (pages that are never
+    // written to cost nothing). false when that room cannot be had; nothing is kept then.
+    bool reserveFor(std::uint64_t bytes) noexcept;
     // Around each line the reader handles: its length (whole, line end not included) before,
     // the reader's counters after.
     void beginLine(std::size_t length) noexcept;

@@ -159,11 +159,11 @@ void LayoutChooser::ReadingSinks::addRelation(const RelationsRecord &record)
         kept->addRelation(record);
 }
 
-void LayoutChooser::keepReadings()
+void LayoutChooser::keepReadings(std::uint64_t bytes)
 {
     for (ReadingSinks *sinks : {&m_classicSinks, &m_declarationSinks}) {
         sinks->kept = std::make_shared<KeptReading>();
-        (void)sinks->kept->reserveForLimit();  // one that fails is not whole: not used
+        (void)sinks->kept->reserveFor(bytes);  // one that fails is not whole: not used
     }
 }
 

@@ -76,8 +76,9 @@ public:
     LayoutChooser(const LayoutChooser &) = delete;
     LayoutChooser &operator=(const LayoutChooser &) = delete;
 
-    // Keeps what each reader makes of the lines to come (kept_reading.h), for the import.
-    void keepReadings();
+    // Keeps what each reader makes of the lines to come (kept_reading.h), for the import; the
+    // file holds about `bytes`.
+    void keepReadings(std::uint64_t bytes);
     // After finish(): the kept reading of `layout`'s reader, if kept whole.
     std::shared_ptr<const KeptReading> keptReading(Layout layout) const;
 

@@ -5,6 +5,8 @@
 #include "import/layout_chooser.h"
 #include "import/line_stream.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <future>
 #include <new>
 #include <system_error>
@@ -31,13 +33,14 @@ public:
 // chooser needs every line of the file.
 class Surveyor {
 public:
-    Surveyor(Layout requested, KeepReading keep)
+    // `bytes`: about how many the file holds.
+    Surveyor(Layout requested, KeepReading keep, std::uint64_t bytes)
         : m_choosing(requested == Layout::Auto), m_askClassic(requested == Layout::Classic),
           m_askDeclarations(requested == Layout::Declarations)
     {
         m_survey.layout = requested == Layout::Auto ? Layout::Classic : requested;
         if (m_choosing && keep == KeepReading::Yes)
-            m_chooser.keepReadings();
+            m_chooser.keepReadings(bytes);
     }
 
     void run(LineStream &lines)
@@ -130,12 +133,21 @@ private:
     DeclarationReader m_declarations{m_declarationsSeen};
 };
 
+std::uint64_t byteSize(const std::string &path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+std::uint64_t byteSize(std::string_view bytes) { return bytes.size(); }
+
 template <typename Source>
 TxdSurvey survey(const Source &source, Layout requested, KeepReading keep = KeepReading::No) noexcept
 {
     try {
         LineStream lines(source);
-        Surveyor surveyor(requested, keep);
+        Surveyor surveyor(requested, keep, byteSize(source));
         if (surveyor.choosing())
             surveyor.runChoosingApart(lines, source);
         else
