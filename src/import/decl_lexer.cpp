@@ -2,6 +2,8 @@
 
 #include "store/text.h"
 
+#include <array>
+
 namespace schemix::import::decl {
 
 namespace {
@@ -29,28 +31,45 @@ std::size_t skipBlanks(std::string_view text, std::size_t from)
 }
 
 // Walks `text` from `from`, passing over quoted text (a doubled quote closes and at once
-// reopens), and returns the index of the first byte outside quotes for which stop(byte, depth)
-// holds, depth being the number of parentheses open before that byte; text.size() when none
-// does. *inQuote, when asked for, tells whether the walk ended inside a quote never closed.
-template <typename Stop>
-std::size_t scanCode(std::string_view text, std::size_t from, Stop stop, bool *inQuote = nullptr)
+// reopens), and returns the index of the first `Stop` byte outside quotes at whose depth
+// stopsAt(depth) holds, depth being the number of parentheses open before that byte; text.size()
+// when none does. *inQuote, when asked for, tells whether the walk ended inside a quote never
+// closed. Only quotes, parentheses and `Stop` matter, and a table lookup finds the next of them
+// (a walk asking of every byte what it is costs several comparisons a byte).
+template <char Stop, typename AtDepth>
+std::size_t scanCode(std::string_view text, std::size_t from, AtDepth stopsAt, bool *inQuote = nullptr)
 {
+    static constexpr std::array<bool, 256> kMarks = [] {
+        std::array<bool, 256> marks{};
+        for (const char c : {'\'', '(', ')', Stop})
+            marks[static_cast<unsigned char>(c)] = true;
+        return marks;
+    }();
     bool quoted = false;
     int depth = 0;
     std::size_t i = from;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
+    while (i < text.size()) {
         if (quoted) {
-            quoted = c != '\'';
-        } else if (c == '\'') {
+            const std::size_t close = text.find('\'', i);
+            quoted = close == std::string_view::npos;
+            i = quoted ? text.size() : close + 1;
+            continue;
+        }
+        while (i < text.size() && !kMarks[static_cast<unsigned char>(text[i])])
+            ++i;
+        if (i == text.size())
+            break;
+        const char c = text[i];
+        if (c == '\'') {
             quoted = true;
-        } else if (stop(c, depth)) {
+        } else if (c == Stop && stopsAt(depth)) {
             break;
         } else if (c == '(') {
             ++depth;
         } else if (c == ')') {
             depth = depth > 0 ? depth - 1 : 0;
         }
+        ++i;
     }
     if (inQuote)
         *inQuote = quoted;
@@ -61,15 +80,15 @@ std::size_t scanCode(std::string_view text, std::size_t from, Stop stop, bool *i
 // *inQuote tells whether the code ends inside a quoted string that was never closed.
 std::size_t codeEnd(std::string_view text, std::size_t from, bool *inQuote)
 {
-    return scanCode(
-        text, from, [](char c, int depth) { return c == '!' && depth == 0; }, inQuote);
+    return scanCode<'!'>(
+        text, from, [](int depth) { return depth == 0; }, inQuote);
 }
 
 // The index of the first comma from `from` that is outside quotes and parentheses; text.size()
 // when there is none.
 std::size_t nextComma(std::string_view text, std::size_t from)
 {
-    return scanCode(text, from, [](char c, int depth) { return c == ',' && depth == 0; });
+    return scanCode<','>(text, from, [](int depth) { return depth == 0; });
 }
 
 }  // namespace
@@ -82,7 +101,7 @@ bool isWord(std::string_view word, std::string_view upper)
 std::size_t closingParenthesis(std::string_view text, std::size_t open)
 {
     // The ")" that leaves no parenthesis open; one without a "(" before it closes too.
-    const std::size_t close = scanCode(text, open, [](char c, int depth) { return c == ')' && depth <= 1; });
+    const std::size_t close = scanCode<')'>(text, open, [](int depth) { return depth <= 1; });
     return close < text.size() ? close : npos;
 }
 
