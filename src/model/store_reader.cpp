@@ -97,11 +97,8 @@ public:
         };
         if (!only)
             return m_snapshot.forEach<FieldsRecord>(onField, m_problem);
-        if (!m_snapshot.forEachWhere<FieldsRecord>(*tables::fields().key("FIE:FILEFOREIGNKEY"), *only,
-                                                   onField, m_problem))
-            return false;
-        inSerialOrder(&File::fields);
-        return true;
+        return m_snapshot.forEachWhere<FieldsRecord>(*tables::fields().key("FIE:FILEFOREIGNKEY"), *only,
+                                                     onField, m_problem);
     }
 
     bool keys(const std::vector<std::int64_t> *only)
@@ -127,7 +124,6 @@ public:
             if (!m_snapshot.forEachWhere<KeysRecord>(*tables::keys().key("KEY:FILEFOREIGNKEY"), *only, onKey,
                                                      m_problem))
                 return false;
-            inSerialOrder(&File::keys);
         } else if (!m_snapshot.forEach<KeysRecord>(onKey, m_problem)) {
             return false;
         }
@@ -200,15 +196,6 @@ public:
     }
 
 private:
-    // A keyed read hands out each file's fields or keys in the order of their labels.
-    template <typename Member>
-    void inSerialOrder(std::vector<Member> File::*members)
-    {
-        for (File &file : dictionary.files)
-            std::sort((file.*members).begin(), (file.*members).end(),
-                      [](const Member &a, const Member &b) { return a.id < b.id; });
-    }
-
     store::Snapshot &m_snapshot;
     std::string *m_problem;
     std::unordered_map<int, std::size_t> m_fileAt;                         // FIL:SYSID -> index in files

@@ -314,8 +314,7 @@ bool Snapshot::checked(const TableDef &table) const
 }
 
 bool Snapshot::readRows(const TableDef &table, const KeyDef &key, void *record,
-                        const std::function<void()> &onRow, std::string *problem,
-                        std::vector<std::int64_t> *firstValues)
+                        const std::function<void()> &onRow, std::string *problem, const Where *where)
 {
     const auto fails = [&](const std::string &what) {
         if (problem)
@@ -324,39 +323,66 @@ bool Snapshot::readRows(const TableDef &table, const KeyDef &key, void *record,
     };
     if (!checked(table))
         return fails("was not checked for this read");
-    const auto ownKey = std::find_if(table.keys.begin(), table.keys.end(),
-                                     [&](const KeyDef &k) { return &k == &key; });
-    if (ownKey == table.keys.end())
+    const auto ownKey = [&](const KeyDef &wanted) {
+        return std::any_of(table.keys.begin(), table.keys.end(),
+                           [&](const KeyDef &k) { return &k == &wanted; });
+    };
+    if (!ownKey(key))
         return fails("has no key " + key.name);
-    std::string order;
-    for (const int column : schema::orderColumns(table, key))
-        order += (order.empty() ? "" : ", ") + schema::keyTerm(table, column);
-    std::string where;
-    if (firstValues) {
-        if (key.columns.empty() || table.columns[key.columns.front()].kind == ColumnKind::Text)
-            return fails("cannot be read by the first column of " + key.name);
-        where = " WHERE " + schema::keyTerm(table, key.columns.front()) + " = ?1";
+    int column = -1;  // the one the values are of
+    if (where) {
+        if (!ownKey(where->key))
+            return fails("has no key " + where->key.name);
+        if (where->key.columns.empty() || table.columns[where->key.columns.front()].kind == ColumnKind::Text)
+            return fails("cannot be read by the first column of " + where->key.name);
+        column = where->key.columns.front();
     }
+    std::string order;
+    for (const int c : schema::orderColumns(table, key))
+        order += (order.empty() ? "" : ", ") + schema::keyTerm(table, c);
+    const std::string select = "SELECT " + schema::columnList(table) + " FROM "
+                               + sqlite::quoted(table.tableName);
     sqlite::Statement rows;
-    if (!rows.prepare(m_source->db(), "SELECT " + schema::columnList(table) + " FROM "
-                                          + sqlite::quoted(table.tableName) + where + " ORDER BY " + order))
+    const auto prepared = [&](const std::string &sql) {
+        if (rows.prepare(m_source->db(), sql))
+            return true;
         return fails("cannot be read: " + storeErrorOf(rows.status(), table.storedName).text);
-    const auto eachRow = [&] {
+    };
+    const auto eachRow = [&](const std::vector<std::int64_t> *passing) {
         return rows.eachRow([&](const sqlite::Statement &row) {
+            if (passing && !std::binary_search(passing->begin(), passing->end(), row.columnInt(column)))
+                return;
             readRecord(table, row, 0, record);
             onRow();
         });
     };
     bool read = true;
-    if (!firstValues) {
-        read = eachRow();
+    if (!where) {
+        if (!prepared(select + " ORDER BY " + order))
+            return false;
+        read = eachRow(nullptr);
     } else {
-        // One lookup a value, in ascending order: the rows come as an ordered read of them all would.
-        std::sort(firstValues->begin(), firstValues->end());
-        firstValues->erase(std::unique(firstValues->begin(), firstValues->end()), firstValues->end());
-        for (std::size_t i = 0; read && i < firstValues->size(); ++i) {
-            rows.reset();
-            read = rows.bind(1, (*firstValues)[i]) && eachRow();
+        std::vector<std::int64_t> values = where->values;
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        const std::optional<std::int64_t> share = rowsOf(table, column, values);
+        if (!share)
+            return fails("cannot be read: " + storeErrorOf(m_source->db().status(), table.storedName).text);
+        if (*share > 0) {
+            // One lookup a value through the key's index; but when the values hold a good part of
+            // the table, one ordered pass over it costs less than a lookup a row.
+            if (*share >= kWholeReadShare) {
+                if (!prepared(select + " ORDER BY " + order))
+                    return false;
+                read = eachRow(&values);
+            } else {
+                if (!prepared(select + " WHERE " + schema::keyTerm(table, column) + " = ?1 ORDER BY " + order))
+                    return false;
+                for (std::size_t i = 0; read && i < values.size(); ++i) {
+                    rows.reset();
+                    read = rows.bind(1, values[i]) && eachRow(nullptr);
+                }
+            }
         }
     }
     // What was handed out is one state of the store only if the file did not change under an
@@ -366,6 +392,31 @@ bool Snapshot::readRows(const TableDef &table, const KeyDef &key, void *record,
     if (!read)
         return fails("could not be read to its end: " + storeErrorOf(rows.status(), table.storedName).text);
     return true;
+}
+
+// The share of the table's rows (in 1/kShareScale) that hold one of `values` in `column`, counted
+// on indexes alone: 0 when none does.
+std::optional<std::int64_t> Snapshot::rowsOf(const TableDef &table, int column,
+                                             const std::vector<std::int64_t> &values)
+{
+    sqlite::Statement count;
+    const std::string from = " FROM " + sqlite::quoted(table.tableName);
+    std::int64_t all = 0, held = 0;
+    if (!count.prepare(m_source->db(), "SELECT count(*)" + from) || count.step() != sqlite::Step::Row)
+        return std::nullopt;
+    all = count.columnInt(0);
+    if (!count.prepare(m_source->db(),
+                       "SELECT count(*)" + from + " WHERE " + schema::keyTerm(table, column) + " = ?1"))
+        return std::nullopt;
+    for (const std::int64_t value : values) {
+        count.reset();
+        if (!count.bind(1, value) || count.step() != sqlite::Step::Row)
+            return std::nullopt;
+        held += count.columnInt(0);
+    }
+    if (held == 0 || all == 0)
+        return held;  // 0: nothing to read
+    return std::max<std::int64_t>(1, held * kShareScale / all);
 }
 
 bool Snapshot::forEachRecord(DictTable table, const std::function<void(const void *record)> &onRecord,

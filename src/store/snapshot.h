@@ -87,16 +87,19 @@ public:
         return readRows(
             tableDefOf<Record>(), key, &record, [&] { onRecord(std::as_const(record)); }, problem);
     }
-    // The same, only the records whose value in the key's first column is one of `values` (a
-    // number column): each value is looked up through the key's index, so the read costs what
-    // it hands out. Records come in the order of the key.
+    // Only the records whose value in the first column of `by` (a number column) is one of
+    // `values`, in the order of the primary key for each value. Each value is looked up through
+    // the index of `by`, so that the read costs what it hands out; when the values hold a good
+    // part of the table (counted on that index first), the table is read in order instead.
     template <typename Record, typename OnRecord>
-    bool forEachWhere(const KeyDef &key, std::vector<std::int64_t> values, OnRecord &&onRecord,
+    bool forEachWhere(const KeyDef &by, std::vector<std::int64_t> values, OnRecord &&onRecord,
                       std::string *problem = nullptr)
     {
         Record record;
+        const Where where{by, std::move(values)};
+        const TableDef &table = tableDefOf<Record>();
         return readRows(
-            tableDefOf<Record>(), key, &record, [&] { onRecord(std::as_const(record)); }, problem, &values);
+            table, table.primaryKey(), &record, [&] { onRecord(std::as_const(record)); }, problem, &where);
     }
     // Every record of Record's table in ascending SYSID; nullopt with *problem set.
     template <typename Record>
@@ -134,9 +137,18 @@ public:
 
 private:
     Snapshot(std::string path, std::unique_ptr<Source> source);
-    // All rows, or those whose first key column holds one of *firstValues.
+    struct Where {
+        const KeyDef &key;  // by its first column
+        std::vector<std::int64_t> values;
+    };
+    // The share of the rows read whole, in 1/kShareScale.
+    static constexpr std::int64_t kShareScale = 1000;
+    static constexpr std::int64_t kWholeReadShare = kShareScale / 5;
+    // All rows in the order of `key`, or those that *where lets through.
     bool readRows(const TableDef &table, const KeyDef &key, void *record, const std::function<void()> &onRow,
-                  std::string *problem, std::vector<std::int64_t> *firstValues = nullptr);
+                  std::string *problem, const Where *where = nullptr);
+    std::optional<std::int64_t> rowsOf(const TableDef &table, int column,
+                                       const std::vector<std::int64_t> &values);
     bool checked(const TableDef &table) const;
 
     std::string m_path;

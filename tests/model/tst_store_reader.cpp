@@ -1,12 +1,17 @@
 // The dictionary read back from a store: what each record becomes, texts decoded, records that
 // belong nowhere counted, and a store that is missing or damaged left exactly as it was.
 #include "model/store_reader.h"
+#include "store/table_def.h"
 
 #include "support/dictionary_fixture.h"
 #include "support/store_probe.h"
 #include "support/test_support.h"
 
 #include <QDateTime>
+
+#include <algorithm>
+#include <map>
+#include <vector>
 
 using namespace schemix;
 namespace fs = std::filesystem;
@@ -20,6 +25,8 @@ private slots:
     void resolvesLongPrefixes_data();
     void resolvesLongPrefixes();
     void countsStrayRecords();
+    void readsRecordsOfSomeFiles_data();
+    void readsRecordsOfSomeFiles();
     void readsTheImportSource_data();
     void readsTheImportSource();
     void refusesWithoutChanging_data();
@@ -168,6 +175,44 @@ void tst_StoreReader::countsStrayRecords()
     QCOMPARE(dictionary->strayRecords, 4);  // the field, the key, its one component, and KFI 5
     QCOMPARE(dictionary->files[0].fields.size(), std::size_t(6));
     QVERIFY(!dictionary->files[0].keyNamed("KeyCompany"));
+}
+
+void tst_StoreReader::readsRecordsOfSomeFiles_data()
+{
+    QTest::addColumn<std::vector<std::int64_t>>("files");  // FIL:SYSIDs, as given
+    QTest::newRow("none") << std::vector<std::int64_t>{};
+    QTest::newRow("one file: looked up by its key") << std::vector<std::int64_t>{7};
+    QTest::newRow("a few, unordered and twice") << std::vector<std::int64_t>{40, 3, 40, 12};
+    QTest::newRow("one that is not there") << std::vector<std::int64_t>{9999};
+    std::vector<std::int64_t> most;
+    for (std::int64_t file = 1; file <= 100; ++file)
+        most.push_back(file);
+    QTest::newRow("most of them: the table read in order") << most;
+}
+
+// A read of some files' fields hands out what a read of all of them does for those files, in
+// the same order, however the store finds them.
+void tst_StoreReader::readsRecordsOfSomeFiles()
+{
+    QFETCH(std::vector<std::int64_t>, files);
+    test::ScratchDirectory scratch;
+    QVERIFY(test::importedDictionary(test::dataFile("writers/wide_export.txd")));
+    std::string problem;
+    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::openCurrent(&problem);
+    QVERIFY2(snapshot, problem.c_str());
+    const auto wanted = [&](std::int64_t file) {
+        return std::find(files.begin(), files.end(), file) != files.end();
+    };
+    std::map<std::int64_t, std::vector<int>> expected, read;  // FIL:SYSID -> FIE:SYSIDs in order
+    QVERIFY(snapshot->forEach<FieldsRecord>([&](const FieldsRecord &r) {
+        if (wanted(r.FILEID))
+            expected[r.FILEID].push_back(r.SYSID);
+    }));
+    QVERIFY(snapshot->forEachWhere<FieldsRecord>(*tables::fields().key("FIE:FILEFOREIGNKEY"), files,
+                                                 [&](const FieldsRecord &r) {
+                                                     read[r.FILEID].push_back(r.SYSID);
+                                                 }));
+    QCOMPARE(read, expected);
 }
 
 void tst_StoreReader::refusesWithoutChanging_data()
