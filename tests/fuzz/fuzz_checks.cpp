@@ -230,7 +230,9 @@ std::string checkClassicImport(std::string_view bytes)
     if (lines < 0)
         return problem;
     (void)import::chooseLayoutOfText(bytes);  // must neither crash nor read out of bounds
-    const import::TxdSurvey survey = import::surveyTxdFile(path, Layout::Classic);
+    // The file's lines are its bytes' lines, so the first pass over the bytes is the pass over the
+    // file, without opening it once more (the import's own pass reads the file).
+    const import::TxdSurvey survey = import::surveyTxdText(bytes, Layout::Classic);
     if (survey.anyLine != (lines > 0))
         return "the first pass saw lines where there were none, or none where there were";
 
