@@ -307,6 +307,8 @@ bool ImportProcess::start()
         m_reader = makeReader(m_layoutUsed, *m_sink);
     }
 
+    // A reader of whole lines never looks at TXD:REC.
+    m_txd->setRecord(m_reader->readsWholeLines() ? nullptr : &m_line);
     // The TXD file was opened by the check; it is counted like any other opening.
     ++TXDOPENCOUNT;
     m_txdCounted = true;

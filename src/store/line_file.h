@@ -42,6 +42,10 @@ public:
     bool isOpen() const override;
     std::string displayName() const override;
 
+    // The buffer each line's first 300 bytes go to from the next line on; null when whoever
+    // reads takes the lines whole (line()), which spares the copy.
+    void setRecord(FixedText<300> *record) { m_record = record; }
+
     std::int64_t size() const;  // bytes, as found when the file was opened
     [[nodiscard]] int setToStart();
     [[nodiscard]] int next();        // 33 at the end of the file; 90 on a read error
