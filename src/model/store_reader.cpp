@@ -86,14 +86,9 @@ public:
     bool fields(const std::vector<std::int64_t> *only)
     {
         const auto onField = [&](const FieldsRecord &r) {
-            const auto at = m_fileAt.find(r.FILEID);
-            if (at == m_fileAt.end()) {
-                ++dictionary.strayRecords;
-                return;
-            }
-            dictionary.files[at->second].fields.push_back(Field{r.SYSID, shown(r.FIELDNAME), shown(r.TYPE),
-                                                                shown(r.SCREENPICTURE), shown(r.MESSAGE),
-                                                                shown(r.HELP)});
+            if (File *file = fileOf(r.FILEID))
+                file->fields.push_back(Field{r.SYSID, shown(r.FIELDNAME), shown(r.TYPE),
+                                             shown(r.SCREENPICTURE), shown(r.MESSAGE), shown(r.HELP)});
         };
         if (!only)
             return m_snapshot.forEach<FieldsRecord>(onField, m_problem);
@@ -104,11 +99,9 @@ public:
     bool keys(const std::vector<std::int64_t> *only)
     {
         const auto onKey = [&](const KeysRecord &r) {
-            const auto at = m_fileAt.find(r.FILEID);
-            if (at == m_fileAt.end()) {
-                ++dictionary.strayRecords;
+            File *file = fileOf(r.FILEID);
+            if (!file)
                 return;
-            }
             Key key;
             key.id = r.SYSID;
             key.label = shown(r.KEYNAME);
@@ -118,7 +111,7 @@ public:
             key.caseSensitive = flag(r.CASESENSITIVE);
             key.excludeNulls = flag(r.EXCLUDENULLS);
             key.primary = flag(r.PRIMARY);
-            dictionary.files[at->second].keys.push_back(std::move(key));
+            file->keys.push_back(std::move(key));
         };
         if (only) {
             if (!m_snapshot.forEachWhere<KeysRecord>(*tables::keys().key("KEY:FILEFOREIGNKEY"), *only, onKey,
@@ -196,6 +189,17 @@ public:
     }
 
 private:
+    // The file a field or key points to; one that points to no file is counted as stray.
+    File *fileOf(int fileId)
+    {
+        const auto at = m_fileAt.find(fileId);
+        if (at == m_fileAt.end()) {
+            ++dictionary.strayRecords;
+            return nullptr;
+        }
+        return &dictionary.files[at->second];
+    }
+
     store::Snapshot &m_snapshot;
     std::string *m_problem;
     std::unordered_map<int, std::size_t> m_fileAt;                         // FIL:SYSID -> index in files
