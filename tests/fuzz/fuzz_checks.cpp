@@ -10,6 +10,7 @@
 #include "platform/core/runtime.h"
 #include "store/globals.h"
 #include "store/dict_tables.h"
+#include "store/internal/side_soundness.h"
 
 #include <sqlite3.h>
 
@@ -375,7 +376,37 @@ std::int64_t rowsOf(const std::string &path, const std::string &table)
     return rows;
 }
 
+SoundnessTally g_tally;
+
+// The store's whole-file soundness check in both forms on the file at `path`, told that the
+// reader saw the header of `bytes` (nothing writes the file, so every connection sees that). The
+// split form is forced whatever the file's size and the processors: it never runs on its own on
+// inputs this small.
+std::string compareSoundnessForms(const std::string &path, std::string_view bytes)
+{
+    using store::SideSoundness;
+    store::FileHeader seen;
+    std::copy_n(bytes.data(), std::min(bytes.size(), seen.bytes.size()), seen.bytes.begin());
+    seen.size = static_cast<std::int64_t>(bytes.size());
+    const std::string absolutePath = std::filesystem::absolute(path).string();
+    const auto vouched = [&](SideSoundness::Parts parts) {
+        SideSoundness check(absolutePath, path, parts);
+        check.readerSaw(seen);
+        return check.vouchedSound();
+    };
+    const bool whole = vouched(SideSoundness::Parts::Whole);
+    const bool split = vouched(SideSoundness::Parts::Split);
+    ++g_tally.inputs;
+    if (split && !whole)
+        return "the soundness check in parts vouched for a file that the whole check refuses";
+    g_tally.bothSound += whole && split ? 1 : 0;
+    g_tally.onlyWholeSound += whole && !split ? 1 : 0;
+    return {};
+}
+
 }  // namespace
+
+const SoundnessTally &soundnessTally() { return g_tally; }
 
 std::string checkStoreReading(std::string_view bytes)
 {
@@ -397,6 +428,8 @@ std::string checkStoreReading(std::string_view bytes)
     const bool exportedAll = import::exportJsonl(exported, &exportProblem);
     if (!exportedAll && exportProblem.empty())
         return "the export refused the store without saying why";
+    if (std::string problem = compareSoundnessForms(path, bytes); !problem.empty())
+        return problem;
 
     if (readWhole(path) != bytes)
         return "reading the store changed it";

@@ -3,6 +3,7 @@
 // empty text when every invariant holds, or says which one broke.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,8 +31,20 @@ std::string checkClassicImport(std::string_view bytes);
 // as every reading command reads it: the snapshot's opening checks, then the dictionary model and
 // the export. Each either refuses with a warning's text or succeeds; it must not succeed on a
 // file whose tables SQLite's own quick_check finds damaged, nor read other record counts than the
-// tables hold, and the file must stay as it was, with nothing left beside it.
+// tables hold, and the file must stay as it was, with nothing left beside it. The whole-file
+// soundness check split in parts must not find sound a file that the whole check refuses.
 std::string checkStoreReading(std::string_view bytes);
+
+// The verdicts of the store's whole-file soundness check in its two forms, whole and split in
+// parts, on the inputs checkStoreReading has read so far. The split form may refuse what the whole
+// check accepts (the reader then checks whole, which costs only time); vouching for a file that
+// the whole check refuses is a fault checkStoreReading reports.
+struct SoundnessTally {
+    std::int64_t inputs = 0;
+    std::int64_t bothSound = 0;
+    std::int64_t onlyWholeSound = 0;  // the split form refused a file the whole check accepts
+};
+const SoundnessTally &soundnessTally();
 
 // For a run of many inputs in one directory (the import target): while it lives, the five tables
 // of the store of the current directory are open, as a browse holds them, so that each import

@@ -57,16 +57,24 @@ bool tableSound(sqlite::Database &db, std::string_view table)
 }
 
 // Every table of the schema but the largest, and the schema's own (whose check reads the list
-// of free pages), each checked with its indexes.
+// of free pages), each checked with its indexes. The tables are those SQLite made of the schema's
+// statements, which its type column need not name as SQLite itself writes it ('Table' makes a
+// table as well). A table that a damaged schema gives the schema's own name would stand in for
+// it in the check by name: such a file is left to the whole check.
 bool otherTablesSound(sqlite::Database &db)
 {
     std::vector<std::string> tables{"sqlite_schema"};
+    int schemaNamed = 0;
     Statement names;
-    if (!names.prepare(db, "SELECT name FROM sqlite_schema WHERE type = 'table'")
+    if (!names.prepare(db, "SELECT name FROM pragma_table_list WHERE schema = 'main'")
         || !names.eachRow([&](const Statement &row) {
-               if (!equalsIgnoringCase(row.columnText(0), kLargestTable))
-                   tables.emplace_back(row.columnText(0));
-           }))
+               const std::string_view name = row.columnText(0);
+               if (equalsIgnoringCase(name, "sqlite_schema") || equalsIgnoringCase(name, "sqlite_master"))
+                   ++schemaNamed;
+               else if (!equalsIgnoringCase(name, kLargestTable))
+                   tables.emplace_back(name);
+           })
+        || schemaNamed != 1)
         return false;
     for (const std::string &table : tables)
         if (!tableSound(db, table))
