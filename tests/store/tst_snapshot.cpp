@@ -347,6 +347,7 @@ void tst_Snapshot::sideCheckInPartsFindsWhatTheWholeCheckFinds_data()
     QTest::newRow("a page Fields and another table's index claim") << u"cross-linked-page"_s << false;
     QTest::newRow("a page two other tables' indexes claim") << u"cross-linked-index-page"_s << false;
     QTest::newRow("a damaged table the schema types 'Table'") << u"table-typed-in-capitals"_s << false;
+    QTest::newRow("a trigger with a root page, which no b-tree uses") << u"trigger-with-a-root-page"_s << false;
 }
 
 // Split in parts (the largest table, every other table, the account of the pages), the check

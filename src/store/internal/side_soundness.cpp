@@ -106,6 +106,17 @@ bool pagesEachClaimedOnce(sqlite::Database &db, const FileHeader &header)
     const std::int64_t lockBytePage = (std::int64_t{1} << 30) / pageSize + 1;
     if (lockBytePage <= pages)
         claimed[static_cast<std::size_t>(lockBytePage)] = true;
+    // The page statistics walk the b-tree of every row of the schema that has a root page, as
+    // the row stands; the whole check walks the b-trees SQLite made of the rows' statements. A
+    // row that makes none (a trigger with a root page) would claim pages that the whole check
+    // finds never used: every such row must name a distinct table or index SQLite made.
+    Statement roots;
+    if (!roots.prepare(db, "SELECT count(*) = count(DISTINCT lower(name)) AND count(*) = "
+                           "sum(name IN (SELECT name FROM pragma_table_list WHERE schema = 'main' "
+                           "AND type IN ('table', 'shadow')) OR EXISTS (SELECT 1 FROM "
+                           "pragma_index_xinfo(s.name))) FROM sqlite_schema AS s WHERE rootpage <> 0")
+        || roots.step() != Step::Row || roots.columnInt(0) != 1)
+        return false;
     bool once = true;
     Statement listed;
     if (!listed.prepare(db, "SELECT pageno FROM dbstat")
