@@ -153,15 +153,23 @@ Statement *Database::cached(const std::string &sql)
     return m_cached.emplace(sql, std::move(statement)).first->second.get();
 }
 
-bool Database::readFileHeader(char *bytes, int size, std::int64_t &fileSize)
+sqlite3_file *Database::mainFile()
 {
-    std::memset(bytes, 0, static_cast<std::size_t>(size));
     sqlite3_file *file = nullptr;
     if (!m_db || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
         || !file->pMethods) {
         m_status = Status{SQLITE_MISUSE, 0, "the store file is not open"};
-        return false;
+        return nullptr;
     }
+    return file;
+}
+
+bool Database::readFileHeader(char *bytes, int size, std::int64_t &fileSize)
+{
+    std::memset(bytes, 0, static_cast<std::size_t>(size));
+    sqlite3_file *file = mainFile();
+    if (!file)
+        return false;
     sqlite3_int64 size64 = 0;
     if (file->pMethods->xFileSize(file, &size64) != SQLITE_OK) {
         m_status = Status{SQLITE_IOERR, errno, "the size of the store file cannot be read"};
@@ -178,12 +186,9 @@ bool Database::readFileHeader(char *bytes, int size, std::int64_t &fileSize)
 
 bool Database::readFileBytes(std::int64_t offset, char *bytes, int size)
 {
-    sqlite3_file *file = nullptr;
-    if (!m_db || sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
-        || !file->pMethods) {
-        m_status = Status{SQLITE_MISUSE, 0, "the store file is not open"};
+    sqlite3_file *file = mainFile();
+    if (!file)
         return false;
-    }
     const int rc = file->pMethods->xRead(file, bytes, size, offset);
     if (rc != SQLITE_OK) {
         m_status = Status{rc, errno, "the store file cannot be read"};

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 struct sqlite3;
+struct sqlite3_file;
 struct sqlite3_stmt;
 
 namespace schemix::sqlite {
@@ -107,6 +108,9 @@ public:
     void setStatus(Status status) { m_status = std::move(status); }
 
 private:
+    // The connection's own handle on the database file; nullptr with status() set when none is open.
+    sqlite3_file *mainFile();
+
     sqlite3 *m_db = nullptr;
     Status m_status;
     std::unordered_map<std::string, std::unique_ptr<Statement>> m_cached;
