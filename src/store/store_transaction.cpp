@@ -231,12 +231,11 @@ int StoreTransaction::replaceStoredIndex(const StoredIndex &index)
 {
     if (!isHealthy())
         return fail(ErrorCode::FileSystemError, m_name, 0, "no transaction runs");
-    StoredIndex stamped = index;
     // No counter (a store in write-ahead-log mode): a stamp no header holds.
-    stamped.stamp = m_changeCounterBefore ? schema::nextChangeCounter(*m_changeCounterBefore) : -1;
-    if (const int rc = schema::replaceStoredIndex(m_connection->db(), stamped, m_name))
+    const std::int64_t stamp = m_changeCounterBefore ? schema::nextChangeCounter(*m_changeCounterBefore) : -1;
+    if (const int rc = schema::replaceStoredIndex(m_connection->db(), index, stamp, m_name))
         return rc;
-    m_indexStamp = stamped.stamp;
+    m_indexStamp = stamp;
     clearLastError(m_name);
     return ErrorCode::NoError;
 }

@@ -263,6 +263,34 @@ bool Database::readBlob(const std::string &table, const std::string &column, std
     return rc == SQLITE_OK;
 }
 
+bool Database::writeBlob(const std::string &table, const std::string &column, std::int64_t rowid,
+                         std::string_view bytes)
+{
+    sqlite3_blob *blob = nullptr;
+    if (!m_db || sqlite3_blob_open(m_db, "main", table.c_str(), column.c_str(), rowid, 1, &blob) != SQLITE_OK) {
+        m_status = captureStatus();
+        sqlite3_blob_close(blob);
+        return false;
+    }
+    if (bytes.size() > static_cast<std::size_t>(sqlite3_blob_bytes(blob))) {
+        sqlite3_blob_close(blob);
+        m_status = Status{SQLITE_ERROR, 0, "the BLOB is shorter than the bytes written into it"};
+        return false;
+    }
+    bool written = bytes.empty()
+                   || sqlite3_blob_write(blob, bytes.data(), static_cast<int>(bytes.size()), 0) == SQLITE_OK;
+    if (!written)
+        m_status = captureStatus();
+    // Closing a handle that wrote can report a failure of its own.
+    if (sqlite3_blob_close(blob) != SQLITE_OK && written) {
+        m_status = captureStatus();
+        written = false;
+    }
+    return written;
+}
+
+std::int64_t Database::lastInsertRowid() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+
 void Database::setMemoryMapped(bool mapped)
 {
     if (m_db)

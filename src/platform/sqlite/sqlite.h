@@ -94,6 +94,13 @@ public:
     // The whole BLOB or text of `column` in the row `rowid` of `table` into `bytes`, read
     // straight from the file into it (no copy held by SQLite on the way). false with status() set.
     bool readBlob(const std::string &table, const std::string &column, std::int64_t rowid, std::string &bytes);
+    // Writes `bytes` over the start of the BLOB of `column` in the row `rowid` of `table` (one
+    // made as zeroblob() of at least their size), straight into its pages: a value of megabytes
+    // is then never copied into a row built in memory first. false with status() set.
+    bool writeBlob(const std::string &table, const std::string &column, std::int64_t rowid,
+                   std::string_view bytes);
+    // The rowid of the last row this connection inserted.
+    std::int64_t lastInsertRowid() const;
     // Whether SQLite reads the file through a memory map of it, which spares a system call a
     // page. Only while the connection reads under a lock that keeps every writer from shrinking
     // the file (rollback-journal mode): a mapped page that the file no longer holds would end the

@@ -397,20 +397,27 @@ bool emptyOwnTable(sqlite::Database &db, std::string_view table, std::string_vie
     return true;
 }
 
-int replaceStoredIndex(sqlite::Database &db, const StoredIndex &index, const std::string &name)
+int replaceStoredIndex(sqlite::Database &db, const StoredIndex &index, std::int64_t stamp,
+                       const std::string &name)
 {
     sqlite::Status problem;
     if (!emptyOwnTable(db, tables::kFindIndex,
                        "format INTEGER NOT NULL, stamp INTEGER NOT NULL, data BLOB NOT NULL", problem))
         return failWith(problem, name);
+    // The row is made with room for the bytes, which then go straight into its pages: megabytes
+    // bound to the insert would be copied twice more on their way there.
     Statement *insert = db.cached("INSERT INTO " + quoted(tables::kFindIndex)
-                                  + " (format, stamp, data) VALUES (?, ?, ?)");
+                                  + " (format, stamp, data) VALUES (?, ?, zeroblob(?))");
     if (!insert)
         return failWith(db.status(), name);
-    StatementScope scope(*insert);
-    if (!insert->bind(1, index.format) || !insert->bind(2, index.stamp) || !insert->bindBlob(3, index.data)
-        || insert->step() != Step::Done)
-        return failWith(insert->status(), name);
+    {
+        StatementScope scope(*insert);
+        if (!insert->bind(1, index.format) || !insert->bind(2, stamp)
+            || !insert->bind(3, static_cast<std::int64_t>(index.data.size())) || insert->step() != Step::Done)
+            return failWith(insert->status(), name);
+    }
+    if (!db.writeBlob(std::string(tables::kFindIndex), "data", db.lastInsertRowid(), index.data))
+        return failWith(db.status(), name);
     return ErrorCode::NoError;
 }
 

@@ -91,8 +91,9 @@ bool emptyOwnTable(sqlite::Database &db, std::string_view table, std::string_vie
 
 // Replaces the table FindIndex (table_def.h) by one holding `index` alone, inside the running
 // transaction: made afresh, so that a table of another version of the program, whatever its
-// columns, never stands in the way of an import.
-int replaceStoredIndex(sqlite::Database &db, const StoredIndex &index, const std::string &name);
+// columns, never stands in the way of an import. The row's stamp is `stamp`, not index.stamp.
+int replaceStoredIndex(sqlite::Database &db, const StoredIndex &index, std::int64_t stamp,
+                       const std::string &name);
 // Empties FindIndex in a transaction of its own: an index whose stamp turned out wrong.
 void forgetStoredIndex(sqlite::Database &db);
 // The row of FindIndex with that format whose stamp is the file's change counter now; nullopt
