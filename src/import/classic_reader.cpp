@@ -24,7 +24,8 @@ constexpr std::string_view kEndLine = "      END    ";
 // past column 300 finds nothing, and a cut never reaches past column 300.
 class ClassicReader::Columns {
 public:
-    explicit Columns(std::string_view line) : m_line(line), m_textLength(clipped(line).size()) {}
+    // `textLength`: the line's length up to its last non-blank byte.
+    Columns(std::string_view line, std::size_t textLength) : m_line(line), m_textLength(textLength) {}
 
     // Where `text` begins, among occurrences beginning at column `from` or later; 0 when none.
     // Most of a line is its blank padding, and texts that begin with blanks (" FILE(",
@@ -95,11 +96,13 @@ void ClassicReader::handleLine(std::string_view record)
 {
     if (m_counters.overflow())
         return;
+    // Measured before the padding: most lines are short, and their padding is all blanks.
+    const std::size_t textLength = clipped(record).size();
     if (record.size() != static_cast<std::size_t>(kLineWidth)) {
         m_padded.assign(record);
         record = m_padded.view();
     }
-    const Columns line(record);
+    const Columns line(record, textLength);
 
     if (m_fieldPending) {
         m_fieldPending = false;

@@ -51,10 +51,48 @@ std::uint64_t fileLabel(std::string_view name)
     return NameHash().add(trimmed(name).substr(0, kFileLabelWidth)).value();
 }
 
-bool holds(const std::vector<std::uint64_t> &sorted, std::uint64_t name)
-{
-    return std::binary_search(sorted.begin(), sorted.end(), name);
-}
+// The names met, for the question whether a name is among them. They are hashes already, so
+// their low bits index a table of at least twice as many slots, and a question takes about one
+// look; sorting tens of thousands of them to search them would cost several times more.
+class NameSet {
+public:
+    explicit NameSet(const std::vector<std::uint64_t> &names)
+    {
+        std::size_t size = 16;
+        while (size < 2 * names.size())
+            size *= 2;
+        m_slots.assign(size, kEmpty);
+        m_mask = size - 1;
+        for (const std::uint64_t name : names) {
+            if (name == kEmpty) {
+                m_holdsEmpty = true;
+                continue;
+            }
+            std::size_t at = name & m_mask;
+            while (m_slots[at] != kEmpty && m_slots[at] != name)
+                at = (at + 1) & m_mask;
+            m_slots[at] = name;
+        }
+    }
+
+    bool holds(std::uint64_t name) const
+    {
+        if (name == kEmpty)
+            return m_holdsEmpty;
+        for (std::size_t at = name & m_mask;; at = (at + 1) & m_mask) {
+            if (m_slots[at] == name)
+                return true;
+            if (m_slots[at] == kEmpty)
+                return false;
+        }
+    }
+
+private:
+    static constexpr std::uint64_t kEmpty = 0;  // the mark of a free slot; a name hashed to it is kept apart
+    std::vector<std::uint64_t> m_slots;
+    std::size_t m_mask = 0;
+    bool m_holdsEmpty = false;
+};
 
 // The type text begins with a data type keyword: "STRING(30)", "LONG,DIM(4)", " DATE".
 bool hasKnownType(std::string_view type)
@@ -101,12 +139,12 @@ void ReadingSense::addRelation(const RelationsRecord &record)
 
 void ReadingSense::finish()
 {
-    std::sort(m_files.begin(), m_files.end());
-    std::sort(m_fields.begin(), m_fields.end());
+    const NameSet fields(m_fields);
     for (const std::uint64_t component : m_components)
-        weigh(holds(m_fields, component));
+        weigh(fields.holds(component));
+    const NameSet files(m_files);
     for (const std::uint64_t file : m_relationFiles)
-        weigh(holds(m_files, file));
+        weigh(files.holds(file));
     m_components.clear();
     m_relationFiles.clear();
 }

@@ -21,7 +21,8 @@
 // Memory. Lines go through a buffer of fixed size. Each reading keeps, until the end of the file,
 // a hash of every label of its files and fields and of every name its key components and
 // relations give; the readers stop at 32767 records a table, so the pass needs memory bounded by
-// that limit (at most 8 bytes a record), whatever the file's size. Readings kept for the import
+// that limit (at most 8 bytes a record, and a table of at most 32 bytes a name while the end of the
+// file weighs them), whatever the file's size. Readings kept for the import
 // (keepReadings()) hold every record as well, bounded by the same limit.
 #pragma once
 
