@@ -7,6 +7,7 @@
 #include "store/text_codec.h"
 
 #include <algorithm>
+#include <map>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -64,23 +65,23 @@ public:
 
     bool files()
     {
-        return m_snapshot.forEach<FilesRecord>(
-            [&](const FilesRecord &r) {
-                File file;
-                file.id = r.SYSID;
-                file.label = shown(r.NAME);
-                file.prefix = shown(r.PRE);
-                file.driver = shown(r.DRIVER);
-                file.fullPath = shown(r.FULLPATH);
-                file.create = flag(r.CREATE);
-                file.reclaim = flag(r.RECLAIM);
-                file.threaded = flag(r.THREADED);
-                file.bindable = flag(r.BINDABLE);
-                file.oem = flag(r.OEM);
-                m_fileAt.insert_or_assign(file.id, dictionary.files.size());
-                dictionary.files.push_back(std::move(file));
-            },
-            m_problem);
+        return m_snapshot.forEach<FilesRecord>([&](const FilesRecord &r) { addFile(r); }, m_problem);
+    }
+    void addFile(const FilesRecord &r)
+    {
+        File file;
+        file.id = r.SYSID;
+        file.label = shown(r.NAME);
+        file.prefix = shown(r.PRE);
+        file.driver = shown(r.DRIVER);
+        file.fullPath = shown(r.FULLPATH);
+        file.create = flag(r.CREATE);
+        file.reclaim = flag(r.RECLAIM);
+        file.threaded = flag(r.THREADED);
+        file.bindable = flag(r.BINDABLE);
+        file.oem = flag(r.OEM);
+        m_fileAt.insert_or_assign(file.id, dictionary.files.size());
+        dictionary.files.push_back(std::move(file));
     }
 
     bool fields(const std::vector<std::int64_t> *only)
@@ -163,19 +164,23 @@ public:
 
     bool relations()
     {
-        return m_snapshot.forEach<RelationsRecord>(
-            [&](const RelationsRecord &r) {
-                dictionary.relations.push_back(Relation{r.SYSID, shown(r.PARENTFILE), shown(r.CHILDFILE),
-                                                        shown(r.PARENTKEY), shown(r.CHILDKEY),
-                                                        ruleLetter(r.UPDATE), ruleLetter(r.DELETE)});
-            },
-            m_problem);
+        return m_snapshot.forEach<RelationsRecord>([&](const RelationsRecord &r) { addRelation(r); },
+                                                   m_problem);
+    }
+    void addRelation(const RelationsRecord &r)
+    {
+        dictionary.relations.push_back(Relation{r.SYSID, shown(r.PARENTFILE), shown(r.CHILDFILE),
+                                                shown(r.PARENTKEY), shown(r.CHILDKEY), ruleLetter(r.UPDATE),
+                                                ruleLetter(r.DELETE)});
     }
 
-    // The whole prefixes and the names resolved, and the TXD file the import read.
-    bool finish()
+    // The whole prefixes and the names resolved, and the TXD file the import read. `onlyFiles`:
+    // the prefixes of those files alone are read (the dictionary holds no others).
+    bool finish(const std::vector<std::int32_t> *onlyFiles = nullptr)
     {
-        std::optional<std::vector<KeptPrefix>> kept = m_snapshot.keptPrefixes(m_problem);
+        std::optional<std::vector<KeptPrefix>> kept = onlyFiles
+                                                          ? m_snapshot.keptPrefixes(*onlyFiles, m_problem)
+                                                          : m_snapshot.keptPrefixes(m_problem);
         if (!kept)
             return false;
         for (KeptPrefix &prefix : *kept)
@@ -218,6 +223,142 @@ std::optional<Dictionary> readDictionary(store::Snapshot &snapshot, std::string 
     return std::move(reading.dictionary);
 }
 
+namespace {
+
+// The files and relations a neighbourhood needs, found by label through the indexes of Files and
+// Relations (Snapshot::forEachLabelled) one ring at a time, so that it costs what it draws rather
+// than what the dictionary holds: every file the graph holds and every relation that has one of
+// them as its child, with those relations' parent files (their keys say how many of a child
+// key's components are foreign keys). Labels meet as RelationMap meets them.
+class NeighbourhoodWalk {
+public:
+    enum class Outcome {
+        Walked,
+        Unwalkable,  // a label the indexes cannot be searched for, or too many: read the tables whole
+        Failed,      // a read failed: *problem says why
+    };
+    // More labels than this cost more in lookups than one pass over the two tables.
+    static constexpr std::size_t kMostLabels = 512;
+
+    NeighbourhoodWalk(store::Snapshot &snapshot, std::string *problem)
+        : m_snapshot(snapshot), m_problem(problem)
+    {
+    }
+
+    Outcome walk(std::string_view centre, int depth)
+    {
+        const std::optional<const FilesRecord *> first = fileNamed(centre);
+        if (!first)
+            return m_outcome;
+        if (!*first)
+            return Outcome::Walked;  // no such file: nothing to draw
+        centreFound = true;
+        // Breadth first, as RelationMap::neighbourhood: a ring's relations as child and as parent
+        // name the next ring; those of the last ring as child are wanted for its foreign keys.
+        std::vector<std::string> ring{std::string(trimmedLabel(shown((*first)->NAME)))};
+        std::unordered_map<std::string, bool, AsciiCaseHash, AsciiCaseEqual> seen{{ring.front(), true}};
+        for (int distance = 0; !ring.empty(); ++distance) {
+            std::vector<std::string> next;
+            const auto reach = [&](std::string label) {
+                if (seen.emplace(label, true).second)
+                    next.push_back(std::move(label));
+            };
+            for (const std::string &label : ring) {
+                if (!fileNamed(label))
+                    return m_outcome;
+                const bool inner = distance < depth;
+                if (!related(label, inner ? &reach : nullptr))
+                    return m_outcome;
+            }
+            if (distance >= depth)
+                break;
+            if (seen.size() > kMostLabels)
+                return Outcome::Unwalkable;
+            ring = std::move(next);
+        }
+        // The parents of every relation kept: the relations' own files are already there.
+        for (const auto &[id, relation] : relations)
+            if (!fileNamed(shown(relation.PARENTFILE)))
+                return m_outcome;
+        return Outcome::Walked;
+    }
+
+    bool centreFound = false;
+    std::map<std::int32_t, FilesRecord> files;          // by FIL:SYSID
+    std::map<std::int32_t, RelationsRecord> relations;  // by REL:SYSID
+
+private:
+    template <typename Reach>
+    bool related(const std::string &label, const Reach *reach)
+    {
+        const auto keep = [&](const RelationsRecord &r, bool asChild) {
+            const std::string parent(trimmedLabel(shown(r.PARENTFILE)));
+            const std::string child(trimmedLabel(shown(r.CHILDFILE)));
+            if (parent.empty() || child.empty())
+                return;  // joins nothing, as in RelationMap
+            if (asChild)
+                relations.emplace(r.SYSID, r);
+            if (reach)
+                (*reach)(asChild ? parent : child);
+        };
+        if (!m_snapshot.forEachLabelled<RelationsRecord>(
+                m_childKey, label, [&](const RelationsRecord &r) { keep(r, true); }, m_problem))
+            return failed();
+        // A ring's children are the next ring, whose relations as child are read with it.
+        return !reach
+               || m_snapshot.forEachLabelled<RelationsRecord>(
+                   m_parentKey, label, [&](const RelationsRecord &r) { keep(r, false); }, m_problem)
+               || failed();
+    }
+
+    // The first file of that label, as Dictionary::fileNamed() finds it: nullptr when there is
+    // none, nullopt when it cannot be looked up (m_outcome says why).
+    std::optional<const FilesRecord *> fileNamed(std::string_view label)
+    {
+        if (!store::Snapshot::seeksLabel(label)) {
+            m_outcome = Outcome::Unwalkable;
+            return std::nullopt;
+        }
+        const std::string key(trimmedLabel(label));
+        if (const auto known = m_named.find(key); known != m_named.end())
+            return known->second ? &files.at(*known->second) : nullptr;
+        std::optional<FilesRecord> first;
+        if (!m_snapshot.forEachLabelled<FilesRecord>(
+                m_nameKey, key,
+                [&](const FilesRecord &r) {
+                    if (!first || r.SYSID < first->SYSID)
+                        first = r;
+                },
+                m_problem)) {
+            failed();
+            return std::nullopt;
+        }
+        if (!first) {
+            m_named.emplace(key, std::nullopt);
+            return nullptr;
+        }
+        m_named.emplace(key, first->SYSID);
+        return &files.emplace(first->SYSID, *first).first->second;
+    }
+
+    bool failed()
+    {
+        m_outcome = Outcome::Failed;
+        return false;
+    }
+
+    store::Snapshot &m_snapshot;
+    std::string *m_problem;
+    Outcome m_outcome = Outcome::Failed;
+    const KeyDef &m_nameKey = *tables::files().key("FIL:FILENAMEKEY");
+    const KeyDef &m_childKey = *tables::relations().key("REL:CHILDFILEKEY");
+    const KeyDef &m_parentKey = *tables::relations().key("REL:PARENTFILEKEY");
+    // A label looked up: the SYSID of its first file, or none.
+    std::unordered_map<std::string, std::optional<std::int32_t>, AsciiCaseHash, AsciiCaseEqual> m_named;
+};
+
+}  // namespace
+
 std::optional<Neighbourhood> readNeighbourhood(const std::string &storePath, std::string_view centre,
                                                int depth, std::string *problem)
 {
@@ -232,36 +373,53 @@ std::optional<Neighbourhood> readNeighbourhood(const std::string &storePath, std
     if (!snapshot)
         return std::nullopt;
     DictionaryReading reading(*snapshot, problem);
-    if (!reading.files() || !reading.relations()) {
+    const auto unsound = [&] {
         // A damaged file is told by the check's warning, whatever a read ran into.
         static_cast<void>(snapshot->sound(problem));
         return std::nullopt;
-    }
-    Dictionary &dictionary = reading.dictionary;
-    // Which files the graph holds is found on the files and relations alone; their parents'
-    // keys say how many of each child key's components are foreign keys.
-    dictionary.resolveNames();
-    const RelationMap map(dictionary);  // by the relations' texts: still true once the files are filled
-    const File *file = dictionary.fileNamed(centre);
+    };
+    NeighbourhoodWalk walk(*snapshot, problem);
     std::vector<std::int64_t> wanted;
-    if (file)
-        for (const GraphNode &node : map.neighbourhood(*file, depth).nodes) {
-            if (!node.file)
-                continue;
-            wanted.push_back(node.file->id);
-            for (const Relation *relation : map.asChild(node.file->label))
-                if (const File *parent = dictionary.fileNamed(relation->parentFile))
-                    wanted.push_back(parent->id);
+    const NeighbourhoodWalk::Outcome outcome = walk.walk(centre, depth);
+    if (outcome == NeighbourhoodWalk::Outcome::Failed)
+        return unsound();
+    if (outcome == NeighbourhoodWalk::Outcome::Walked) {
+        for (const auto &[id, file] : walk.files) {
+            reading.addFile(file);
+            wanted.push_back(id);
         }
+        for (const auto &[id, relation] : walk.relations)
+            reading.addRelation(relation);
+    } else {
+        // Which files the graph holds is found on the files and relations alone.
+        if (!reading.files() || !reading.relations())
+            return unsound();
+        reading.dictionary.resolveNames();
+        const RelationMap map(reading.dictionary);
+        if (const File *file = reading.dictionary.fileNamed(centre))
+            for (const GraphNode &node : map.neighbourhood(*file, depth).nodes) {
+                if (!node.file)
+                    continue;
+                wanted.push_back(node.file->id);
+                for (const Relation *relation : map.asChild(node.file->label))
+                    if (const File *parent = reading.dictionary.fileNamed(relation->parentFile))
+                        wanted.push_back(parent->id);
+            }
+    }
+    std::vector<std::int32_t> wantedFiles(wanted.begin(), wanted.end());
     const bool filled = reading.fields(&wanted) && reading.keys(&wanted) && reading.components(true)
-                        && reading.finish();
+                        && reading.finish(outcome == NeighbourhoodWalk::Outcome::Walked ? &wantedFiles
+                                                                                        : nullptr);
     if (!snapshot->sound(problem) || !filled)
         return std::nullopt;
     Neighbourhood read;
-    read.found = file != nullptr;
-    if (file)
+    read.dictionary = std::move(reading.dictionary);
+    // The relations' texts and the files' labels are what they were: the same graph.
+    const RelationMap map(read.dictionary);
+    if (const File *file = read.dictionary.fileNamed(centre)) {
+        read.found = true;
         read.graph = map.neighbourhood(*file, depth);
-    read.dictionary = std::move(dictionary);
+    }
     return read;
 }
 

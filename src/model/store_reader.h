@@ -24,8 +24,10 @@ std::optional<Dictionary> readDictionary(const std::string &storePath, std::stri
 std::optional<Dictionary> readDictionary(store::Snapshot &snapshot, std::string *problem);
 // A diagram's files with what it shows of them, read without the rest of the dictionary.
 struct Neighbourhood {
-    // Every file and every relation; the fields, keys and key components only of the graph's
-    // files and of their parents (the other files have none, and strayRecords is not counted).
+    // The graph's files and their parents, with their fields, keys and key components, and the
+    // relations that have one of the graph's files as their child (at least: the files and
+    // relations of the whole dictionary may be there too, the other files without fields or
+    // keys); strayRecords is not counted.
     Dictionary dictionary;
     // RelationMap::neighbourhood of the centre; it points into `dictionary`, whose files and
     // relations stay where they are when the two are moved together.
@@ -33,7 +35,9 @@ struct Neighbourhood {
     bool found = false;  // the dictionary has a file of that label (else the graph is empty)
 };
 // The file labelled `centre` and the files within `depth` relations of it. The same failures
-// as readDictionary().
+// as readDictionary(). The files and relations are found ring by ring through the indexes of
+// their names, so that it costs what it draws; when a name met is beyond what those lookups can
+// match (Snapshot::seeksLabel) or the rings grow large, the names are read whole instead.
 std::optional<Neighbourhood> readNeighbourhood(const std::string &storePath, std::string_view centre,
                                                int depth, std::string *problem);
 

@@ -9,6 +9,8 @@
 #include "store/internal/table_storage.h"
 #include "store/store_error.h"
 #include "store/table.h"
+#include "store/text.h"
+#include "store/text_codec.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -394,6 +396,72 @@ bool Snapshot::readRows(const TableDef &table, const KeyDef &key, void *record,
     return true;
 }
 
+bool Snapshot::seeksLabel(std::string_view label)
+{
+    label = trimmed(label);
+    return !label.empty() && std::all_of(label.begin(), label.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    });
+}
+
+// A stored value shows as a label of printable ASCII only when its text, cut at the column's
+// width, is printable ASCII itself (visibleText() turns any other byte into a character beyond
+// ASCII). So the value is, within the width, blanks (spaces: a tab is not printable), the label
+// in any case, and spaces, and beyond the width anything. In the index's order (ASCII letters
+// folded) that is a value that begins with a space, one from the label up to the label followed
+// by "!" (the next byte after a space), or, for a label as wide as the column, any value that
+// begins with it; and values that are not text (a number or a BLOB, which a record holds as
+// text too) sort before or after every text. Every record those four ranges hold is then
+// matched as the dictionary matches labels.
+bool Snapshot::readLabelled(const TableDef &table, const KeyDef &by, std::string_view label, void *record,
+                            const std::function<void()> &onRow, std::string *problem)
+{
+    const auto fails = [&](const std::string &what) {
+        if (problem)
+            *problem = "The table " + table.tableName + " " + what + ".";
+        return false;
+    };
+    if (!checked(table))
+        return fails("was not checked for this read");
+    if (std::none_of(table.keys.begin(), table.keys.end(), [&](const KeyDef &k) { return &k == &by; }))
+        return fails("has no key " + by.name);
+    if (by.columns.empty() || table.columns[by.columns.front()].kind != ColumnKind::Text)
+        return fails("cannot be read by labels in the first column of " + by.name);
+    if (!seeksLabel(label))
+        return fails("cannot be searched for the label " + std::string(label));
+    const ColumnDef &column = table.columns[by.columns.front()];
+    label = trimmed(label);
+    if (label.size() > column.width)
+        return stillWhole(problem);  // no value of the column can show so long a label
+    const std::string from = loweredAscii(label);
+    std::string to = from;
+    if (label.size() == column.width)
+        ++to.back();  // printable, so no overflow: every value that begins with the label
+    else
+        to += '!';
+    const std::string term = schema::keyTerm(table, by.columns.front()) + " COLLATE NOCASE";
+    const std::string select = "SELECT " + schema::columnList(table) + " FROM "
+                               + sqlite::quoted(table.tableName) + " WHERE ";
+    sqlite::Statement *rows = m_source->db().cached(
+        select + term + " >= ?1 AND " + term + " < ?2 UNION ALL " + select + term + " >= ' ' AND " + term
+        + " < '!' UNION ALL " + select + term + " < '' UNION ALL " + select + term + " >= x''");
+    if (!rows)
+        return fails("cannot be read: " + storeErrorOf(m_source->db().status(), table.storedName).text);
+    sqlite::StatementScope scope(*rows);
+    const bool read = rows->bind(1, std::string_view(from)) && rows->bind(2, std::string_view(to))
+                      && rows->eachRow([&](const sqlite::Statement &row) {
+                             readRecord(table, row, 0, record);
+                             const std::string shown = visibleText(clipped(textValue(column, record)));
+                             if (equalsIgnoringCase(trimmed(shown), label))
+                                 onRow();
+                         });
+    if (!stillWhole(problem))
+        return false;
+    if (!read)
+        return fails("could not be read to its end: " + storeErrorOf(rows->status(), table.storedName).text);
+    return true;
+}
+
 // The share of the table's rows (in 1/kShareScale) that hold one of `values` in `column`, counted
 // on indexes alone: 0 when none does.
 std::optional<std::int64_t> Snapshot::rowsOf(const TableDef &table, int column,
@@ -438,8 +506,20 @@ std::optional<StoredIndex> Snapshot::storedIndex(std::int64_t format)
 
 std::optional<std::vector<KeptPrefix>> Snapshot::keptPrefixes(std::string *problem)
 {
+    return readKeptPrefixes(nullptr, problem);
+}
+
+std::optional<std::vector<KeptPrefix>> Snapshot::keptPrefixes(const std::vector<std::int32_t> &fileIds,
+                                                              std::string *problem)
+{
+    return readKeptPrefixes(&fileIds, problem);
+}
+
+std::optional<std::vector<KeptPrefix>> Snapshot::readKeptPrefixes(const std::vector<std::int32_t> *fileIds,
+                                                                  std::string *problem)
+{
     sqlite::Status status;
-    std::optional<std::vector<KeptPrefix>> kept = schema::filePrefixes(m_source->db(), status);
+    std::optional<std::vector<KeptPrefix>> kept = schema::filePrefixes(m_source->db(), status, fileIds);
     if (!stillWhole(problem))
         return std::nullopt;
     if (!kept && problem)

@@ -101,6 +101,25 @@ public:
         return readRows(
             table, table.primaryKey(), &record, [&] { onRecord(std::as_const(record)); }, problem, &where);
     }
+    // Whether forEachLabelled() can look `label` up: blanks around it aside, it holds printable
+    // ASCII characters alone, and at least one.
+    static bool seeksLabel(std::string_view label);
+    // Only the records whose text in the first column of `by` (a text column) is `label` as the
+    // dictionary compares labels: blanks around both ignored, ASCII letters without regard to
+    // case, the stored text cut at the column's width as a record holds it and shown as
+    // visibleText() shows it; in no particular order. The key's index is searched for every
+    // value that can be such a text (those that begin with the label, those that begin with a
+    // blank, and values that are not text at all), and each record found is matched so, so
+    // that the read costs what it hands out. False with *problem set, reading nothing, for a
+    // label that seeksLabel() refuses.
+    template <typename Record, typename OnRecord>
+    bool forEachLabelled(const KeyDef &by, std::string_view label, OnRecord &&onRecord,
+                         std::string *problem = nullptr)
+    {
+        Record record;
+        return readLabelled(
+            tableDefOf<Record>(), by, label, &record, [&] { onRecord(std::as_const(record)); }, problem);
+    }
     // Every record of Record's table in ascending SYSID; nullopt with *problem set.
     template <typename Record>
     std::optional<std::vector<Record>> all(std::string *problem = nullptr)
@@ -123,6 +142,9 @@ public:
     // The whole prefixes the import kept (file_prefixes.h) that still fit the files; none when
     // the store has no FilePrefixes. nullopt with *problem set when it is there but unreadable.
     std::optional<std::vector<KeptPrefix>> keptPrefixes(std::string *problem = nullptr);
+    // Only those of the files `fileIds` (FIL:SYSIDs).
+    std::optional<std::vector<KeptPrefix>> keptPrefixes(const std::vector<std::int32_t> &fileIds,
+                                                        std::string *problem = nullptr);
     // Which TXD file the import read and when (import_source.h); unknown when the store does not
     // say. nullopt with *problem set when the table is there but unreadable.
     std::optional<ImportSource> importSource(std::string *problem = nullptr);
@@ -147,6 +169,10 @@ private:
     // All rows in the order of `key`, or those that *where lets through.
     bool readRows(const TableDef &table, const KeyDef &key, void *record, const std::function<void()> &onRow,
                   std::string *problem, const Where *where = nullptr);
+    std::optional<std::vector<KeptPrefix>> readKeptPrefixes(const std::vector<std::int32_t> *fileIds,
+                                                            std::string *problem);
+    bool readLabelled(const TableDef &table, const KeyDef &by, std::string_view label, void *record,
+                      const std::function<void()> &onRow, std::string *problem);
     std::optional<std::int64_t> rowsOf(const TableDef &table, int column,
                                        const std::vector<std::int64_t> &values);
     bool checked(const TableDef &table) const;

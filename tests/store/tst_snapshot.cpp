@@ -66,6 +66,8 @@ private slots:
     void checksTheTablesItReadsFirst_data();
     void checksTheTablesItReadsFirst();
     void readsOnlyTheTablesItChecked();
+    void readsByLabelWhatTheDictionaryMatches_data();
+    void readsByLabelWhatTheDictionaryMatches();
     void findIndexIsOptional();
     void readsOnAWorkerThreadBesideTheProgramsConnection();
     void soundnessCheckedAlongsideRefusesWhatBeforeRefuses_data();
@@ -197,6 +199,55 @@ void tst_Snapshot::readsOnlyTheTablesItChecked()
     QCOMPARE(Snapshot::open("nowhere/Schemix.sqlite", &problem), nullptr);
     QCOMPARE(problem, std::string("no dictionary store at nowhere/Schemix.sqlite"));
     QVERIFY(!std::filesystem::exists("nowhere"));  // a missing store is not created
+}
+
+void tst_Snapshot::readsByLabelWhatTheDictionaryMatches_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QList<int>>("found");  // REL:SYSIDs; empty with `seeks` false: refused
+    QTest::addColumn<bool>("seeks");
+    const QString wide = QString(40, u'W');
+    QTest::newRow("any case, blanks around, a BLOB, cut at the width")
+        << u"customer"_s << QList<int>{1, 2, 3, 4, 7, 13} << true;
+    QTest::newRow("the label with blanks around it")
+        << u" \tCUSTOMER "_s << QList<int>{1, 2, 3, 4, 7, 13} << true;
+    QTest::newRow("a longer label") << u"Customers"_s << QList<int>{5} << true;
+    QTest::newRow("as wide as the column: what follows is cut") << wide << QList<int>{10, 11} << true;
+    QTest::newRow("wider than the column") << wide + u'W' << QList<int>{} << true;
+    QTest::newRow("a control character shows as a picture") << u"Cust\u2409"_s << QList<int>{} << false;
+    QTest::newRow("beyond ASCII") << u"Caf\u00e9"_s << QList<int>{} << false;
+    QTest::newRow("only blanks") << u"  "_s << QList<int>{} << false;
+}
+
+// A read by label through the index finds every record the dictionary's own comparison of
+// labels finds, and no other: stored values another program may write (blanks on either side,
+// a BLOB, a text longer than the record holds) included.
+void tst_Snapshot::readsByLabelWhatTheDictionaryMatches()
+{
+    QFETCH(QString, label);
+    QFETCH(QList<int>, found);
+    QFETCH(bool, seeks);
+    Files().close();
+    const std::string wide(40, 'w');
+    sqlOnStore("INSERT INTO Relations (SYSID, PARENTFILE, CHILDFILE) VALUES "
+               "(1, 'p', 'Customer'), (2, 'p', 'CUSTOMER'), (3, 'p', '  customer'), (4, 'p', 'Customer   '), "
+               "(5, 'p', 'Customers'), (6, 'p', 'Customer!'), (7, 'p', x'437573746F6D6572'), (8, 'p', 'Custom'), "
+               "(9, 'p', 'Customer' || char(9)), (10, 'p', '"
+               + wide + "'), (11, 'p', '" + wide
+               + "xyz'), "
+                 "(12, 'p', 'Customer X'), (13, 'p', 'Customer' || printf('%40s', '') || 'X'), "
+                 "(14, 'p', 'Caf' || char(233)), (15, 'p', NULL), (16, 'p', '')");
+    QCOMPARE(Snapshot::seeksLabel(label.toStdString()), seeks);
+    std::string problem;
+    const std::unique_ptr<Snapshot> snapshot = Snapshot::openCurrent(&problem);
+    QVERIFY2(snapshot, problem.c_str());
+    QList<int> read;
+    const bool done = snapshot->forEachLabelled<RelationsRecord>(
+        *tables::relations().key("REL:CHILDFILEKEY"), label.toStdString(),
+        [&](const RelationsRecord &r) { read << r.SYSID; }, &problem);
+    QCOMPARE(done, seeks);
+    std::sort(read.begin(), read.end());
+    QCOMPARE(read, found);
 }
 
 // The store file without FindIndex is whole; with one, its row is found by format while its stamp

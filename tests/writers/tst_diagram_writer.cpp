@@ -6,6 +6,7 @@
 #include "writers/diagram_svg.h"
 
 #include "support/dictionary_fixture.h"
+#include "support/store_probe.h"
 #include "support/test_support.h"
 
 #include <QXmlStreamReader>
@@ -122,8 +123,19 @@ void tst_DiagramWriter::missingFileIsANode()
 void tst_DiagramWriter::neighbourhoodReadAlone_data()
 {
     QTest::addColumn<QString>("txd");
+    QTest::addColumn<QString>("sql");  // run on the store once imported, as another program may
     for (const std::filesystem::path &txd : test::dictionaryFixtures())
-        QTest::newRow(txd.filename().string().c_str()) << QString::fromStdString(txd.string());
+        QTest::newRow(txd.filename().string().c_str()) << QString::fromStdString(txd.string()) << QString();
+    // Relations that name their files in other cases, with blanks around, or name no file; a
+    // second file of a label that only the first answers to.
+    const QString names = QString::fromStdString(test::dataFile("diagram/relation_names.txd").string());
+    QTest::newRow("relation names") << names << QString();
+    QTest::newRow("relation names, changed")
+        << names
+        << u"INSERT INTO Files (SYSID, NAME, PRE) VALUES (9, 'DEPOT ', 'DUP');"
+           "INSERT INTO Relations (SYSID, PARENTFILE, CHILDFILE, PARENTKEY, CHILDKEY) VALUES "
+           "(7, '  van', 'Region   ', 'VAN:KeyVanNo', 'REG:KeyRegNo'), (8, 'Depot', '   ', '', ''),"
+           "(6, 'Garage ', ' GARAGE', '', '');"_s;
 }
 
 // A neighbourhood read without the rest of the dictionary draws exactly what the whole
@@ -131,10 +143,20 @@ void tst_DiagramWriter::neighbourhoodReadAlone_data()
 void tst_DiagramWriter::neighbourhoodReadAlone()
 {
     QFETCH(QString, txd);
+    QFETCH(QString, sql);
     test::ScratchDirectory scratch;
-    const auto whole = test::importedDictionary(txd.toStdString());
+    auto whole = test::importedDictionary(txd.toStdString());
     if (!whole)
         QSKIP("not a dictionary that imports whole");
+    if (!sql.isEmpty()) {
+        const std::size_t relations = whole->relations.size();
+        store::closeAllStores();
+        test::sqlOnStore(sql.toStdString());
+        std::string problem;
+        whole = model::readDictionary(store::storeFileName(), &problem);
+        QVERIFY2(whole, problem.c_str());
+        QVERIFY(whole->relations.size() > relations);
+    }
     const model::RelationMap map(*whole);
     const auto dot = [](const model::RelationGraph &graph) {
         std::ostringstream out;
@@ -152,8 +174,8 @@ void tst_DiagramWriter::neighbourhoodReadAlone()
         }
     std::string problem;
     const auto none = model::readNeighbourhood(store::storeFileName(), "NoSuchFile", 1, &problem);
-    QVERIFY(none && !none->found && none->graph.nodes.empty());
-    QCOMPARE(none->dictionary.files.size(), whole->files.size());
+    QVERIFY2(none, problem.c_str());
+    QVERIFY(!none->found && none->graph.nodes.empty());
 }
 
 void tst_DiagramWriter::matchesGolden_data()

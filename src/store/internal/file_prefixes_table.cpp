@@ -29,7 +29,8 @@ bool replaceFilePrefixes(sqlite::Database &db, const std::vector<KeptPrefix> &pr
     return true;
 }
 
-std::optional<std::vector<KeptPrefix>> filePrefixes(sqlite::Database &db, sqlite::Status &problem)
+std::optional<std::vector<KeptPrefix>> filePrefixes(sqlite::Database &db, sqlite::Status &problem,
+                                                    const std::vector<std::int32_t> *onlyFiles)
 {
     std::vector<KeptPrefix> rows;
     const std::optional<bool> exists = db.hasTable(tables::kFilePrefixes);
@@ -39,11 +40,20 @@ std::optional<std::vector<KeptPrefix>> filePrefixes(sqlite::Database &db, sqlite
     }
     if (!*exists)
         return rows;
+    if (onlyFiles && onlyFiles->empty())
+        return rows;
     sqlite::Statement select;
-    const std::string sql = "SELECT p.FILEID, p.NAME, p.PREFIX, f.NAME, f.PRE FROM "
-                            + sqlite::quoted(tables::kFilePrefixes) + " p JOIN "
-                            + sqlite::quoted(tables::files().tableName)
-                            + " f ON f.SYSID = p.FILEID ORDER BY p.FILEID";
+    std::string sql = "SELECT p.FILEID, p.NAME, p.PREFIX, f.NAME, f.PRE FROM "
+                      + sqlite::quoted(tables::kFilePrefixes) + " p JOIN "
+                      + sqlite::quoted(tables::files().tableName) + " f ON f.SYSID = p.FILEID";
+    if (onlyFiles) {
+        // The table has no index: one pass that passes over the other files' rows before the join.
+        sql += " WHERE p.FILEID IN (";
+        for (std::size_t i = 0; i < onlyFiles->size(); ++i)
+            sql += (i ? "," : "") + std::to_string((*onlyFiles)[i]);
+        sql += ')';
+    }
+    sql += " ORDER BY p.FILEID";
     if (!select.prepare(db, sql))
         return rows;  // a table of another shape is none of ours
     const bool read = select.eachRow([&](const sqlite::Statement &row) {
