@@ -43,6 +43,12 @@ QStringList filesOf(Snapshot &snapshot, const KeyDef &key = tables::files().prim
     return read ? files : QStringList{QStringLiteral("read failed")};
 }
 
+// The whole check, and the check in shares taken by two connections and by more connections
+// than there are shares (some take none).
+constexpr std::pair<SideSoundness::Parts, unsigned> kCheckForms[] = {{SideSoundness::Parts::Whole, 1},
+                                                                     {SideSoundness::Parts::Split, 2},
+                                                                     {SideSoundness::Parts::Split, 24}};
+
 }  // namespace
 
 class tst_Snapshot : public test::StoreTestCase {
@@ -357,11 +363,11 @@ void tst_Snapshot::sideCheckVouchesOnlyForTheFileTheReaderSees()
     QVERIFY(reader.exec("SELECT count(*) FROM Files"));  // takes the read lock
     FileHeader seen;
     QVERIFY(readHeader(reader, seen));
-    // The answer of the whole check, when the check in parts gives the same.
+    // The answer of the whole check, when the check in shares gives the same.
     const auto vouched = [&](const std::optional<FileHeader> &told) {
         std::optional<bool> answer;
-        for (const SideSoundness::Parts parts : {SideSoundness::Parts::Whole, SideSoundness::Parts::Split}) {
-            SideSoundness check(path, storeFileName(), parts);
+        for (const auto &[parts, connections] : kCheckForms) {
+            SideSoundness check(path, storeFileName(), parts, connections);
             if (told)
                 check.readerSaw(*told);
             const bool sound = check.vouchedSound();
@@ -401,9 +407,9 @@ void tst_Snapshot::sideCheckInPartsFindsWhatTheWholeCheckFinds_data()
     QTest::newRow("a trigger with a root page, which no b-tree uses") << u"trigger-with-a-root-page"_s << false;
 }
 
-// Split in parts (the largest table, every other table, the account of the pages), the check
-// finds a page that b-trees of two tables claim, which the check of each table alone passes,
-// and vouches for a sound store with free pages, as the check of the whole file does.
+// Split in shares (each table's check, each b-tree's pages), whichever connections take them, the
+// check finds a page that b-trees of two tables claim, which the check of each table alone
+// passes, and vouches for a sound store with free pages, as the check of the whole file does.
 void tst_Snapshot::sideCheckInPartsFindsWhatTheWholeCheckFinds()
 {
     QFETCH(QString, store);
@@ -425,10 +431,10 @@ void tst_Snapshot::sideCheckInPartsFindsWhatTheWholeCheckFinds()
     QVERIFY(reader.exec("SELECT count(*) FROM sqlite_master"));  // takes the read lock
     FileHeader seen;
     QVERIFY(readHeader(reader, seen));
-    for (const SideSoundness::Parts parts : {SideSoundness::Parts::Whole, SideSoundness::Parts::Split}) {
-        SideSoundness check(path, storeFileName(), parts);
+    for (const auto &[parts, connections] : kCheckForms) {
+        SideSoundness check(path, storeFileName(), parts, connections);
         check.readerSaw(seen);
-        QCOMPARE(check.vouchedSound(), sound);
+        QVERIFY2(check.vouchedSound() == sound, QByteArray::number(connections).constData());
     }
 }
 

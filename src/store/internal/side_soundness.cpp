@@ -20,13 +20,16 @@ namespace {
 using sqlite::Statement;
 using sqlite::Step;
 
-// The table that holds most of a dictionary's records, checked on a connection of its own.
-constexpr char kLargestTable[] = "Fields";
-
 std::uint32_t bigEndian(const char *bytes)
 {
     const auto *b = reinterpret_cast<const unsigned char *>(bytes);
     return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+}
+
+std::uint32_t twoBytes(const char *bytes)
+{
+    const auto *b = reinterpret_cast<const unsigned char *>(bytes);
+    return std::uint32_t{b[0]} << 8 | b[1];
 }
 
 // A store file that SQLite reads with its rollback journal: its first bytes say so (bytes 18
@@ -45,6 +48,12 @@ bool keepsPointerMaps(const FileHeader &header)
     return bigEndian(&header.bytes[52]) != 0 || bigEndian(&header.bytes[64]) != 0;
 }
 
+std::uint32_t pageSizeOf(const FileHeader &header)
+{
+    const std::uint32_t size = twoBytes(&header.bytes[16]);
+    return size == 1 ? 65536 : size;
+}
+
 // SQLite's check of one table and its indexes: its first row is "ok" when they are sound.
 bool tableSound(sqlite::Database &db, std::string_view table)
 {
@@ -56,92 +65,50 @@ bool tableSound(sqlite::Database &db, std::string_view table)
            && check.columnText(0) == "ok";
 }
 
-// Every table of the schema but the largest, and the schema's own (whose check reads the list
-// of free pages), each checked with its indexes. The tables are those SQLite made of the schema's
-// statements, which its type column need not name as SQLite itself writes it ('Table' makes a
-// table as well). A table that a damaged schema gives the schema's own name would stand in for
-// it in the check by name: such a file is left to the whole check.
-bool otherTablesSound(sqlite::Database &db)
-{
-    std::vector<std::string> tables{"sqlite_schema"};
-    int schemaNamed = 0;
-    Statement names;
-    if (!names.prepare(db, "SELECT name FROM pragma_table_list WHERE schema = 'main'")
-        || !names.eachRow([&](const Statement &row) {
-               const std::string_view name = row.columnText(0);
-               if (equalsIgnoringCase(name, "sqlite_schema") || equalsIgnoringCase(name, "sqlite_master"))
-                   ++schemaNamed;
-               else if (!equalsIgnoringCase(name, kLargestTable))
-                   tables.emplace_back(name);
-           })
-        || schemaNamed != 1)
-        return false;
-    for (const std::string &table : tables)
-        if (!tableSound(db, table))
-            return false;
-    return true;
-}
+// About how many pages a b-tree holds: its own, and the overflow pages of its large values.
+struct PagesAbout {
+    double tree = 1, overflow = 0;
+};
 
-// Every page of the file is claimed exactly once: by one b-tree (its own pages and the overflow
-// pages of its cells, as the page statistics list them) or by the list of free pages, except
-// the page that holds the lock bytes of files over a gigabyte, which nothing uses.
-bool pagesEachClaimedOnce(sqlite::Database &db, const FileHeader &header)
+// What the pages cost SQLite's check of their table and the page statistics' listing of them, in
+// microseconds, about (an overflow page costs a fresh connection mostly the fault that maps it):
+// only how evenly the shares are cut depends on these.
+double checkCost(const PagesAbout &pages) { return 7 * pages.tree + 0.9 * pages.overflow; }
+double listCost(const PagesAbout &pages) { return 3 * pages.tree + 1.35 * pages.overflow; }
+
+// The pages of the b-tree at `root`, about: its leaves are about the product of the fan-outs on
+// its leftmost path, and a root that is a leaf of a table holds its values' overflow pages.
+PagesAbout pagesAbout(sqlite::Database &db, std::int64_t root, std::uint32_t pageSize, std::int64_t pages)
 {
-    std::uint32_t pageSize = static_cast<unsigned char>(header.bytes[16]) << 8
-                             | static_cast<unsigned char>(header.bytes[17]);
-    if (pageSize == 1)
-        pageSize = 65536;
-    std::int64_t pages = 0;  // as SQLite counts them: the header's count when it holds
-    Statement count;
-    if (pageSize < 512 || !count.prepare(db, "PRAGMA page_count") || count.step() != Step::Row
-        || (pages = count.columnInt(0)) < 1 || pages > header.size / pageSize)
-        return false;
-    std::vector<bool> claimed(static_cast<std::size_t>(pages) + 1);
-    const auto claim = [&](std::int64_t page) {
-        if (page < 1 || page > pages || claimed[static_cast<std::size_t>(page)])
-            return false;
-        claimed[static_cast<std::size_t>(page)] = true;
-        return true;
-    };
-    const std::int64_t lockBytePage = (std::int64_t{1} << 30) / pageSize + 1;
-    if (lockBytePage <= pages)
-        claimed[static_cast<std::size_t>(lockBytePage)] = true;
-    // The page statistics walk the b-tree of every row of the schema that has a root page, as
-    // the row stands; the whole check walks the b-trees SQLite made of the rows' statements. A
-    // row that makes none (a trigger with a root page) would claim pages that the whole check
-    // finds never used: every such row must name a distinct table or index SQLite made.
-    Statement roots;
-    if (!roots.prepare(db, "SELECT count(*) = count(DISTINCT lower(name)) AND count(*) = "
-                           "sum(name IN (SELECT name FROM pragma_table_list WHERE schema = 'main' "
-                           "AND type IN ('table', 'shadow')) OR EXISTS (SELECT 1 FROM "
-                           "pragma_index_xinfo(s.name))) FROM sqlite_schema AS s WHERE rootpage <> 0")
-        || roots.step() != Step::Row || roots.columnInt(0) != 1)
-        return false;
-    bool once = true;
-    Statement listed;
-    if (!listed.prepare(db, "SELECT pageno FROM dbstat")
-        || !listed.eachRow([&](const Statement &row) { once = once && claim(row.columnInt(0)); }) || !once)
-        return false;
-    // The free list: trunk pages, each naming the next trunk and its leaf pages.
-    const std::uint32_t freePages = bigEndian(&header.bytes[36]);
-    std::uint32_t counted = 0;
-    std::vector<char> trunk(pageSize);
-    for (std::uint32_t page = bigEndian(&header.bytes[32]); page != 0;) {
-        if (!claim(page)
-            || !db.readFileBytes(std::int64_t{page - 1} * pageSize, trunk.data(), static_cast<int>(pageSize)))
-            return false;
-        const std::uint32_t leaves = bigEndian(&trunk[4]);
-        if (leaves > pageSize / 4 - 2)
-            return false;
-        for (std::uint32_t leaf = 0; leaf < leaves; ++leaf)
-            if (!claim(bigEndian(&trunk[8 + 4 * leaf])))
-                return false;
-        counted += 1 + leaves;
-        page = bigEndian(&trunk[0]);
+    std::vector<char> page(pageSize);
+    PagesAbout about;
+    for (int depth = 0; depth < 8 && root >= 1 && root <= pages; ++depth) {
+        if (!db.readFileBytes((root - 1) * pageSize, page.data(), static_cast<int>(pageSize)))
+            break;
+        const std::size_t at = root == 1 ? 100 : 0;  // page 1 begins with the file's header
+        const auto type = static_cast<unsigned char>(page[at]);
+        const std::uint32_t cells = twoBytes(&page[at + 3]);
+        if (type == 0x02 || type == 0x05) {  // interior: down its first child
+            about.tree *= cells + 1;
+            const std::uint32_t first = cells ? twoBytes(&page[at + 12]) : 0;
+            root = first && first + 4 <= pageSize ? bigEndian(&page[first]) : bigEndian(&page[at + 8]);
+            continue;
+        }
+        if (type == 0x0D && depth == 0) {  // a table in one leaf: its values' sizes, roughly
+            for (std::uint32_t cell = 0; cell < cells && at + 8 + 2 * cell + 2 <= pageSize; ++cell) {
+                std::uint64_t payload = 0;
+                for (std::uint32_t i = twoBytes(&page[at + 8 + 2 * cell]), n = 0; i < pageSize && n < 9;
+                     ++i, ++n) {
+                    payload = payload << 7 | (static_cast<unsigned char>(page[i]) & 0x7Fu);
+                    if (!(static_cast<unsigned char>(page[i]) & 0x80))
+                        break;
+                }
+                about.overflow += static_cast<double>(payload) / pageSize;
+            }
+        }
+        break;
     }
-    if (counted != freePages)
-        return false;
-    return std::all_of(claimed.begin() + 1, claimed.end(), [](bool page) { return page; });
+    return about;
 }
 
 }  // namespace
@@ -151,35 +118,63 @@ bool readHeader(sqlite::Database &db, FileHeader &header)
     return db.readFileHeader(header.bytes.data(), static_cast<int>(header.bytes.size()), header.size);
 }
 
-SideSoundness::Parts SideSoundness::suiting(const std::string &path)
+namespace {
+
+// Below this the whole check takes about as long as opening two more connections.
+constexpr std::uintmax_t kSplitFrom = 2 << 20;
+// A connection of the split check for about as many bytes of the file: fewer than that, and
+// opening one costs more than its share saves.
+constexpr std::uintmax_t kBytesPerConnection = 2 << 20;
+constexpr unsigned kMostConnections = 8;
+
+unsigned usableProcessors()
 {
-    // Below this the whole check takes about as long as opening two more connections.
-    constexpr std::uintmax_t kSplitFrom = 2 << 20;
-    std::error_code error;
-    if (std::filesystem::file_size(path, error) < kSplitFrom || error)
-        return Parts::Whole;
-    // The reader works on one processor meanwhile: three more run the parts at once.
     unsigned processors = std::thread::hardware_concurrency();
 #ifdef __linux__
     cpu_set_t usable;
     if (sched_getaffinity(0, sizeof usable, &usable) == 0)
         processors = static_cast<unsigned>(CPU_COUNT(&usable));
 #endif
-    return processors >= 4 ? Parts::Split : Parts::Whole;
+    return processors;
 }
 
-SideSoundness::SideSoundness(const std::string &path, std::string name, Parts parts) : m_name(std::move(name))
+// The connections of the split check: one for each processor beside the reader's, two at least,
+// and no more than the file's size pays for.
+unsigned connectionsSuiting(const std::string &path)
 {
-    const std::vector<Part> list = parts == Parts::Split
-                                       ? std::vector<Part>{Part::LargestTable, Part::OtherTables, Part::Pages}
-                                       : std::vector<Part>{Part::Whole};
-    m_unsettled = list.size();
-    for (const Part part : list) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const auto bySize = static_cast<unsigned>(
+        std::min<std::uintmax_t>(error ? 2 : (size + kBytesPerConnection - 1) / kBytesPerConnection,
+                                 kMostConnections));
+    const unsigned processors = usableProcessors();
+    return std::max(2u, std::min(processors > 1 ? processors - 1 : 1, bySize));
+}
+
+}  // namespace
+
+SideSoundness::Parts SideSoundness::suiting(const std::string &path)
+{
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) < kSplitFrom || error)
+        return Parts::Whole;
+    // The shares cost more in all than the whole check: with fewer than three processors, the
+    // reader would wait for them longer.
+    return usableProcessors() >= 3 ? Parts::Split : Parts::Whole;
+}
+
+SideSoundness::SideSoundness(const std::string &path, std::string name, Parts parts, unsigned connections)
+    : m_name(std::move(name))
+{
+    const bool whole = parts == Parts::Whole;
+    const unsigned count = whole ? 1 : connections ? connections : connectionsSuiting(path);
+    m_unsettled = count;
+    for (unsigned i = 0; i < count; ++i) {
         try {
-            m_threads.emplace_back([this, path, part] {
+            m_threads.emplace_back([this, path, whole] {
                 bool settled = false;
                 try {
-                    settled = check(path, part);
+                    settled = check(path, whole);
                 } catch (...) {  // std::bad_alloc: nothing vouched for, and the reader checks on its own
                 }
                 if (!settled)  // a check that ended before its verdict vouches for nothing
@@ -233,14 +228,41 @@ std::optional<FileHeader> SideSoundness::seenByReader()
     return m_stopped || m_sound ? std::nullopt : m_seen;  // settled already: another part failed
 }
 
-void SideSoundness::settle(bool sound)
+namespace {
+
+// Every page of the file is claimed exactly once: by one b-tree (its own pages and the overflow
+// pages of its cells, as the page statistics list them) or by the list of free pages, except
+// the page that holds the lock bytes of files over a gigabyte, which nothing uses.
+bool eachClaimedOnce(const std::vector<std::uint32_t> &claims, std::int64_t pages, std::int64_t lockBytePage)
+{
+    std::vector<bool> claimed(static_cast<std::size_t>(pages) + 1);
+    if (lockBytePage <= pages)
+        claimed[static_cast<std::size_t>(lockBytePage)] = true;
+    for (const std::uint32_t page : claims) {
+        if (page < 1 || page > pages || claimed[page])
+            return false;
+        claimed[page] = true;
+    }
+    return std::all_of(claimed.begin() + 1, claimed.end(), [](bool page) { return page; });
+}
+
+}  // namespace
+
+void SideSoundness::settle(bool sound, const std::vector<std::uint32_t> &claims)
 {
     {
         const std::lock_guard lock(m_mutex);
         if (m_sound)  // the first unsound part settled them all
             return;
-        if (sound && !m_stopped && --m_unsettled > 0)
-            return;
+        if (sound && !m_stopped) {
+            m_account.claims.insert(m_account.claims.end(), claims.begin(), claims.end());
+            if (--m_unsettled > 0)
+                return;
+            // Every share was taken and found sound: the pages they listed must account for the file.
+            if (m_plan == Plan::Made)
+                sound = m_nextShare == m_shares.size()
+                        && eachClaimedOnce(m_account.claims, m_account.pages, m_account.lockBytePage);
+        }
         m_sound = sound && !m_stopped;
         for (sqlite::Database *db : m_checking)  // the other parts are of no use now
             if (!*m_sound)
@@ -249,7 +271,143 @@ void SideSoundness::settle(bool sound)
     m_changed.notify_all();
 }
 
-bool SideSoundness::check(const std::string &path, Part part)
+bool SideSoundness::makePlan(sqlite::Database &db, const FileHeader &header, std::vector<std::uint32_t> &claims)
+{
+    if (keepsPointerMaps(header))
+        return false;
+    const std::uint32_t pageSize = pageSizeOf(header);
+    std::int64_t pages = 0;  // as SQLite counts them: the header's count when it holds
+    Statement count;
+    if (pageSize < 512 || !count.prepare(db, "PRAGMA page_count") || count.step() != Step::Row
+        || (pages = count.columnInt(0)) < 1 || pages > header.size / pageSize)
+        return false;
+    // The page statistics walk the b-tree of every row of the schema that has a root page, as
+    // the row stands; the whole check walks the b-trees SQLite made of the rows' statements. A
+    // row that makes none (a trigger with a root page) would claim pages that the whole check
+    // finds never used: every such row must name a distinct table or index SQLite made.
+    Statement roots;
+    if (!roots.prepare(db, "SELECT count(*) = count(DISTINCT lower(name)) AND count(*) = "
+                           "sum(name IN (SELECT name FROM pragma_table_list WHERE schema = 'main' "
+                           "AND type IN ('table', 'shadow')) OR EXISTS (SELECT 1 FROM "
+                           "pragma_index_xinfo(s.name))) FROM sqlite_schema AS s WHERE rootpage <> 0")
+        || roots.step() != Step::Row || roots.columnInt(0) != 1)
+        return false;
+    // A share checks a table SQLite made of the schema's statements, which its type column need
+    // not name as SQLite itself writes it ('Table' makes a table as well), with its indexes, and
+    // the schema's own, whose check reads the list of free pages. A table that a damaged schema
+    // gives the schema's own name would stand in for it in the check by name: such a file is
+    // left to the whole check. Another share lists the pages of each b-tree.
+    std::vector<Share> shares{Share{"sqlite_schema", {}, checkCost({})},
+                              Share{{}, {"sqlite_schema"}, listCost({})}};
+    int schemaNamed = 0;
+    Statement names;
+    if (!names.prepare(db, "SELECT name FROM pragma_table_list WHERE schema = 'main'")
+        || !names.eachRow([&](const Statement &row) {
+               const std::string_view name = row.columnText(0);
+               if (equalsIgnoringCase(name, "sqlite_schema") || equalsIgnoringCase(name, "sqlite_master"))
+                   ++schemaNamed;
+               else
+                   shares.push_back(Share{std::string(name), {}, 0});
+           })
+        || schemaNamed != 1)
+        return false;
+    const std::size_t checks = shares.size();
+    // The checks are weighed by the b-trees of the tables they belong to.
+    Statement trees;
+    if (!trees.prepare(db, "SELECT name, tbl_name, rootpage FROM sqlite_schema WHERE rootpage <> 0")
+        || !trees.eachRow([&](const Statement &row) {
+               const PagesAbout about = pagesAbout(db, row.columnInt(2), pageSize, pages);
+               const std::string_view owner = row.columnText(1);
+               const auto check = std::find_if(shares.begin(),
+                                               shares.begin() + static_cast<std::ptrdiff_t>(checks),
+                                               [&](const Share &share) {
+                                                   return !share.table.empty()
+                                                          && equalsIgnoringCase(share.table, owner);
+                                               });
+               if (check != shares.begin() + static_cast<std::ptrdiff_t>(checks))
+                   check->weight += checkCost(about);
+               shares.push_back(Share{{}, {std::string(row.columnText(0))}, listCost(about)});
+           }))
+        return false;
+    // The free list: trunk pages, each naming the next trunk and its leaf pages.
+    const std::uint32_t freePages = bigEndian(&header.bytes[36]);
+    std::uint32_t counted = 0;
+    std::vector<char> trunk(pageSize);
+    for (std::uint32_t page = bigEndian(&header.bytes[32]); page != 0;) {
+        if (page > pages || counted > freePages
+            || !db.readFileBytes(std::int64_t{page - 1} * pageSize, trunk.data(), static_cast<int>(pageSize)))
+            return false;
+        const std::uint32_t leaves = bigEndian(&trunk[4]);
+        if (leaves > pageSize / 4 - 2)
+            return false;
+        claims.push_back(page);
+        for (std::uint32_t leaf = 0; leaf < leaves; ++leaf)
+            claims.push_back(bigEndian(&trunk[8 + 4 * leaf]));
+        counted += 1 + leaves;
+        page = bigEndian(&trunk[0]);
+    }
+    if (counted != freePages)
+        return false;
+    std::stable_sort(shares.begin(), shares.end(),
+                     [](const Share &a, const Share &b) { return a.weight > b.weight; });
+    const std::lock_guard lock(m_mutex);
+    m_shares = std::move(shares);
+    m_account.pages = pages;
+    m_account.lockBytePage = (std::int64_t{1} << 30) / pageSize + 1;
+    return true;
+}
+
+bool SideSoundness::takeShares(sqlite::Database &db, const FileHeader &header,
+                               std::vector<std::uint32_t> &claims)
+{
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_plan == Plan::None) {
+            m_plan = Plan::Making;
+            lock.unlock();
+            const bool made = makePlan(db, header, claims);
+            lock.lock();
+            m_plan = made ? Plan::Made : Plan::Failed;
+            lock.unlock();
+            m_changed.notify_all();
+            if (!made)
+                return false;
+        } else {
+            m_changed.wait(lock, [this] { return m_plan != Plan::Making || m_sound || m_stopped; });
+            if (m_plan != Plan::Made)
+                return false;
+        }
+    }
+    Statement listed;
+    if (!listed.prepare(db, "SELECT pageno FROM dbstat WHERE name = ?"))
+        return false;
+    for (;;) {
+        const Share *share = nullptr;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_sound || m_stopped)
+                return false;
+            if (m_nextShare == m_shares.size())
+                return true;
+            share = &m_shares[m_nextShare++];  // the plan stays as it is from now on
+        }
+        if (!share->table.empty() && !tableSound(db, share->table))
+            return false;
+        for (const std::string &tree : share->trees) {
+            bool inRange = true;
+            listed.reset();
+            if (!listed.bind(1, tree) || !listed.eachRow([&](const Statement &row) {
+                    const std::int64_t page = row.columnInt(0);
+                    inRange = inRange && page >= 1 && page <= 0xFFFFFFFF;
+                    claims.push_back(static_cast<std::uint32_t>(page));
+                })
+                || !inRange)
+                return false;
+        }
+    }
+}
+
+bool SideSoundness::check(const std::string &path, bool whole)
 {
     sqlite::Database db;
     if (!db.open(path, sqlite::Database::OpenMode::ReadOnly))
@@ -282,20 +440,17 @@ bool SideSoundness::check(const std::string &path, Part part)
     if (!reading.begun() || schema::takeReadLock(db, m_name) != ErrorCode::NoError || !readHeader(db, header))
         return false;
     bool sound = false;
-    switch (part) {
-    case Part::Whole: {
+    std::vector<std::uint32_t> claims;
+    if (whole) {
         schema::FileSoundness soundness;
         sound = soundness.verify(db, m_name) == ErrorCode::NoError;
-        break;
-    }
-    case Part::LargestTable: sound = !keepsPointerMaps(header) && tableSound(db, kLargestTable); break;
-    case Part::OtherTables: sound = !keepsPointerMaps(header) && otherTablesSound(db); break;
-    case Part::Pages: sound = !keepsPointerMaps(header) && pagesEachClaimedOnce(db, header); break;
+    } else {
+        sound = takeShares(db, header, claims);
     }
     // Still under this connection's lock, which the reader's overlaps. The verdict goes out
     // before the connection closes: unmapping the file is no part of the reader's wait.
     const std::optional<FileHeader> seen = sound ? seenByReader() : std::nullopt;
-    settle(sound && seen && header == *seen);
+    settle(sound && seen && header == *seen, claims);
     return true;
 }
 

@@ -4,15 +4,17 @@
 // can read those meanwhile, keeping what it read until the check has passed. It starts before
 // the reader has even opened the file: on a large store the check is what the reader waits for.
 //
-// Where the program may use four processors or more and the file is large enough for the check
-// to cost more than two more connections (a few megabytes), the check is split in three parts that run
-// at once, each on a connection and thread of its own: SQLite's check of the dictionary's largest
-// table (Fields) with its indexes, the same check of every other table in turn (the schema's own
-// included, which checks the list of free pages), and an account of the pages: every page of the
-// file belongs to exactly one b-tree or to the free list. The checks of single tables leave out
-// only what that account covers (a page that two b-trees of different tables claim, a page no one
-// uses), so the three parts find what the check of the whole file finds. A store that keeps the
-// pointer maps of auto-vacuum is checked whole.
+// Where the program may use three processors or more and the file is large enough for the check
+// to cost more than a few more connections (a few megabytes), the check is split in shares that
+// connections on threads of their own take in turn, the largest first, until none is left:
+// SQLite's check of each table with its indexes (the schema's own included, which checks the list
+// of free pages), and for each b-tree a list of its pages. Once every share is done, the pages
+// listed and the free list must account for the file: every page belongs to exactly one b-tree or
+// to the free list. The checks of single tables leave out only what that account covers (a page
+// that two b-trees of different tables claim, a page no one uses), so the shares find what the
+// check of the whole file finds. They are weighed by the pages on each b-tree's leftmost path, on
+// which only the balance depends. A store that keeps the pointer maps of auto-vacuum is checked
+// whole.
 //
 // Every connection sees one state of the file: each takes its read lock and keeps it until it has
 // the header the reader saw under its own lock, which the reader holds until the check's verdict;
@@ -53,13 +55,15 @@ bool readHeader(sqlite::Database &db, FileHeader &header);
 
 class SideSoundness {
 public:
-    // Whole: one connection checks the whole file. Split: the three parts above, at once.
+    // Whole: one connection checks the whole file. Split: the shares above, on connections at once.
     enum class Parts { Whole, Split };
     // The parts that suit the file at `path` and the processors this program may use.
     static Parts suiting(const std::string &path);
 
     // Starts checking the file at `path` (absolute); `name` is the file's name for messages.
-    SideSoundness(const std::string &path, std::string name, Parts parts);
+    // Split, the shares are taken by `connections` connections, or when 0 by as many as the
+    // processors beyond the reader's and the file's size suit (two at least).
+    SideSoundness(const std::string &path, std::string name, Parts parts, unsigned connections = 0);
     // Stops a check still running and waits for its threads.
     ~SideSoundness();
     SideSoundness(const SideSoundness &) = delete;
@@ -73,12 +77,33 @@ public:
     bool vouchedSound();
 
 private:
-    enum class Part { Whole, LargestTable, OtherTables, Pages };
-    // Checks one part and settles it (true); a way out before that leaves it to the thread.
-    bool check(const std::string &path, Part part);
+    // What one connection of the split check takes at a time: a table to check with its indexes
+    // (none when empty), or the b-trees whose pages it lists.
+    struct Share {
+        std::string table;
+        std::vector<std::string> trees;
+        double weight = 0;  // about what it costs
+    };
+    // The pages listed, and what they must account for.
+    struct Account {
+        std::vector<std::uint32_t> claims;
+        std::int64_t pages = 0;
+        std::int64_t lockBytePage = 0;
+    };
+    enum class Plan { None, Making, Made, Failed };
+
+    // Checks the whole file, or takes shares until none is left, and settles (true); a way out
+    // before that leaves it to the thread.
+    bool check(const std::string &path, bool whole);
+    // The shares this connection took, their pages added to `claims`: false when one is unsound.
+    // The first connection to get here makes the plan of shares for every connection.
+    bool takeShares(sqlite::Database &db, const FileHeader &header, std::vector<std::uint32_t> &claims);
+    bool makePlan(sqlite::Database &db, const FileHeader &header, std::vector<std::uint32_t> &claims);
     // Waits, holding the part's own lock, for what the reader saw; nullopt once stopped.
     std::optional<FileHeader> seenByReader();
-    void settle(bool sound);  // one part's verdict; the first unsound one settles them all
+    // One connection's verdict and the pages its shares listed; the first unsound one settles
+    // them all, and the last sound one settles them once the pages account for the file.
+    void settle(bool sound, const std::vector<std::uint32_t> &claims = {});
 
     std::string m_name;
     std::mutex m_mutex;                          // guards what follows
@@ -88,6 +113,10 @@ private:
     bool m_stopped = false;
     std::size_t m_unsettled = 0;         // parts still checking
     std::optional<bool> m_sound;         // the verdict, once settled
+    Plan m_plan = Plan::None;            // split: the shares, made by the first connection
+    std::vector<Share> m_shares;         // the largest first
+    std::size_t m_nextShare = 0;         // the next one to take
+    Account m_account;                   // the pages the shares listed
     std::vector<std::thread> m_threads;  // last: they start once everything they use is there
 };
 
