@@ -75,6 +75,7 @@ DiagramWindow::DiagramWindow(const window::ProcedureContext &context, QWidget *p
     m_view->setScene(m_scene);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("diagramMessage"));
+    m_message->setObjectName(QStringLiteral("diagramMessage"));
     m_message->setTextFormat(Qt::PlainText);
 
     auto *controls = new QHBoxLayout;
@@ -190,7 +191,24 @@ void DiagramWindow::request(DiagramRequest wanted, bool reading)
     wanted.readableFiles = kReadableFiles;
     m_jobs.start(
         diagramWorker(), [wanted = std::move(wanted)] { return draw(wanted); },
-        [this, reading](Drawing drawing) { display(std::move(drawing), reading); });
+        [this, reading](Drawing drawing) { display(std::move(drawing), reading); },
+        [this, reading](const std::string &reason) { failed(reason, reading); });
+}
+
+// A read or layout that could not be done (memory ran out) leaves no picture and, after a read,
+// no dictionary: the next activation reads the store again.
+void DiagramWindow::failed(const std::string &reason, bool reading)
+{
+    if (reading) {
+        m_loaded.reset();
+        m_storeStamp.clear();
+        m_fileChoice->clear();
+    }
+    m_graph = {};
+    m_layout.reset();
+    m_scene->clear();
+    m_message->setText(tr("The diagram cannot be laid out: %1").arg(text(reason)));
+    m_message->show();
 }
 
 void DiagramWindow::display(Drawing drawing, bool reading)

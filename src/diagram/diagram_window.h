@@ -69,6 +69,7 @@ private:
     void rebuild();
     void request(DiagramRequest wanted, bool reading);
     void display(Drawing drawing, bool reading);
+    void failed(const std::string &reason, bool reading);
     void showCentre();
     void chooseImageFile();
     void printWithPreview();

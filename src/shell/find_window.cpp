@@ -192,7 +192,18 @@ void FindWindow::loadIndex()
             beforeIndexLoad.run();
             return find::loadIndexOnWorker(path);
         },
-        [this](find::LoadedIndex loaded) { indexLoaded(std::move(loaded)); });
+        [this](find::LoadedIndex loaded) { indexLoaded(std::move(loaded)); },
+        [this](const std::string &reason) { indexFailed(reason); });
+}
+
+// An index that could not be read (memory ran out) is not kept half-made: there is nothing to
+// search in, and the next activation tries again.
+void FindWindow::indexFailed(const std::string &reason)
+{
+    m_index.reset();
+    m_loadedStamp.clear();
+    m_status->setText(tr("The index cannot be read: %1").arg(fromUtf8(reason)));
+    search();
 }
 
 void FindWindow::indexLoaded(find::LoadedIndex loaded)

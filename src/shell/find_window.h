@@ -58,6 +58,7 @@ private:
     // window keeps serving, with the index it had, until the new one arrives.
     void loadIndex();
     void indexLoaded(find::LoadedIndex loaded);
+    void indexFailed(const std::string &reason);
     // The store file of the current directory as it is now: where it is, its size and time.
     // The index is read again on activation only when this has changed (an import committed,
     // or the directory changed), so that coming back keeps the results where they were.

@@ -3,6 +3,9 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include <exception>
+#include <new>
+
 namespace schemix::window {
 
 SingleWorker::SingleWorker(bool keepThread)
@@ -46,13 +49,34 @@ WorkerJobs::~WorkerJobs()
     m_mailbox->jobs = nullptr;
 }
 
-void WorkerJobs::startJob(QThreadPool &worker, std::function<std::function<void()>()> job)
+namespace {
+
+// Runs `job`; what the GUI thread is then to do: deliver its result, or tell why it failed.
+std::function<void()> runCaught(const std::function<std::function<void()>()> &job,
+                                const WorkerJobs::Failed &failed)
+{
+    std::string reason;
+    try {
+        return job();
+    } catch (const std::bad_alloc &) {
+        reason = "not enough memory";
+    } catch (const std::exception &error) {
+        reason = error.what();
+    } catch (...) {
+        reason = "an unknown error";
+    }
+    return [failed, reason] { failed(reason); };
+}
+
+}  // namespace
+
+void WorkerJobs::startJob(QThreadPool &worker, std::function<std::function<void()>()> job, const Failed &failed)
 {
     const std::uint64_t serial = ++m_lastStarted;
     if (m_pending++ == 0)
         m_window->setCursor(Qt::BusyCursor);
-    worker.start([mailbox = m_mailbox, job = std::move(job), serial] {
-        std::function<void()> delivery = job();
+    worker.start([mailbox = m_mailbox, job = std::move(job), failed, serial] {
+        std::function<void()> delivery = runCaught(job, failed);
         std::lock_guard lock(mailbox->mutex);
         WorkerJobs *jobs = mailbox->jobs;
         if (!jobs)

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QGraphicsItem>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -22,6 +23,7 @@
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 
+#include <new>
 #include <optional>
 
 using namespace schemix;
@@ -35,6 +37,7 @@ private slots:
     void opensCentresZoomsAndSaves();
     void opensOnTheFileABrowseHighlighted();
     void repaintsAndClosesWhileLayingOut();
+    void layoutThatCannotBeMadeIsSaid();
     void keepsTheCentreInView();
     void drawsTheWholeOfALargeDictionary();
 };
@@ -285,6 +288,27 @@ void tst_DiagramWindow::repaintsAndClosesWhileLayingOut()
     QVERIFY(window);
     QTRY_COMPARE(window->centre(), QStringLiteral("Book"));
     QTRY_VERIFY(!window->drawing());
+    QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+}
+
+// Memory running out during the layout ends nothing: the window says so and draws nothing.
+void tst_DiagramWindow::layoutThatCannotBeMadeIsSaid()
+{
+    ScratchDirectory scratch;
+    ScriptedPrompts prompts;
+    QVERIFY(importTxd(scratch, readFile(std::filesystem::path(SCHEMIX_SOURCE_DIR) / "samples" / "Test.TXD")));
+    BrowseHarness harness;
+    diagram::setBeforeLayoutForTesting([] { throw std::bad_alloc(); });
+    harness.frame->findChild<QAction *>(QStringLiteral("actionRelationsDiagram"))->trigger();
+    QTRY_VERIFY(!harness.frame->documents()->subWindowList().isEmpty());
+    auto *window = qobject_cast<DiagramWindow *>(harness.frame->documents()->subWindowList().last()->widget());
+    QVERIFY(window);
+    QTRY_VERIFY(!window->drawing());
+    diagram::setBeforeLayoutForTesting({});
+    auto *message = window->findChild<QLabel *>(QStringLiteral("diagramMessage"));
+    QVERIFY(message);
+    QCOMPARE(message->text(), QStringLiteral("The diagram cannot be laid out: not enough memory"));
+    QVERIFY(window->graph().nodes.empty());
     QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
 }
 

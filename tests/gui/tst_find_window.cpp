@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include <new>
+
 using namespace schemix;
 using namespace schemix::test;
 using browse::BrowseWindow;
@@ -60,6 +62,7 @@ private slots:
     void enterOpensTheRecord();
     void resultsFollowTheTyping();
     void readsTheIndexOffTheGuiThread();
+    void indexThatCannotBeReadIsSaidAndReadAgain();
     void showMoreShowsTheNextResults();
     void typingLocatesInLongLists();
     void copyPutsTheRowOnTheClipboard();
@@ -355,6 +358,32 @@ void tst_FindWindow::readsTheIndexOffTheGuiThread()
     QCOMPARE(find->cursor().shape(), Qt::ArrowCursor);
     QTest::keyClicks(find->queryField(), u"gamma"_qs);
     QVERIFY(!find->results().empty());
+    QCOMPARE(find->results().front().label, std::string("Gamma"));
+    closeDocuments();
+}
+
+// Memory running out while the index is read ends nothing: the window says so, has nothing to
+// search in, and reads the index again when it is next activated.
+void tst_FindWindow::indexThatCannotBeReadIsSaidAndReadAgain()
+{
+    closeDocuments();
+    shell::setBeforeIndexLoadForTesting([] { throw std::bad_alloc(); });
+    m_harness->frame->findChild<QAction *>(QStringLiteral("actionFind"))->trigger();
+    QTRY_VERIFY(!m_harness->frame->documents()->subWindowList().isEmpty());
+    QMdiSubWindow *findHost = m_harness->frame->documents()->subWindowList().last();
+    auto *find = qobject_cast<shell::FindWindow *>(findHost->widget());
+    QVERIFY(find);
+    QTRY_COMPARE(find->statusLine()->text(), u"The index cannot be read: not enough memory"_qs);
+    QVERIFY(!find->hasIndex());
+    QCOMPARE(find->cursor().shape(), Qt::ArrowCursor);
+    QTest::keyClicks(find->queryField(), u"gamma"_qs);
+    QVERIFY(find->results().empty());
+
+    shell::setBeforeIndexLoadForTesting({});
+    QVERIFY(m_harness->open("actionFiles"));
+    m_harness->frame->documents()->setActiveSubWindow(findHost);
+    QTRY_VERIFY(find->hasIndex());
+    QTRY_VERIFY(!find->results().empty());
     QCOMPARE(find->results().front().label, std::string("Gamma"));
     closeDocuments();
 }

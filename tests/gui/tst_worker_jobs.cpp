@@ -1,5 +1,5 @@
 // A window's jobs on a worker: the busy cursor while any is pending, only the latest job's result
-// delivered, and nothing delivered to a window that has gone.
+// delivered, nothing delivered to a window that has gone, and a job that throws told as a failure.
 #include "support/test_support.h"
 #include "window/worker_jobs.h"
 
@@ -9,6 +9,9 @@
 #include <QtTest>
 
 #include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 using namespace schemix;
@@ -22,6 +25,9 @@ struct HeldUntilTheEnd {
     ~HeldUntilTheEnd() { release.release(100); }
 };
 
+// For jobs that are not meant to fail.
+void noFailure(const std::string &reason) { QFAIL(("a job failed: " + reason).c_str()); }
+
 }  // namespace
 
 class tst_WorkerJobs : public QObject {
@@ -30,6 +36,8 @@ private slots:
     void init() { test::failOnUnexpectedWarnings(); }
     void onlyTheLatestResultIsDelivered();
     void windowThatWentGetsNothing();
+    void jobThatThrowsIsToldAsFailure_data();
+    void jobThatThrowsIsToldAsFailure();
 };
 
 // The first job is held on the worker while a second is started: the first's result comes back
@@ -48,9 +56,9 @@ void tst_WorkerJobs::onlyTheLatestResultIsDelivered()
             release.acquire();
             return 1;
         },
-        [&](int result) { delivered.push_back(result); });
+        [&](int result) { delivered.push_back(result); }, noFailure);
     jobs.start(
-        worker, [] { return 2; }, [&](int result) { delivered.push_back(result); });
+        worker, [] { return 2; }, [&](int result) { delivered.push_back(result); }, noFailure);
     QVERIFY(jobs.pending());
     QCOMPARE(window.cursor().shape(), Qt::BusyCursor);
 
@@ -76,12 +84,52 @@ void tst_WorkerJobs::windowThatWentGetsNothing()
             release.acquire();
             return 1;
         },
-        [&](int) { delivered = true; });
+        [&](int) { delivered = true; }, noFailure);
     window.reset();
     release.release();
     QVERIFY(worker.waitForDone(10000));
     QCoreApplication::processEvents();
     QVERIFY(!delivered);
+}
+
+void tst_WorkerJobs::jobThatThrowsIsToldAsFailure_data()
+{
+    QTest::addColumn<int>("thrown");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("memory ran out") << 0 << "not enough memory";
+    QTest::newRow("an error with its text") << 1 << "the layout gave up";
+    QTest::newRow("something else") << 2 << "an unknown error";
+}
+
+// The program goes on: the window hears why, on its own thread, and its cursor is back.
+void tst_WorkerJobs::jobThatThrowsIsToldAsFailure()
+{
+    QFETCH(int, thrown);
+    QFETCH(QString, reason);
+    window::SingleWorker worker;
+    QWidget window;
+    window::WorkerJobs jobs(&window);
+    bool delivered = false;
+    std::vector<std::string> failures;
+    jobs.start(
+        worker,
+        [thrown] {
+            if (thrown == 0)
+                throw std::bad_alloc();
+            if (thrown == 1)
+                throw std::runtime_error("the layout gave up");
+            throw 42;
+            return 1;
+        },
+        [&](int) { delivered = true; },
+        [&](const std::string &why) {
+            QCOMPARE(QThread::currentThread(), window.thread());
+            failures.push_back(why);
+        });
+    QTRY_VERIFY(!jobs.pending());
+    QVERIFY(!delivered);
+    QCOMPARE(failures, std::vector<std::string>{reason.toStdString()});
+    QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
 }
 
 QTEST_MAIN(tst_WorkerJobs)
