@@ -90,6 +90,7 @@ ClassicReader::ClassicReader(RecordSink &sink) : m_sink(sink)
     clearRecord(m_field);
     clearRecord(m_key);
     clearRecord(m_relation);
+    m_padded.clear();
 }
 
 void ClassicReader::handleLine(std::string_view record)
@@ -99,7 +100,12 @@ void ClassicReader::handleLine(std::string_view record)
     // Measured before the padding: most lines are short, and their padding is all blanks.
     const std::size_t textLength = clipped(record).size();
     if (record.size() != static_cast<std::size_t>(kLineWidth)) {
-        m_padded.assign(record);
+        // The bytes past the text are blanks, as the padding is.
+        if (textLength > 0)
+            std::memcpy(m_padded.bytes, record.data(), textLength);
+        if (m_paddedText > textLength)
+            std::memset(m_padded.bytes + textLength, ' ', m_paddedText - textLength);
+        m_paddedText = textLength;
         record = m_padded.view();
     }
     const Columns line(record, textLength);

@@ -43,7 +43,10 @@ private:
 
     RecordSink &m_sink;
     SerialCounters m_counters;
-    FixedText<300> m_padded;  // a short line, padded
+    // A short line, padded: kept blank past the last line's text, so that padding the next one
+    // writes only where the two differ.
+    FixedText<300> m_padded;
+    std::size_t m_paddedText = 0;  // bytes of m_padded that may not be blank
 
     bool m_recordBlock = false;
     bool m_relationsSection = false;

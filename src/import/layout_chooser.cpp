@@ -230,19 +230,39 @@ void LayoutChooser::lookDeclarations(std::string_view line)
         m_declarationSinks.kept->endLine(m_declarations.counters());
 }
 
+void LayoutChooser::finishClassic()
+{
+    if (m_classicFinished)
+        return;
+    m_classicFinished = true;
+    m_classic.finish();
+    m_classicSense.finish();
+}
+
 void LayoutChooser::finish()
 {
-    m_classic.finish();
+    finishClassic();
     m_declarations.finish();
-    m_classicSense.finish();
     m_declarationSense.finish();
+}
+
+namespace {
+
+bool misreads(const ReadingSense &classic) { return classic.senseless() >= classic.sensible(); }
+
+}  // namespace
+
+bool LayoutChooser::classicSettles()
+{
+    finishClassic();
+    return !misreads(m_classicSense);
 }
 
 Layout LayoutChooser::layout() const
 {
     const ReadingSense &classic = m_classicSense;
     const ReadingSense &later = m_declarationSense;
-    const bool classicMisreads = classic.senseless() >= classic.sensible();
+    const bool classicMisreads = misreads(classic);
     const bool laterReads = later.sensible() > later.senseless() && later.sensible() > classic.sensible();
     return classicMisreads && laterReads ? Layout::Declarations : Layout::Classic;
 }

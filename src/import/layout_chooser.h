@@ -92,6 +92,11 @@ public:
     void lookDeclarations(std::string_view line);
     // The file has ended.
     void finish();
+    // The column rules' reading has ended (every line went to lookClassic()): true when they make
+    // enough sense of the file that the later layout is out of the question, whatever the
+    // declaration reader makes of it (the rule above). The declaration reading may then stop
+    // where it is; finish() still ends both.
+    bool classicSettles();
 
     Layout layout() const;  // after finish()
     const ReadingSense &classicReading() const { return m_classicSense; }
@@ -113,6 +118,8 @@ private:
     private:
         ReadingSense &m_sense;
     };
+    void finishClassic();
+    bool m_classicFinished = false;
     ReadingSense m_classicSense;
     ReadingSense m_declarationSense;
     ReadingSinks m_classicSinks{m_classicSense};

@@ -5,6 +5,7 @@
 #include "import/layout_chooser.h"
 #include "import/line_stream.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -53,13 +54,15 @@ public:
 
     // The same with the declaration reader's reading of the chooser on a thread of its own, over
     // a stream of `source` of its own, while this thread runs the column rules: the two readings
-    // of a file take about as long each.
+    // of a file take about as long each. When the column rules make sense of the file, the
+    // declaration reading cannot change the choice, and stops where it is.
     template <typename Source>
     void runChoosingApart(LineStream &lines, const Source &source)
     {
-        const auto declarations = [this, &source] {
+        std::atomic<bool> settled{false};
+        const auto declarations = [this, &source, &settled] {
             LineStream own(source);
-            for (std::string_view line; own.next(line);)
+            for (std::string_view line; !settled.load(std::memory_order_relaxed) && own.next(line);)
                 m_chooser.lookDeclarations(line);
             return std::pair<int, bool>{own.readError(), own.outOfMemory()};
         };
@@ -75,6 +78,9 @@ public:
             m_chooser.lookClassic(line);
         }
         noteEnd(lines);
+        // Only a reading of the whole file settles the choice.
+        if (m_survey.isComplete() && m_chooser.classicSettles())
+            settled = true;
         const auto [readError, outOfMemory] = other.get();  // rethrows what it threw
         if (m_survey.readError == 0)
             m_survey.readError = readError;

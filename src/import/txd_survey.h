@@ -1,7 +1,8 @@
 // One pass over a TXD file before an import touches anything: which reader the file needs (the
 // layout chooser's rule) and whether that reader would make any record of it at all, so that a
 // file that is no dictionary (random bytes, a letter) is refused instead of emptying the tables.
-// Choosing reads the whole file with both readers, and may keep what each made of it; with a
+// Choosing reads the whole file with both readers (the declaration reader stops early once the
+// column rules have settled the choice), and may keep what each made of it; with a
 // layout requested, only that reader is run, and only until it has made its first record. Memory is bounded by the dictionary's limits
 // (layout_chooser.h), whatever the file's size, and nothing here throws.
 #pragma once
