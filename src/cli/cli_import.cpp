@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -56,6 +57,16 @@ void printSummary(const import::ImportProcess &process)
     for (DictTable table : TableOrder::ImportFill)
         std::printf("%s: %d\n", std::string(tableName(table)).c_str(), static_cast<int>(process.count(table)));
     std::fflush(stdout);
+}
+
+// A completed import has committed and closed the store, and its summary is out: the process
+// ends here. Freeing the records it kept and the readings it made, megabytes piece by piece,
+// would only delay the end; the system takes the memory back at once.
+[[noreturn]] void endCompleted()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(ExitStatus::Success);
 }
 
 // The TXD path as the user meant it: relative to the directory the command was given in, not
@@ -117,7 +128,7 @@ int runImport(const Arguments &arguments)
     case import::ImportEnd::Completed:
         std::printf("%s\n", process.percentageText().c_str());
         printSummary(process);
-        return ExitStatus::Success;
+        endCompleted();
     default: break;
     }
     printSummary(process);
