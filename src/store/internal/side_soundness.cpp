@@ -158,9 +158,10 @@ SideSoundness::Parts SideSoundness::suiting(const std::string &path)
     std::error_code error;
     if (std::filesystem::file_size(path, error) < kSplitFrom || error)
         return Parts::Whole;
-    // The shares cost more in all than the whole check: with fewer than three processors, the
-    // reader would wait for them longer.
-    return usableProcessors() >= 3 ? Parts::Split : Parts::Whole;
+    // With two processors, two connections share the check while the reader needs the second
+    // processor only part of the time: the shares cost more in all than the whole check, but a
+    // short read (find's one row, a diagram's few files) waits for less of it.
+    return usableProcessors() >= 2 ? Parts::Split : Parts::Whole;
 }
 
 SideSoundness::SideSoundness(const std::string &path, std::string name, Parts parts, unsigned connections)

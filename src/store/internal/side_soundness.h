@@ -4,7 +4,7 @@
 // can read those meanwhile, keeping what it read until the check has passed. It starts before
 // the reader has even opened the file: on a large store the check is what the reader waits for.
 //
-// Where the program may use three processors or more and the file is large enough for the check
+// Where the program may use two processors or more and the file is large enough for the check
 // to cost more than a few more connections (a few megabytes), the check is split in shares that
 // connections on threads of their own take in turn, the largest first, until none is left:
 // SQLite's check of each table with its indexes (the schema's own included, which checks the list
