@@ -32,6 +32,8 @@ public:
     // "      END    ") would be tried at every blank of it. A match ends at most as many columns
     // after the line's last non-blank byte as the text has trailing blanks, so the search stops
     // there: the same answer, without walking the padding.
+    // The search itself looks for the text after its leading blanks, whose first byte is rarer
+    // than a blank, and then checks the blanks before it.
     int find(std::string_view text, int from) const
     {
         if (from < 1)
@@ -39,8 +41,20 @@ public:
         if (from > kLineWidth)
             return 0;
         const std::size_t reach = std::min(m_line.size(), m_textLength + (text.size() - clipped(text).size()));
-        const std::size_t at = m_line.substr(0, reach).find(text, static_cast<std::size_t>(from - 1));
-        return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+        const std::string_view searched = m_line.substr(0, reach);
+        const std::size_t blanks = std::min(text.find_first_not_of(' '), text.size());
+        if (blanks == 0 || blanks == text.size()) {
+            const std::size_t at = searched.find(text, static_cast<std::size_t>(from - 1));
+            return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+        }
+        const std::string_view rest = text.substr(blanks);
+        for (std::size_t at = searched.find(rest, static_cast<std::size_t>(from - 1) + blanks);
+             at != std::string_view::npos; at = searched.find(rest, at + 1)) {
+            const std::size_t start = at - blanks;
+            if (searched.substr(start, blanks).find_first_not_of(' ') == std::string_view::npos)
+                return static_cast<int>(start) + 1;
+        }
+        return 0;
     }
 
     // Whether ",word" (a flag word after its comma) begins at column `from` or later.
