@@ -239,18 +239,20 @@ void LayoutChooser::finishClassic()
     m_classicSense.finish();
 }
 
-void LayoutChooser::finish()
-{
-    finishClassic();
-    m_declarations.finish();
-    m_declarationSense.finish();
-}
-
 namespace {
 
 bool misreads(const ReadingSense &classic) { return classic.senseless() >= classic.sensible(); }
 
 }  // namespace
+
+void LayoutChooser::finish()
+{
+    finishClassic();
+    m_declarations.finish();
+    // Weighing the declaration reading would not change a choice the column rules settled.
+    if (misreads(m_classicSense))
+        m_declarationSense.finish();
+}
 
 bool LayoutChooser::classicSettles()
 {

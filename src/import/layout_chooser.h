@@ -90,7 +90,8 @@ public:
     // of its own, on a thread of its own: every line to both, then finish().
     void lookClassic(std::string_view line);
     void lookDeclarations(std::string_view line);
-    // The file has ended.
+    // The file has ended. The declaration reading is weighed only when the column rules leave the
+    // choice open: its sense counts stay partial otherwise.
     void finish();
     // The column rules' reading has ended (every line went to lookClassic()): true when they make
     // enough sense of the file that the later layout is out of the question, whatever the
