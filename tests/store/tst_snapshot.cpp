@@ -401,6 +401,8 @@ void tst_Snapshot::sideCheckInPartsFindsWhatTheWholeCheckFinds_data()
     QTest::addColumn<bool>("sound");
     QTest::newRow("sound") << QString() << true;
     QTest::newRow("free pages") << u"free pages"_s << true;
+    QTest::newRow("b-trees of three levels, values and index keys over a page")
+        << u"deep trees and long values"_s << true;
     QTest::newRow("a page Fields and another table's index claim") << u"cross-linked-page"_s << false;
     QTest::newRow("a page two other tables' indexes claim") << u"cross-linked-index-page"_s << false;
     QTest::newRow("a damaged table the schema types 'Table'") << u"table-typed-in-capitals"_s << false;
@@ -419,6 +421,13 @@ void tst_Snapshot::sideCheckInPartsFindsWhatTheWholeCheckFinds()
         sqlOnStore("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
                    "INSERT INTO Fields (FILEID, FIELDNAME, HELP) SELECT 1, 'F' || i, hex(randomblob(300)) FROM n; "
                    "DELETE FROM Fields;");
+    else if (store == u"deep trees and long values")
+        sqlOnStore("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                   "INSERT INTO Fields (FILEID, FIELDNAME, HELP) SELECT i % 7, 'F' || i || hex(randomblob(40)), "
+                   "hex(randomblob(150)) FROM n; "
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
+                   "INSERT INTO Fields (FILEID, FIELDNAME, HELP) SELECT 1, 'L' || i || hex(randomblob(700)), "
+                   "hex(randomblob(i * 200)) FROM n;");
     else if (!store.isEmpty())
         std::filesystem::copy_file(SCHEMIX_TEST_DATA "/fuzz/store_checks/" + store.toStdString() + ".sqlite",
                                    storeFileName(), std::filesystem::copy_options::overwrite_existing);

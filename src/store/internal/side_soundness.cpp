@@ -70,11 +70,11 @@ struct PagesAbout {
     double tree = 1, overflow = 0;
 };
 
-// What the pages cost SQLite's check of their table and the page statistics' listing of them, in
+// What the pages cost SQLite's check of their table and TreePages' listing of them, in
 // microseconds, about (an overflow page costs a fresh connection mostly the fault that maps it):
 // only how evenly the shares are cut depends on these.
 double checkCost(const PagesAbout &pages) { return 7 * pages.tree + 0.9 * pages.overflow; }
-double listCost(const PagesAbout &pages) { return 3 * pages.tree + 1.35 * pages.overflow; }
+double listCost(const PagesAbout &pages) { return 1.2 * pages.tree + 0.8 * pages.overflow; }
 
 // The pages of the b-tree at `root`, about: its leaves are about the product of the fan-outs on
 // its leftmost path, and a root that is a leaf of a table holds its values' overflow pages.
@@ -110,6 +110,122 @@ PagesAbout pagesAbout(sqlite::Database &db, std::int64_t root, std::uint32_t pag
     }
     return about;
 }
+
+// The pages of b-trees as SQLite's page statistics list them (each b-tree's interior and leaf
+// pages and the overflow pages of its cells), read from the file's bytes: the statistics measure
+// every cell of every page as well, which the account does not need. A page that is not one of a
+// b-tree, a cell out of its page, or a walk longer than the file has pages fails the listing:
+// the file is then left to the whole check, which names the damage.
+class TreePages {
+public:
+    TreePages(sqlite::Database &db, const FileHeader &header, std::int64_t pages)
+        : m_db(db), m_pageSize(pageSizeOf(header)),
+          m_usable(m_pageSize - static_cast<unsigned char>(header.bytes[20])), m_pages(pages),
+          m_page(m_pageSize)
+    {
+    }
+
+    // Adds the pages of the b-tree at `root` to `claims`.
+    bool list(std::int64_t root, std::vector<std::uint32_t> &claims)
+    {
+        if (m_usable < 480)  // the least a page may hold
+            return false;
+        std::vector<std::int64_t> toRead{root};
+        while (!toRead.empty()) {
+            const std::int64_t page = toRead.back();
+            toRead.pop_back();
+            if (!claim(page, claims)
+                || !m_db.readFileBytes((page - 1) * m_pageSize, m_page.data(), static_cast<int>(m_pageSize))
+                || !cells(page == 1 ? 100 : 0, toRead, claims)
+                || m_walked + static_cast<std::int64_t>(toRead.size()) > m_pages)  // some page twice
+                return false;
+        }
+        return true;
+    }
+
+private:
+    bool claim(std::int64_t page, std::vector<std::uint32_t> &claims)
+    {
+        if (page < 1 || page > m_pages || ++m_walked > m_pages)
+            return false;
+        claims.push_back(static_cast<std::uint32_t>(page));
+        return true;
+    }
+
+    std::uint32_t at2(std::size_t at) const { return twoBytes(&m_page[at]); }
+
+    // The SQLite variable-length number at `at`, and where it ends; false past the page's end.
+    bool number(std::size_t &at, std::uint64_t &value) const
+    {
+        value = 0;
+        for (int n = 0; n < 9; ++n) {
+            if (at >= m_usable)
+                return false;
+            const auto byte = static_cast<unsigned char>(m_page[at++]);
+            if (n == 8) {
+                value = value << 8 | byte;
+                return true;
+            }
+            value = value << 7 | (byte & 0x7Fu);
+            if (!(byte & 0x80))
+                return true;
+        }
+        return true;
+    }
+
+    // The children of the page read, to be read next, and the overflow pages of its cells.
+    bool cells(std::size_t header, std::vector<std::int64_t> &toRead, std::vector<std::uint32_t> &claims)
+    {
+        const auto type = static_cast<unsigned char>(m_page[header]);
+        const bool interior = type == 0x02 || type == 0x05;
+        if (!interior && type != 0x0A && type != 0x0D)
+            return false;
+        const std::uint32_t count = at2(header + 3);
+        const std::size_t pointers = header + (interior ? 12 : 8);
+        if (pointers + 2 * std::size_t{count} > m_usable)
+            return false;
+        if (interior)
+            toRead.push_back(bigEndian(&m_page[header + 8]));
+        const bool table = type == 0x05 || type == 0x0D;
+        // The most and the least of a cell's value kept on its page (the file format's rule).
+        const std::uint64_t most = table ? m_usable - 35 : (m_usable - 12) * 64 / 255 - 23;
+        const std::uint64_t least = (m_usable - 12) * 32 / 255 - 23;
+        for (std::uint32_t cell = 0; cell < count; ++cell) {
+            std::size_t at = at2(pointers + 2 * cell);
+            if (at < pointers + 2 * std::size_t{count} || at + 4 > m_usable)
+                return false;
+            if (interior) {
+                toRead.push_back(bigEndian(&m_page[at]));
+                at += 4;
+            }
+            if (type == 0x05)  // an interior cell of a table holds a key alone
+                continue;
+            std::uint64_t size = 0, key = 0;
+            if (!number(at, size) || (table && !number(at, key)))
+                return false;
+            if (size <= most)
+                continue;
+            const std::uint64_t kept = least + (size - least) % (m_usable - 4);
+            const std::uint64_t local = kept <= most ? kept : least;
+            if (at + local + 4 > m_usable)
+                return false;
+            std::int64_t page = bigEndian(&m_page[at + local]);
+            for (std::uint64_t left = (size - local + m_usable - 5) / (m_usable - 4); left > 0; --left) {
+                char next[4];
+                if (!claim(page, claims) || !m_db.readFileBytes((page - 1) * m_pageSize, next, sizeof next))
+                    return false;
+                page = bigEndian(next);
+            }
+        }
+        return true;
+    }
+
+    sqlite::Database &m_db;
+    std::uint32_t m_pageSize, m_usable;
+    std::int64_t m_pages;
+    std::vector<char> m_page;
+    std::int64_t m_walked = 0;  // pages listed so far: no more than the file has, unless it loops
+};
 
 }  // namespace
 
@@ -232,7 +348,7 @@ std::optional<FileHeader> SideSoundness::seenByReader()
 namespace {
 
 // Every page of the file is claimed exactly once: by one b-tree (its own pages and the overflow
-// pages of its cells, as the page statistics list them) or by the list of free pages, except
+// pages of its cells, as TreePages lists them) or by the list of free pages, except
 // the page that holds the lock bytes of files over a gigabyte, which nothing uses.
 bool eachClaimedOnce(const std::vector<std::uint32_t> &claims, std::int64_t pages, std::int64_t lockBytePage)
 {
@@ -282,7 +398,7 @@ bool SideSoundness::makePlan(sqlite::Database &db, const FileHeader &header, std
     if (pageSize < 512 || !count.prepare(db, "PRAGMA page_count") || count.step() != Step::Row
         || (pages = count.columnInt(0)) < 1 || pages > header.size / pageSize)
         return false;
-    // The page statistics walk the b-tree of every row of the schema that has a root page, as
+    // The listing walks the b-tree of every row of the schema that has a root page, as
     // the row stands; the whole check walks the b-trees SQLite made of the rows' statements. A
     // row that makes none (a trigger with a root page) would claim pages that the whole check
     // finds never used: every such row must name a distinct table or index SQLite made.
@@ -298,8 +414,7 @@ bool SideSoundness::makePlan(sqlite::Database &db, const FileHeader &header, std
     // the schema's own, whose check reads the list of free pages. A table that a damaged schema
     // gives the schema's own name would stand in for it in the check by name: such a file is
     // left to the whole check. Another share lists the pages of each b-tree.
-    std::vector<Share> shares{Share{"sqlite_schema", {}, checkCost({})},
-                              Share{{}, {"sqlite_schema"}, listCost({})}};
+    std::vector<Share> shares{Share{"sqlite_schema", {}, checkCost({})}, Share{{}, {1}, listCost({})}};
     int schemaNamed = 0;
     Statement names;
     if (!names.prepare(db, "SELECT name FROM pragma_table_list WHERE schema = 'main'")
@@ -327,7 +442,7 @@ bool SideSoundness::makePlan(sqlite::Database &db, const FileHeader &header, std
                                                });
                if (check != shares.begin() + static_cast<std::ptrdiff_t>(checks))
                    check->weight += checkCost(about);
-               shares.push_back(Share{{}, {std::string(row.columnText(0))}, listCost(about)});
+               shares.push_back(Share{{}, {row.columnInt(2)}, listCost(about)});
            }))
         return false;
     // The free list: trunk pages, each naming the next trunk and its leaf pages.
@@ -379,9 +494,7 @@ bool SideSoundness::takeShares(sqlite::Database &db, const FileHeader &header,
                 return false;
         }
     }
-    Statement listed;
-    if (!listed.prepare(db, "SELECT pageno FROM dbstat WHERE name = ?"))
-        return false;
+    TreePages trees(db, header, m_account.pages);
     for (;;) {
         const Share *share = nullptr;
         {
@@ -394,17 +507,9 @@ bool SideSoundness::takeShares(sqlite::Database &db, const FileHeader &header,
         }
         if (!share->table.empty() && !tableSound(db, share->table))
             return false;
-        for (const std::string &tree : share->trees) {
-            bool inRange = true;
-            listed.reset();
-            if (!listed.bind(1, tree) || !listed.eachRow([&](const Statement &row) {
-                    const std::int64_t page = row.columnInt(0);
-                    inRange = inRange && page >= 1 && page <= 0xFFFFFFFF;
-                    claims.push_back(static_cast<std::uint32_t>(page));
-                })
-                || !inRange)
+        for (const std::int64_t root : share->roots)
+            if (!trees.list(root, claims))
                 return false;
-        }
     }
 }
 

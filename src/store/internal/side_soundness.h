@@ -8,7 +8,7 @@
 // to cost more than a few more connections (a few megabytes), the check is split in shares that
 // connections on threads of their own take in turn, the largest first, until none is left:
 // SQLite's check of each table with its indexes (the schema's own included, which checks the list
-// of free pages), and for each b-tree a list of its pages. Once every share is done, the pages
+// of free pages), and for each b-tree a list of its pages, read from the file's bytes. Once every share is done, the pages
 // listed and the free list must account for the file: every page belongs to exactly one b-tree or
 // to the free list. The checks of single tables leave out only what that account covers (a page
 // that two b-trees of different tables claim, a page no one uses), so the shares find what the
@@ -78,10 +78,10 @@ public:
 
 private:
     // What one connection of the split check takes at a time: a table to check with its indexes
-    // (none when empty), or the b-trees whose pages it lists.
+    // (none when empty), or the b-trees (by root page) whose pages it lists.
     struct Share {
         std::string table;
-        std::vector<std::string> trees;
+        std::vector<std::int64_t> roots;
         double weight = 0;  // about what it costs
     };
     // The pages listed, and what they must account for.
