@@ -63,6 +63,11 @@ void Dictionary::resolveNames(const std::vector<KeptPrefix> &kept)
         if (file.storedPrefix.empty())
             file.storedPrefix = std::string(trimmedLabel(std::string_view(file.prefix).substr(0, 3)));
         resolved->addFile(file.id, static_cast<DictionaryNames::Handle>(f), file.label, file.storedPrefix);
+    }
+    // Before the fields and components: a file whose prefix was kept needs no witnesses of it.
+    for (const KeptPrefix &prefix : kept)
+        resolved->addKeptPrefix(prefix.fileId, prefix.prefix);
+    for (const File &file : files) {
         for (std::size_t i = 0; i < file.fields.size(); ++i)
             resolved->addField(file.id, static_cast<DictionaryNames::Handle>(i), file.fields[i].label);
         for (std::size_t i = 0; i < file.keys.size(); ++i)
@@ -73,8 +78,6 @@ void Dictionary::resolveNames(const std::vector<KeptPrefix> &kept)
         for (const Key &key : file.keys)
             for (const std::string &component : key.components)
                 resolved->addComponent(key.id, component);
-    for (const KeptPrefix &prefix : kept)
-        resolved->addKeptPrefix(prefix.fileId, prefix.prefix);
     resolved->complete();
     names = resolved;
     for (std::size_t f = 0; f < files.size(); ++f) {

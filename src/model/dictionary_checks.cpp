@@ -15,6 +15,10 @@ constexpr std::string_view kRuleWords[] = {"RESTRICT", "CASCADE", "CLEAR", "NONE
 
 std::string shown(std::string_view text) { return std::string(trimmedLabel(text)); }
 
+// Up to so many components a key's are compared with each other one by one, rather than through
+// a set of them.
+constexpr std::size_t kFewComponents = 16;
+
 const void *subjectOf(const Finding &finding)
 {
     return finding.relation ? static_cast<const void *>(finding.relation)
@@ -239,28 +243,40 @@ void DictionaryChecks::checkKey(const File &file, const Key &key)
         finding(Check::NoComponents, true, "no components");
         return;
     }
-    std::vector<const Field *> fields;
-    std::set<const Field *> seen;
+    // The fields go straight into the list of every key's components, and come out again when
+    // the key blocks.
+    const std::size_t begin = m_componentList.size();
+    const auto blocks = [&](Check check, std::string text) {
+        m_componentList.resize(begin);
+        finding(check, true, std::move(text));
+    };
+    std::set<const Field *> seen;  // only for keys of many components
     for (const std::string &component : key.components) {
         const Field *field = file.fieldNamed(component);
-        const std::string label = shown(component);
+        const std::string_view label = trimmedLabel(component);
         if (!field) {
-            finding(Check::ComponentNotAField, true,
-                    "the component " + label + " names no field of " + shown(file.label));
+            blocks(Check::ComponentNotAField,
+                   "the component " + std::string(label) + " names no field of " + shown(file.label));
             return;
         }
         if (!valueType(*field)) {
             const bool group = parseFieldType(field->type).keyword == TypeKeyword::Group;
-            finding(Check::ComponentWithoutValue, true,
-                    "the component " + label + (group ? " is a group" : " has no type that holds a value"));
+            blocks(Check::ComponentWithoutValue,
+                   "the component " + std::string(label)
+                       + (group ? " is a group" : " has no type that holds a value"));
             return;
         }
-        if (!seen.insert(field).second) {
-            finding(Check::ComponentTwice, true, "the component " + label + " stands twice");
+        const auto chosen = m_componentList.begin() + static_cast<std::ptrdiff_t>(begin);
+        const bool twice = key.components.size() <= kFewComponents
+                               ? std::find(chosen, m_componentList.end(), field) != m_componentList.end()
+                               : !seen.insert(field).second;
+        if (twice) {
+            blocks(Check::ComponentTwice, "the component " + std::string(label) + " stands twice");
             return;
         }
-        fields.push_back(field);
+        m_componentList.push_back(field);
     }
+    const std::span<const Field *const> fields = std::span<const Field *const>(m_componentList).subspan(begin);
     if (key.autonumber) {
         const FieldType *type = valueType(*fields.back());
         if (fields.size() > 1)
@@ -275,9 +291,8 @@ void DictionaryChecks::checkKey(const File &file, const Key &key)
                         + " holds no single whole number,"
                           " not carried over");
     }
-    m_components.tryEmplace(&key, Run{static_cast<std::uint32_t>(m_componentList.size()),
-                                      static_cast<std::uint32_t>(fields.size())});
-    m_componentList.insert(m_componentList.end(), fields.begin(), fields.end());
+    m_components.tryEmplace(&key,
+                            Run{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(fields.size())});
 }
 
 void DictionaryChecks::checkRelation(const Relation &relation)
@@ -348,12 +363,12 @@ void DictionaryChecks::checkRelation(const Relation &relation)
                 return true;
             }
         for (std::size_t i = 0; i < parentFields.size(); ++i) {
-            const std::string childType = shown(childFields[i]->type);
-            const std::string parentType = shown(parentFields[i]->type);
+            const std::string_view childType = trimmedLabel(childFields[i]->type);
+            const std::string_view parentType = trimmedLabel(parentFields[i]->type);
             if (!sameLabel(childType, parentType))
                 finding(Check::TypesDiffer, false,
-                        "the fields " + shown(childFields[i]->label) + " (" + childType + ") and "
-                            + shown(parentFields[i]->label) + " (" + parentType
+                        "the fields " + shown(childFields[i]->label) + " (" + std::string(childType)
+                            + ") and " + shown(parentFields[i]->label) + " (" + std::string(parentType)
                             + ") are declared with different types");
         }
         return false;

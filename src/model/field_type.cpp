@@ -27,9 +27,11 @@ bool enclosed(std::string_view text, std::size_t open, std::string_view &inside,
     return false;
 }
 
-std::vector<std::string> splitArguments(std::string_view list)
+// Calls onItem(std::string_view) with each comma-separated item of `list`, trimmed, quotes and
+// nested parentheses respected; an empty list is one empty item.
+template <typename OnItem>
+void eachArgument(std::string_view list, OnItem onItem)
 {
-    std::vector<std::string> items;
     int depth = 0;
     bool quoted = false;
     std::size_t start = 0;
@@ -42,10 +44,16 @@ std::vector<std::string> splitArguments(std::string_view list)
         else if (!quoted && c == ')')
             --depth;
         else if ((!quoted && depth == 0 && c == ',') || i == list.size()) {
-            items.emplace_back(trimmed(list.substr(start, i - start)));
+            onItem(trimmed(list.substr(start, i - start)));
             start = i + 1;
         }
     }
+}
+
+std::vector<std::string> splitArguments(std::string_view list)
+{
+    std::vector<std::string> items;
+    eachArgument(list, [&](std::string_view item) { items.emplace_back(item); });
     return items;
 }
 
@@ -139,22 +147,20 @@ FieldType parseFieldType(std::string_view text)
         rest = close + 1;
     }
     // The attributes after the type: only DIM changes what a column holds.
-    const std::vector<std::string> attributes = splitArguments(text.substr(rest));
-    for (const std::string &attribute : attributes) {
-        std::string_view word = attribute;
-        if (word.size() < 4 || (word.substr(0, 3) != "DIM" && word.substr(0, 3) != "dim"))
-            continue;
+    // Read in place: nearly every type has no attribute at all.
+    eachArgument(text.substr(rest), [&](std::string_view word) {
+        if (type.cut || word.size() < 4 || (word.substr(0, 3) != "DIM" && word.substr(0, 3) != "dim"))
+            return;
         std::string_view inside;
         std::size_t close = 0;
         const std::size_t open = word.find('(');
         if (open == std::string_view::npos || trimmed(word.substr(3, open - 3)).size() != 0
             || !enclosed(word, open, inside, close)) {
-            type.cut = true;
-            return type;
+            type.cut = true;  // what follows is not read
+            return;
         }
-        for (const std::string &size : splitArguments(inside))
-            type.dimensions.push_back(wholeNumber(size));
-    }
+        eachArgument(inside, [&](std::string_view size) { type.dimensions.push_back(wholeNumber(size)); });
+    });
     return type;
 }
 

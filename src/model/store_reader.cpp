@@ -2,6 +2,7 @@
 
 #include "store/file_prefixes.h"
 #include "store/fixed_text.h"
+#include "store/place_by_id.h"
 #include "store/records.h"
 #include "store/table_def.h"
 #include "store/text_codec.h"
@@ -80,7 +81,7 @@ public:
         file.threaded = flag(r.THREADED);
         file.bindable = flag(r.BINDABLE);
         file.oem = flag(r.OEM);
-        m_fileAt.insert_or_assign(file.id, dictionary.files.size());
+        m_fileAt.assign(file.id, dictionary.files.size());
         dictionary.files.push_back(std::move(file));
     }
 
@@ -122,8 +123,10 @@ public:
             return false;
         }
         for (std::size_t f = 0; f < dictionary.files.size(); ++f)
-            for (std::size_t k = 0; k < dictionary.files[f].keys.size(); ++k)
-                m_keyAt[dictionary.files[f].keys[k].id] = {f, k};
+            for (std::size_t k = 0; k < dictionary.files[f].keys.size(); ++k) {
+                m_keyAt.assign(dictionary.files[f].keys[k].id, m_keyPlaces.size());
+                m_keyPlaces.push_back({dictionary.files[f].keys[k].id, f, k});
+            }
         return true;
     }
 
@@ -136,7 +139,7 @@ public:
         };
         std::vector<Component> components;
         const auto onComponent = [&](const KeyFieldsRecord &r) {
-            if (m_keyAt.find(r.KEYID) == m_keyAt.end()) {
+            if (!m_keyAt.find(r.KEYID)) {
                 ++dictionary.strayRecords;
                 return;
             }
@@ -144,9 +147,9 @@ public:
         };
         if (onlyOfKeysRead) {
             std::vector<std::int64_t> keys;
-            keys.reserve(m_keyAt.size());
-            for (const auto &[id, at] : m_keyAt)
-                keys.push_back(id);
+            keys.reserve(m_keyPlaces.size());
+            for (const KeyPlace &place : m_keyPlaces)
+                keys.push_back(place.id);
             if (!m_snapshot.forEachWhere<KeyFieldsRecord>(*tables::keyFields().key("KFI:KEYFOREIGNKEY"),
                                                           std::move(keys), onComponent, m_problem))
                 return false;
@@ -156,8 +159,8 @@ public:
         std::sort(components.begin(), components.end(),
                   [](const Component &a, const Component &b) { return a.place < b.place; });
         for (Component &component : components) {
-            const auto [file, key] = m_keyAt.at(std::get<0>(component.place));
-            dictionary.files[file].keys[key].components.push_back(std::move(component.name));
+            const KeyPlace &at = m_keyPlaces[*m_keyAt.find(std::get<0>(component.place))];
+            dictionary.files[at.file].keys[at.key].components.push_back(std::move(component.name));
         }
         return true;
     }
@@ -197,18 +200,23 @@ private:
     // The file a field or key points to; one that points to no file is counted as stray.
     File *fileOf(int fileId)
     {
-        const auto at = m_fileAt.find(fileId);
-        if (at == m_fileAt.end()) {
+        const std::optional<std::size_t> at = m_fileAt.find(fileId);
+        if (!at) {
             ++dictionary.strayRecords;
             return nullptr;
         }
-        return &dictionary.files[at->second];
+        return &dictionary.files[*at];
     }
 
     store::Snapshot &m_snapshot;
     std::string *m_problem;
-    std::unordered_map<int, std::size_t> m_fileAt;                         // FIL:SYSID -> index in files
-    std::unordered_map<int, std::pair<std::size_t, std::size_t>> m_keyAt;  // KEY:SYSID -> (file, key)
+    struct KeyPlace {
+        int id;  // KEY:SYSID
+        std::size_t file, key;
+    };
+    PlaceById m_fileAt;                 // FIL:SYSID -> index in files
+    PlaceById m_keyAt;                  // KEY:SYSID -> index in m_keyPlaces
+    std::vector<KeyPlace> m_keyPlaces;  // every key read
 };
 
 }  // namespace

@@ -47,10 +47,29 @@ void DictionaryNames::reserve(std::size_t files, std::size_t fields, std::size_t
     m_files.reserve(files);
     m_byLabel.reserve(files);
     m_byHandle.reserve(files);
-    m_byId.reserve(files);
     m_fields.reserve(fields);
     m_keys.reserve(keys);
-    m_keyOwner.reserve(keys);
+}
+
+void DictionaryNames::PrefixChains::add(std::string_view prefix, std::size_t at)
+{
+    const auto place = static_cast<std::uint32_t>(at);
+    if (next.size() <= at)
+        next.resize(at + 1, kEnd);
+    const auto [chain, added] = places.tryAdd(0, prefix, static_cast<std::uint32_t>(first.size()));
+    if (added) {
+        first.push_back(place);
+        last.push_back(place);
+    } else {
+        next[last[chain]] = place;
+        last[chain] = place;
+    }
+}
+
+const std::uint32_t *DictionaryNames::PrefixChains::firstOf(std::string_view prefix) const
+{
+    const std::optional<std::uint32_t> chain = places.find(0, prefix);
+    return chain ? &first[*chain] : nullptr;
 }
 
 void DictionaryNames::addFile(std::int32_t fileId, Handle handle, std::string_view label,
@@ -66,39 +85,39 @@ void DictionaryNames::addFile(std::int32_t fileId, Handle handle, std::string_vi
         m_byHandle.resize(std::size_t{handle} + 1, std::string::npos);
     if (m_byHandle[handle] == std::string::npos)
         m_byHandle[handle] = at;
-    m_byId.try_emplace(fileId, at);
+    m_byId.tryAdd(fileId, at);
 }
 
 DictionaryNames::FileNames *DictionaryNames::owner(std::int32_t fileId)
 {
-    const auto found = m_byId.find(fileId);
-    return found == m_byId.end() ? nullptr : &m_files[found->second];
+    const std::optional<std::size_t> at = m_byId.find(fileId);
+    return at ? &m_files[*at] : nullptr;
 }
 
 void DictionaryNames::addField(std::int32_t fileId, Handle handle, std::string_view label)
 {
-    const auto found = m_byId.find(fileId);
-    if (found == m_byId.end())
+    const std::optional<std::size_t> at = m_byId.find(fileId);
+    if (!at)
         return;
-    m_fields.tryAdd(static_cast<std::uint32_t>(found->second), labelPart(label), handle);
-    if (!prefixPart(label).empty())
-        m_files[found->second].witnesses.emplace_back(trimmed(label));
+    m_fields.tryAdd(static_cast<std::uint32_t>(*at), labelPart(label), handle);
+    if (!m_files[*at].prefixKept && !prefixPart(label).empty())
+        m_files[*at].witnesses.emplace_back(trimmed(label));
 }
 
 void DictionaryNames::addKey(std::int32_t fileId, std::int32_t keyId, Handle handle, std::string_view label)
 {
-    const auto found = m_byId.find(fileId);
-    if (found == m_byId.end())
+    const std::optional<std::size_t> at = m_byId.find(fileId);
+    if (!at)
         return;
-    m_keys.tryAdd(static_cast<std::uint32_t>(found->second), labelPart(label), handle);
-    m_keyOwner.try_emplace(keyId, found->second);
+    m_keys.tryAdd(static_cast<std::uint32_t>(*at), labelPart(label), handle);
+    m_keyOwner.tryAdd(keyId, *at);
 }
 
 void DictionaryNames::addComponent(std::int32_t keyId, std::string_view component)
 {
-    const auto found = m_keyOwner.find(keyId);
-    if (found != m_keyOwner.end() && !prefixPart(component).empty())
-        m_files[found->second].witnesses.emplace_back(withoutDirection(component));
+    const std::optional<std::size_t> at = m_keyOwner.find(keyId);
+    if (at && !m_files[*at].prefixKept && !prefixPart(component).empty())
+        m_files[*at].witnesses.emplace_back(withoutDirection(component));
 }
 
 void DictionaryNames::addKeptPrefix(std::int32_t fileId, std::string_view wholePrefix)
@@ -147,15 +166,15 @@ void DictionaryNames::complete()
 {
     m_byWholePrefix.clear();
     m_byStoredPrefix.clear();
-    m_byWholePrefix.reserve(m_files.size());
-    m_byStoredPrefix.reserve(m_files.size());
+    m_byWholePrefix.places.reserve(m_files.size());
+    m_byStoredPrefix.places.reserve(m_files.size());
     for (std::size_t at = 0; at < m_files.size(); ++at) {
         FileNames &file = m_files[at];
         if (!file.prefixKept)
             inferPrefix(at);
         file.witnesses = {};
-        m_byWholePrefix[std::string(trimmed(file.wholePrefix))].push_back(at);
-        m_byStoredPrefix[std::string(trimmed(file.storedPrefix))].push_back(at);
+        m_byWholePrefix.add(trimmed(file.wholePrefix), at);
+        m_byStoredPrefix.add(trimmed(file.storedPrefix), at);
     }
 }
 
@@ -196,15 +215,15 @@ std::string_view DictionaryNames::wholePrefix(Handle file) const
 std::vector<DictionaryNames::Handle> DictionaryNames::filesWithPrefix(std::string_view prefix) const
 {
     const std::string_view wanted = trimmed(prefix);
-    const std::vector<std::size_t> *named = nullptr;
-    if (const auto whole = m_byWholePrefix.find(wanted); whole != m_byWholePrefix.end())
-        named = &whole->second;
-    else if (const auto stored = m_byStoredPrefix.find(wanted.substr(0, kStoredPrefixLength));
-             stored != m_byStoredPrefix.end())
-        named = &stored->second;
+    const PrefixChains *chains = &m_byWholePrefix;
+    const std::uint32_t *first = m_byWholePrefix.firstOf(wanted);
+    if (!first) {
+        chains = &m_byStoredPrefix;
+        first = m_byStoredPrefix.firstOf(wanted.substr(0, kStoredPrefixLength));
+    }
     std::vector<Handle> files;
-    if (named)
-        for (const std::size_t at : *named)
+    if (first)
+        for (std::uint32_t at = *first; at != PrefixChains::kEnd; at = chains->next[at])
             files.push_back(m_files[at].handle);
     return files;
 }

@@ -19,6 +19,7 @@
 
 #include "store/ascii_case.h"
 #include "store/name_table.h"
+#include "store/place_by_id.h"
 
 #include <cstdint>
 #include <optional>
@@ -44,6 +45,8 @@ public:
     // A component of the key `keyId`, as KFI:FIELDNAME holds it; only a witness of the prefix.
     void addComponent(std::int32_t keyId, std::string_view component);
     // The whole prefix the import kept for the file `fileId` (already checked against the file).
+    // Any time after the file; added before its fields and components, it spares keeping them as
+    // witnesses of a prefix that is known.
     void addKeptPrefix(std::int32_t fileId, std::string_view wholePrefix);
     // Settles the whole prefixes; call once, after everything was added and before the lookups.
     void complete();
@@ -86,11 +89,22 @@ private:
     // more than its lookups when a dictionary has many small files.
     NameTable m_fields;
     NameTable m_keys;
-    std::vector<std::size_t> m_byHandle;                       // handle -> m_files index, or npos
-    std::unordered_map<std::int32_t, std::size_t> m_byId;      // FIL:SYSID
-    std::unordered_map<std::int32_t, std::size_t> m_keyOwner;  // KEY:SYSID -> m_files index
-    std::unordered_map<std::string, std::vector<std::size_t>, AsciiCaseHash, AsciiCaseEqual> m_byWholePrefix;
-    std::unordered_map<std::string, std::vector<std::size_t>, AsciiCaseHash, AsciiCaseEqual> m_byStoredPrefix;
+    // The files of each prefix in the order added: the first and last of each prefix by the
+    // prefix's place in a name table, the others chained through `next` (by m_files index).
+    struct PrefixChains {
+        static constexpr std::uint32_t kEnd = UINT32_MAX;
+        NameTable places;
+        std::vector<std::uint32_t> first, last, next;
+        void clear() { *this = {}; }
+        void add(std::string_view prefix, std::size_t at);
+        const std::uint32_t *firstOf(std::string_view prefix) const;
+    };
+
+    std::vector<std::size_t> m_byHandle;  // handle -> m_files index, or npos
+    PlaceById m_byId;                     // FIL:SYSID
+    PlaceById m_keyOwner;                 // KEY:SYSID -> m_files index
+    PrefixChains m_byWholePrefix;
+    PrefixChains m_byStoredPrefix;
 };
 
 }  // namespace schemix

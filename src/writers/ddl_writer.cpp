@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <string>
 #include <vector>
@@ -139,6 +138,7 @@ std::optional<MappedType> mapType(const model::FieldType &type, SqlDialect diale
 
 struct Column {
     const model::Field *field = nullptr;
+    bool group = false;  // a GROUP: no column, its members' columns take its label in front
     std::string name;
     std::string sql;  // the type; empty: no column, the line is a comment
     ValueKind kind = ValueKind::None;
@@ -211,6 +211,7 @@ Column planColumn(const model::File &file, const model::Field &field, const mode
     const std::string label(model::withoutPrefix(field.label, file.prefix));
     const std::string shownLabel = sqlIdentifier(label);
     if (declared.keyword == TypeKeyword::Group) {
+        column.group = true;
         column.comment = shownLabel + " " + column.comment + ": a group, its members follow as columns";
         return column;
     }
@@ -549,9 +550,18 @@ void adoptParentTypes(std::vector<ForeignKey> &keys)
     }
 }
 
+// The table of a file of the dictionary: the tables stand in the order of the files.
+struct TableOf {
+    const std::vector<model::File> &files;
+    std::vector<Table> &tables;
+    Table *operator()(const model::File *file) const
+    {
+        return &tables[static_cast<std::size_t>(file - files.data())];
+    }
+};
+
 // The foreign key of a relation the checks let through, or why it has none.
-std::optional<ForeignKey> planForeignKey(const model::Relation &relation,
-                                         std::unordered_map<const model::File *, Table *> &tables,
+std::optional<ForeignKey> planForeignKey(const model::Relation &relation, const TableOf &tables,
                                          const model::DictionaryChecks &checks, SqlDialect dialect,
                                          std::string &why)
 {
@@ -561,8 +571,8 @@ std::optional<ForeignKey> planForeignKey(const model::Relation &relation,
     }
     ForeignKey key;
     key.relation = &relation;
-    key.parent = tables[checks.parentFile(relation)];
-    key.child = tables[checks.childFile(relation)];
+    key.parent = tables(checks.parentFile(relation));
+    key.child = tables(checks.childFile(relation));
     key.parentKey = checks.parentKey(relation);
     const KeyColumns parentColumns = keyColumns(*key.parent, *key.parentKey, checks);
     const KeyColumns childColumns = keyColumns(*key.child, *checks.childKey(relation), checks);
@@ -600,7 +610,9 @@ std::string columnDefinition(const Column &column)
     return text;
 }
 
-void writeTable(std::ostream &out, const Table &table)
+// Appends the table's text to `out`: one string a table, written at once, rather than a stream
+// operation for each of its many pieces.
+void writeTable(std::string &out, const Table &table)
 {
     // The lines inside CREATE TABLE: the columns, then the constraints, each a definition with
     // its comment or a comment alone.
@@ -616,19 +628,25 @@ void writeTable(std::ostream &out, const Table &table)
         return i < definitions.size() ? table.columns[i].comment
                                       : table.constraints[i - definitions.size()].comment;
     };
-    out << '\n';
+    out += '\n';
     if (!table.hasColumns()) {
-        out << "-- The file " << sqlCommentText(table.file->label)
-            << " has no field that is a column: no table.\n";
+        out += "-- The file ";
+        out += sqlCommentText(table.file->label);
+        out += " has no field that is a column: no table.\n";
         for (std::size_t i = 0; i < count; ++i) {
-            out << "--   ";
-            if (!sqlAt(i).empty())
-                out << sqlAt(i) << "  ";
-            out << commentAt(i) << '\n';
+            out += "--   ";
+            if (!sqlAt(i).empty()) {
+                out += sqlAt(i);
+                out += "  ";
+            }
+            out += commentAt(i);
+            out += '\n';
         }
         return;
     }
-    out << "CREATE TABLE " << sqlIdentifier(table.name) << " (\n";
+    out += "CREATE TABLE ";
+    out += sqlIdentifier(table.name);
+    out += " (\n";
     std::size_t lastDefinition = 0;
     for (std::size_t i = 0; i < count; ++i)
         if (!sqlAt(i).empty())
@@ -636,20 +654,31 @@ void writeTable(std::ostream &out, const Table &table)
     for (std::size_t i = 0; i < count; ++i) {
         const std::string &sql = sqlAt(i);
         const std::string &comment = commentAt(i);
-        out << "    ";
+        out += "    ";
         if (sql.empty()) {
-            out << "-- " << comment << '\n';
+            out += "-- ";
+            out += comment;
+            out += '\n';
             continue;
         }
-        out << sql << (i < lastDefinition ? "," : "");
-        if (!comment.empty())
-            out << "  -- " << comment;
-        out << '\n';
+        out += sql;
+        if (i < lastDefinition)
+            out += ',';
+        if (!comment.empty()) {
+            out += "  -- ";
+            out += comment;
+        }
+        out += '\n';
     }
-    out << ");\n";
-    for (const std::string &statement : table.statements)
-        out << statement << '\n';
+    out += ");\n";
+    for (const std::string &statement : table.statements) {
+        out += statement;
+        out += '\n';
+    }
 }
+
+// The tables' text goes out in pieces of about this size.
+constexpr std::size_t kWrittenAtOnce = 64 * 1024;
 
 }  // namespace
 
@@ -663,26 +692,25 @@ void writeDdl(std::ostream &out, const model::Dictionary &dictionary, SqlDialect
     // A table, an index or constraint a key (two for a PostgreSQL key that ignores case), a
     // constraint a relation.
     schemaNames.reserve(dictionary.files.size() + 2 * keys + dictionary.relations.size());
-    std::vector<Table> tables;
+    std::vector<Table> tables;  // one a file, at the file's index
     tables.reserve(dictionary.files.size());
-    std::unordered_map<const model::File *, Table *> tableOf;
     for (const model::File &file : dictionary.files) {
         Table table;
         table.file = &file;
         table.name = schemaNames.claim(std::string(model::trimmedLabel(file.label)));
         UniqueNames columnNames;
         std::string group;
+        table.columns.reserve(file.fields.size());
         for (const model::Field &field : file.fields) {
             table.columns.push_back(planColumn(file, field, checks, dialect, columnNames, group));
-            if (model::parseFieldType(field.type).keyword == TypeKeyword::Group)
+            if (table.columns.back().group)
                 group = std::string(model::withoutPrefix(field.label, file.prefix));
         }
         if (dialect == SqlDialect::Sqlite)
             markCaseless(table, checks);
         tables.push_back(std::move(table));
     }
-    for (Table &table : tables)
-        tableOf[table.file] = &table;
+    const TableOf tableOf{dictionary.files, tables};
 
     // The foreign keys come first, so that the keys they refer to stay plain constraints.
     std::vector<ForeignKey> foreignKeys;
@@ -748,8 +776,15 @@ void writeDdl(std::ostream &out, const model::Dictionary &dictionary, SqlDialect
         out << "-- " << dictionary.strayRecords
             << " fields, keys or key components in the store belong to no file"
             << " or key and are left out.\n";
-    for (const Table &table : tables)
-        writeTable(out, table);
+    std::string text;
+    for (const Table &table : tables) {
+        writeTable(text, table);
+        if (text.size() >= kWrittenAtOnce) {
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            text.clear();
+        }
+    }
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
     if (dialect == SqlDialect::PostgreSql && !foreignKeys.empty()) {
         out << '\n';
         for (const ForeignKey &key : foreignKeys)

@@ -1,7 +1,9 @@
 // The table of names that the dictionary's names and the SQL's names are looked up in: every name
 // found again after the table grew, in its own scope only, whatever the case of its letters; a
-// second add keeps the first value.
+// second add keeps the first value. And the places by serial number beside it, inside the
+// records' 16-bit range and outside it alike.
 #include "store/name_table.h"
+#include "store/place_by_id.h"
 
 #include "support/test_support.h"
 
@@ -17,6 +19,8 @@ private slots:
     void init() { schemix::test::failOnUnexpectedWarnings(); }
     void findsEveryName_data();
     void findsEveryName();
+    void placesBySerialNumber_data();
+    void placesBySerialNumber();
 };
 
 void tst_NameTable::findsEveryName_data()
@@ -58,6 +62,31 @@ void tst_NameTable::findsEveryName()
         QCOMPARE(value, 0u);
         QCOMPARE(table.size(), std::size_t(count));
     }
+}
+
+void tst_NameTable::placesBySerialNumber_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::newRow("zero") << 0;
+    QTest::newRow("the largest of the table") << 65535;
+    QTest::newRow("beyond it") << 65536;
+    QTest::newRow("negative") << -3;
+}
+
+void tst_NameTable::placesBySerialNumber()
+{
+    QFETCH(int, id);
+    PlaceById places;
+    QVERIFY(!places.find(id));
+    places.tryAdd(7, 70);  // another number first, so the table is there
+    places.tryAdd(id, 1);
+    places.tryAdd(id, 2);
+    QCOMPARE(places.find(id), std::optional<std::size_t>(1));  // the first stays
+    places.assign(id, 3);
+    QCOMPARE(places.find(id), std::optional<std::size_t>(3));  // the last stays
+    QVERIFY(!places.find(id + 1));
+    if (id != 7)
+        QCOMPARE(places.find(7), std::optional<std::size_t>(70));
 }
 
 QTEST_GUILESS_MAIN(tst_NameTable)
