@@ -151,6 +151,17 @@ public:
 
     bool entered() const { return m_entered; }
 
+    // Closes the store and removes its file, so that the next import makes a new one: an import
+    // into a store that holds a dictionary first saves every page it replaces in the journal.
+    void removeStore() const
+    {
+        store::closeAllStores();
+        std::error_code error;
+        const fs::path store = m_path / store::storeFileName();
+        fs::remove(store, error);
+        fs::remove(store.string() + "-journal", error);
+    }
+
 private:
     void removeFolder() const
     {
@@ -339,6 +350,7 @@ int runDiff(const Arguments &arguments)
         before = importedDictionary(oldPath, arguments.oldTxd);
         if (!before)
             return kTrouble;
+        scratch.removeStore();
         after = importedDictionary(newPath, arguments.newTxd);
         if (!after)
             return kTrouble;
