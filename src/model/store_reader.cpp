@@ -11,6 +11,7 @@
 #include <map>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace schemix::model {
@@ -245,7 +246,7 @@ public:
         Unwalkable,  // a label the indexes cannot be searched for, or too many: read the tables whole
         Failed,      // a read failed: *problem says why
     };
-    // More labels than this cost more in lookups than one pass over the two tables.
+    // Beyond so many labels the lookups come near what reading the two tables whole costs.
     static constexpr std::size_t kMostLabels = 512;
 
     NeighbourhoodWalk(store::Snapshot &snapshot, std::string *problem)
@@ -260,15 +261,14 @@ public:
             return m_outcome;
         if (!*first)
             return Outcome::Walked;  // no such file: nothing to draw
-        centreFound = true;
         // Breadth first, as RelationMap::neighbourhood: a ring's relations as child and as parent
         // name the next ring; those of the last ring as child are wanted for its foreign keys.
         std::vector<std::string> ring{std::string(trimmedLabel(shown((*first)->NAME)))};
-        std::unordered_map<std::string, bool, AsciiCaseHash, AsciiCaseEqual> seen{{ring.front(), true}};
+        std::unordered_set<std::string, AsciiCaseHash, AsciiCaseEqual> seen{ring.front()};
         for (int distance = 0; !ring.empty(); ++distance) {
             std::vector<std::string> next;
             const auto reach = [&](std::string label) {
-                if (seen.emplace(label, true).second)
+                if (seen.insert(label).second)
                     next.push_back(std::move(label));
             };
             for (const std::string &label : ring) {
@@ -291,7 +291,6 @@ public:
         return Outcome::Walked;
     }
 
-    bool centreFound = false;
     std::map<std::int32_t, FilesRecord> files;          // by FIL:SYSID
     std::map<std::int32_t, RelationsRecord> relations;  // by REL:SYSID
 
