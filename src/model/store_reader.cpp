@@ -272,6 +272,8 @@ public:
                     next.push_back(std::move(label));
             };
             for (const std::string &label : ring) {
+                if (seen.size() > kMostLabels)
+                    return Outcome::Unwalkable;
                 if (!fileNamed(label))
                     return m_outcome;
                 const bool inner = distance < depth;
@@ -280,8 +282,6 @@ public:
             }
             if (distance >= depth)
                 break;
-            if (seen.size() > kMostLabels)
-                return Outcome::Unwalkable;
             ring = std::move(next);
         }
         // The parents of every relation kept: the relations' own files are already there.
@@ -397,12 +397,16 @@ std::optional<Neighbourhood> readNeighbourhood(const std::string &storePath, std
         }
         for (const auto &[id, relation] : walk.relations)
             reading.addRelation(relation);
-    } else {
+    }
+    // The map of every relation, when they were all read; it holds by the relations' texts, so it
+    // stays true once the files are filled.
+    std::optional<RelationMap> whole;
+    if (outcome == NeighbourhoodWalk::Outcome::Unwalkable) {
         // Which files the graph holds is found on the files and relations alone.
         if (!reading.files() || !reading.relations())
             return unsound();
         reading.dictionary.resolveNames();
-        const RelationMap map(reading.dictionary);
+        const RelationMap &map = whole.emplace(reading.dictionary);
         if (const File *file = reading.dictionary.fileNamed(centre))
             for (const GraphNode &node : map.neighbourhood(*file, depth).nodes) {
                 if (!node.file)
@@ -413,20 +417,22 @@ std::optional<Neighbourhood> readNeighbourhood(const std::string &storePath, std
                         wanted.push_back(parent->id);
             }
     }
-    std::vector<std::int32_t> wantedFiles(wanted.begin(), wanted.end());
+    // Only the drawn files and their parents need their whole prefixes.
+    const std::vector<std::int32_t> wantedFiles(wanted.begin(), wanted.end());
     const bool filled = reading.fields(&wanted) && reading.keys(&wanted) && reading.components(true)
-                        && reading.finish(outcome == NeighbourhoodWalk::Outcome::Walked ? &wantedFiles
-                                                                                        : nullptr);
+                        && reading.finish(&wantedFiles);
     if (!snapshot->sound(problem) || !filled)
         return std::nullopt;
     Neighbourhood read;
-    read.dictionary = std::move(reading.dictionary);
-    // The relations' texts and the files' labels are what they were: the same graph.
-    const RelationMap map(read.dictionary);
-    if (const File *file = read.dictionary.fileNamed(centre)) {
+    // The files and relations are what they were: the same graph. Its pointers stay valid when
+    // the dictionary is moved into `read`.
+    std::optional<RelationMap> walked;
+    const RelationMap &map = whole ? *whole : walked.emplace(reading.dictionary);
+    if (const File *file = reading.dictionary.fileNamed(centre)) {
         read.found = true;
         read.graph = map.neighbourhood(*file, depth);
     }
+    read.dictionary = std::move(reading.dictionary);
     return read;
 }
 
