@@ -67,6 +67,7 @@ private slots:
     void storedBytesAreThoseOfTheTables_data();
     void storedBytesAreThoseOfTheTables();
     void storeStillOpensWithTheIndexTable();
+    void indexOfTheSameSizeIsWrittenOver();
     void abandonedImportKeepsTheIndexOfTheRecordsKept();
     void importReplacesAnIndexTableOfAnotherShape();
     void longPrefixNamesItsOwnFile_data();
@@ -450,6 +451,28 @@ void tst_FindQuery::storedBytesAreThoseOfTheTables()
         if (!before.isEmpty())
             QVERIFY(process.count(DictTable::Fields) < fieldsRead);
     }
+    std::string problem;
+    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::openCurrent(&problem);
+    QVERIFY2(snapshot, problem.c_str());
+    const std::optional<StoredIndex> built = indexToStore(*snapshot, &problem);
+    QVERIFY2(built, problem.c_str());
+    const std::optional<StoredIndex> stored = snapshot->storedIndex(built->format);
+    QVERIFY(stored);
+    QVERIFY(stored->data == built->data);
+}
+
+// An import whose index has the size of the one stored writes its bytes over the old ones in
+// place: what is stored is still, byte for byte, the index of the records it kept.
+void tst_FindQuery::indexOfTheSameSizeIsWrittenOver()
+{
+    test::ScratchDirectory scratch;
+    // Two imports: from the second on, the stamp takes a byte of the row, as the next one's does.
+    QVERIFY(importFixture(SCHEMIX_TEST_DATA "/find/find.txd"));
+    QVERIFY(importFixture(SCHEMIX_TEST_DATA "/find/find.txd"));
+    store::closeAllStores();
+    test::sqlOnStore("UPDATE FindIndex SET data = zeroblob(length(data))");  // other bytes, same size
+    QVERIFY(importFixture(SCHEMIX_TEST_DATA "/find/find.txd"));
+    QCOMPARE(test::sqlOnStore("SELECT count(*) FROM FindIndex"), std::string("1"));
     std::string problem;
     const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::openCurrent(&problem);
     QVERIFY2(snapshot, problem.c_str());

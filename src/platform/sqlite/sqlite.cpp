@@ -418,6 +418,12 @@ bool Statement::bindBlob(int index, std::string_view bytes)
                                    SQLITE_TRANSIENT));
 }
 
+bool Statement::bindBlobUncopied(int index, std::string_view bytes)
+{
+    return bound(sqlite3_bind_blob(m_statement.get(), index, bytesOf(bytes), static_cast<int>(bytes.size()),
+                                   SQLITE_STATIC));
+}
+
 std::string_view Statement::columnBlob(int index) const
 {
     const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_statement.get(), index));

@@ -135,6 +135,8 @@ public:
     // The same without a copy: the bytes must stay as they are until the next reset().
     bool bindUncopied(int index, std::string_view text);
     bool bindBlob(int index, std::string_view bytes);  // the bytes as a BLOB, copied
+    // The same without a copy: the bytes must stay as they are until the next reset().
+    bool bindBlobUncopied(int index, std::string_view bytes);
     Step step();
     void reset();  // also clears the bindings
     // Steps through every row, calling onRow(*this) for each: true when the rows ran out, false

@@ -354,8 +354,12 @@ std::optional<std::int64_t> changeCounter(sqlite::Database &db)
 
 std::int64_t nextChangeCounter(std::int64_t counter) { return (counter + 1) & 0xFFFFFFFF; }
 
-bool emptyOwnTable(sqlite::Database &db, std::string_view table, std::string_view columns,
-                   sqlite::Status &problem)
+namespace {
+
+// Makes `table` as declared: one that is already so keeps its rows (kept true), any other shape is
+// dropped and made afresh, empty. false with `problem` set.
+bool declareOwnTable(sqlite::Database &db, std::string_view table, std::string_view columns,
+                     sqlite::Status &problem, bool &kept)
 {
     const std::string declared = "CREATE TABLE " + quoted(table) + " (" + std::string(columns) + ")";
     Statement *shape = db.cached("SELECT type = 'table' AND sql = ? FROM sqlite_master WHERE tbl_name = ? "
@@ -377,19 +381,9 @@ bool emptyOwnTable(sqlite::Database &db, std::string_view table, std::string_vie
             return false;
         }
     }
-    if (entries == 1 && asDeclared) {
-        Statement *empty = db.cached("DELETE FROM " + quoted(table));
-        if (!empty) {
-            problem = db.status();
-            return false;
-        }
-        StatementScope scope(*empty);
-        if (empty->step() == Step::Error) {
-            problem = empty->status();
-            return false;
-        }
+    kept = entries == 1 && asDeclared;
+    if (kept)
         return true;
-    }
     if (!db.exec("DROP TABLE IF EXISTS " + quoted(table) + ";\n" + declared + ";")) {
         problem = db.status();
         return false;
@@ -397,13 +391,100 @@ bool emptyOwnTable(sqlite::Database &db, std::string_view table, std::string_vie
     return true;
 }
 
+}  // namespace
+
+bool emptyOwnTable(sqlite::Database &db, std::string_view table, std::string_view columns,
+                   sqlite::Status &problem)
+{
+    bool kept = false;
+    if (!declareOwnTable(db, table, columns, problem, kept))
+        return false;
+    if (!kept)
+        return true;
+    Statement *empty = db.cached("DELETE FROM " + quoted(table));
+    if (!empty) {
+        problem = db.status();
+        return false;
+    }
+    StatementScope scope(*empty);
+    if (empty->step() == Step::Error) {
+        problem = empty->status();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The row of FindIndex when the table holds exactly one.
+struct StoredRow {
+    std::int64_t rowid = 0;
+    std::int64_t format = 0;
+    std::int64_t stamp = 0;
+    std::int64_t bytes = 0;  // of its data
+};
+
+std::optional<StoredRow> onlyStoredRow(sqlite::Database &db)
+{
+    Statement *rows = db.cached("SELECT rowid, format, stamp, length(data) FROM " + quoted(tables::kFindIndex)
+                                + " LIMIT 2");
+    if (!rows)
+        return std::nullopt;
+    StatementScope scope(*rows);
+    std::optional<StoredRow> only;
+    int count = 0;
+    if (!rows->eachRow([&](const Statement &row) {
+            ++count;
+            only = StoredRow{row.columnInt(0), row.columnInt(1), row.columnInt(2), row.columnInt(3)};
+        })
+        || count != 1)
+        return std::nullopt;
+    return only;
+}
+
+// How many bytes SQLite's record takes for an integer: 0 and 1 take none, the others as few as
+// their value needs.
+int recordBytes(std::int64_t value)
+{
+    if (value == 0 || value == 1)
+        return 0;
+    for (const auto &[bytes, bits] : {std::pair{1, 8}, {2, 16}, {3, 24}, {4, 32}, {6, 48}})
+        if (value >= -(std::int64_t{1} << (bits - 1)) && value < (std::int64_t{1} << (bits - 1)))
+            return bytes;
+    return 8;
+}
+
+}  // namespace
+
 int replaceStoredIndex(sqlite::Database &db, const StoredIndex &index, std::int64_t stamp,
                        const std::string &name)
 {
     sqlite::Status problem;
-    if (!emptyOwnTable(db, tables::kFindIndex,
-                       "format INTEGER NOT NULL, stamp INTEGER NOT NULL, data BLOB NOT NULL", problem))
+    bool kept = false;
+    if (!declareOwnTable(db, tables::kFindIndex,
+                         "format INTEGER NOT NULL, stamp INTEGER NOT NULL, data BLOB NOT NULL", problem, kept))
         return failWith(problem, name);
+    const auto size = static_cast<std::int64_t>(index.data.size());
+    // An index whose row has the size of the one stored (a dictionary imported again) is written
+    // over it: SQLite then writes, and journals, only the pages whose bytes differ, where a new
+    // row would take pages this transaction freed, each read and journaled before it is written.
+    // (A row of another size would be made before the old one's pages were freed, beside them.)
+    const std::optional<StoredRow> row = kept ? onlyStoredRow(db) : std::nullopt;
+    if (row && row->bytes == size && recordBytes(row->format) == recordBytes(index.format)
+        && recordBytes(row->stamp) == recordBytes(stamp)) {
+        Statement *update = db.cached("UPDATE " + quoted(tables::kFindIndex)
+                                      + " SET format = ?, stamp = ?, data = ? WHERE rowid = ?");
+        if (!update)
+            return failWith(db.status(), name);
+        StatementScope scope(*update);
+        if (!update->bind(1, index.format) || !update->bind(2, stamp)
+            || !update->bindBlobUncopied(3, index.data) || !update->bind(4, row->rowid)
+            || update->step() != Step::Done)
+            return failWith(update->status(), name);
+        return ErrorCode::NoError;
+    }
+    if (kept && !db.exec("DELETE FROM " + quoted(tables::kFindIndex)))
+        return failWith(db.status(), name);
     // The row is made with room for the bytes, which then go straight into its pages: megabytes
     // bound to the insert would be copied twice more on their way there.
     Statement *insert = db.cached("INSERT INTO " + quoted(tables::kFindIndex)
@@ -412,8 +493,8 @@ int replaceStoredIndex(sqlite::Database &db, const StoredIndex &index, std::int6
         return failWith(db.status(), name);
     {
         StatementScope scope(*insert);
-        if (!insert->bind(1, index.format) || !insert->bind(2, stamp)
-            || !insert->bind(3, static_cast<std::int64_t>(index.data.size())) || insert->step() != Step::Done)
+        if (!insert->bind(1, index.format) || !insert->bind(2, stamp) || !insert->bind(3, size)
+            || insert->step() != Step::Done)
             return failWith(insert->status(), name);
     }
     if (!db.writeBlob(std::string(tables::kFindIndex), "data", db.lastInsertRowid(), index.data))
