@@ -43,8 +43,11 @@ struct Handle {
     bool deleteOnClose = false;
 };
 
-std::mutex g_mutex;
-std::map<std::string, std::shared_ptr<MemoryFile>> g_files;
+// Never destroyed: a connection left open may still be closed while the process ends, after the
+// statics of this file would be gone.
+std::mutex &g_mutex = *new std::mutex;
+std::map<std::string, std::shared_ptr<MemoryFile>> &g_files =
+    *new std::map<std::string, std::shared_ptr<MemoryFile>>;
 sqlite3_vfs *g_disk = nullptr;  // SQLite's own default, for what has nothing to do with files
 int g_unnamed = 0;
 
