@@ -239,11 +239,19 @@ void ImportProcess::openTables()
         // opening would make its own: they commit with the records (one sync of the disk for
         // both) or are gone with them. A failure is reported as the opening would report it.
         const auto defs = importTableDefs();
-        if (m_transaction.beginOnNewStore(defs) != store::ErrorCode::NoError)
+        if (m_transaction.beginOnNewStore(defs, streamKeys()) != store::ErrorCode::NoError)
             SHOWWARNING(Warning::CreateFailed, defs.front()->storedName);  // ends the program
     }
     // Opened and closed in TableOrder::ImportOpen (start step 2, end step 4).
     m_tables.open(TableOrder::ImportOpen, TableUse::Access::Exclusive);
+}
+
+store::StreamKeys ImportProcess::streamKeys() const
+{
+    // A small file's records are fewer than it takes for re-making the keys at the end to beat
+    // keeping them current.
+    return m_txd->size() < kKeysKeptCurrentBelowBytes ? store::StreamKeys::KeepCurrent
+                                                      : store::StreamKeys::RemakeAtFlush;
 }
 
 bool ImportProcess::start()
@@ -282,11 +290,7 @@ bool ImportProcess::start()
         if (!stepSucceeded("emptying the " + std::string(tableName(table)) + " table",
                            countedTable(table).table.empty()))
             return abandonStart();
-    // A small file's records are fewer than it takes for re-making the keys at the end to beat
-    // keeping them current.
-    const store::StreamKeys keys = m_txd->size() < kKeysKeptCurrentBelowBytes
-                                       ? store::StreamKeys::KeepCurrent
-                                       : store::StreamKeys::RemakeAtFlush;
+    const store::StreamKeys keys = streamKeys();
     for (DictTable table : TableOrder::ImportFill)
         if (!stepSucceeded("writing the " + std::string(tableName(table)) + " table",
                            countedTable(table).table.stream(keys)))

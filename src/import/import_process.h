@@ -169,6 +169,7 @@ private:
     bool checkHoldsDictionary();
     TxdSurvey surveyWhileCheckingStore();
     void openTables();
+    store::StreamKeys streamKeys() const;  // what the streams of this import do with the keys
     Read readNextLine();
     // true when `rc` is 0; otherwise the failure of `what` becomes the import's problem.
     bool stepSucceeded(const std::string &what, int rc);

@@ -43,7 +43,7 @@ int StoreTransaction::begin(Table &openTable)
     return ErrorCode::NoError;
 }
 
-int StoreTransaction::beginOnNewStore(std::span<const TableDef *const> tables)
+int StoreTransaction::beginOnNewStore(std::span<const TableDef *const> tables, StreamKeys keys)
 {
     if (m_connection)
         return fail(ErrorCode::FileSystemError, m_name, 0, "the import's transaction runs already");
@@ -73,8 +73,13 @@ int StoreTransaction::beginOnNewStore(std::span<const TableDef *const> tables)
     if (const int rc = m_connection->holdExclusive(m_name))
         return undone(rc);
     m_holdsExclusive = true;
-    if (const int rc = schema::createTables(m_connection->db(), tables, m_name))
+    const bool keysLater = keys == StreamKeys::RemakeAtFlush;
+    if (const int rc = schema::createTables(m_connection->db(), tables, m_name,
+                                            keysLater ? schema::Keys::Later : schema::Keys::Now))
         return undone(rc);
+    if (keysLater)
+        for (const TableDef *table : tables)
+            m_connection->leaveKeysToStream(*table);
     clearLastError(m_name);
     return ErrorCode::NoError;
 }
@@ -215,6 +220,13 @@ int StoreTransaction::commit()
         connection->failStream(sqlite::Status{1, 0, "a table was still being written"});
     } else if (connection->streamLost()) {
         connection->failStream(sqlite::Status{1, 0, "the transaction was rolled back after a failed write"});
+    } else {
+        // A table of the new store that no stream filled has no indexes yet.
+        for (const TableDef *table : connection->tablesWithoutKeys())
+            if (schema::createKeys(connection->db(), *table, m_name) != ErrorCode::NoError) {
+                connection->failStream(connection->db().status());
+                break;
+            }
     }
     const int rc = connection->endStream(m_name);
     m_commitReachedFile = rc == ErrorCode::NoError || connection->failedCommitReachedFile();

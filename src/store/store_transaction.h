@@ -8,6 +8,7 @@
 #include "store/file_prefixes.h"
 #include "store/import_source.h"
 #include "store/store_error.h"
+#include "store/stream_keys.h"
 #include "store/table_def.h"
 
 #include <cstdint>
@@ -36,7 +37,10 @@ public:
     // empty), holding the file's exclusive lock, and makes `tables` inside it: a first import's
     // tables commit with its records, or are gone with them. A begin() afterwards on a table of
     // that file joins it. 0, or the error code with the last error set (nothing begun).
-    [[nodiscard]] int beginOnNewStore(std::span<const TableDef *const> tables);
+    // `keys`: how the import's streams will treat the keys. Remade at the flush, the indexes are
+    // left for the streams to make once; the tables open and stream without them meanwhile.
+    [[nodiscard]] int beginOnNewStore(std::span<const TableDef *const> tables,
+                                      StreamKeys keys = StreamKeys::KeepCurrent);
     bool isActive() const { return m_connection != nullptr; }
 
     // False once a write inside the transaction has failed in a way that dooms it (SQLite may

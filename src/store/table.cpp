@@ -69,7 +69,9 @@ int Table::open(int accessMode)
     }
     // From here the storage owns the exclusive hold and gives it back if the checks fail.
     auto storage = std::make_unique<TableStorage>(m_def, connection, exclusive, name);
-    if (const int rc = schema::verify(connection->db(), m_def, name, connection->soundness()))
+    // The indexes of a new store's table may be left to its stream, which makes them.
+    const schema::Keys keys = connection->keysLeftToStream(m_def) ? schema::Keys::Later : schema::Keys::Now;
+    if (const int rc = schema::verify(connection->db(), m_def, name, connection->soundness(), keys))
         return rc;
     storage->noteKeysChecked();
     m_storage = std::move(storage);

@@ -33,6 +33,8 @@ private slots:
     void init();
     void cleanup();
 
+    void firstImportMakesTheSchemaOfEveryOther_data();
+    void firstImportMakesTheSchemaOfEveryOther();
     void everyKeyAfterTheEndSteps_data();
     void everyKeyAfterTheEndSteps();
     void everyKeyAfterAnImportCutShort_data();
@@ -74,6 +76,36 @@ void tst_ImportKeys::cleanup()
 {
     QVERIFY(m_session->prompts().shown.empty());
     m_session.reset();
+}
+
+void tst_ImportKeys::firstImportMakesTheSchemaOfEveryOther_data()
+{
+    addFileColumns();
+    QTest::newRow("small.txd") << "small.txd" << kSmallFields;
+    QTest::newRow("large.txd") << "large.txd" << kLargeFields;
+}
+
+// A new store's tables are made inside the first import, whose streams may make their indexes
+// only once the records are in: the store it commits holds the same tables and indexes, with the
+// same SQL, as an import into the store that is there already leaves.
+void tst_ImportKeys::firstImportMakesTheSchemaOfEveryOther()
+{
+    QFETCH(QString, txd);
+    QFETCH(int, keys);
+    const std::string path = txd.toStdString();
+    const std::string schema = "SELECT group_concat(type || ' ' || name || ' ' || tbl_name || ' ' || sql, char(10)) "
+                               "FROM (SELECT * FROM sqlite_master ORDER BY type, name)";
+    QVERIFY(!std::filesystem::exists(store::storeFileName()));
+    QCOMPARE(importWhole(path, Layout::Classic)->result(), 1);
+    QCOMPARE(missingIndexes(), QStringList());
+    QCOMPARE(sqlOnStore("PRAGMA integrity_check"), std::string("ok"));
+    QVERIFY(everyTableOpens());
+    QCOMPARE(sqlOnStore("SELECT count(*) FROM Keys"), std::to_string(keys));
+    const std::string first = sqlOnStore(schema);
+    QVERIFY(first.find("CREATE INDEX") != std::string::npos);
+
+    QCOMPARE(importWhole(path, Layout::Classic)->result(), 1);
+    QCOMPARE(sqlOnStore(schema), first);
 }
 
 void tst_ImportKeys::everyKeyAfterTheEndSteps_data()

@@ -1,5 +1,6 @@
 #include "store/internal/store_connection.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -174,6 +175,7 @@ void StoreConnection::dropStream()
     m_stream.reset();
     m_streamers = 0;
     m_streamFailure.reset();
+    m_keysLeftToStream.clear();
     if (wasStreaming) {
         (void)m_db.exec(kUsualCacheSize);
         publish(m_path, false);
@@ -245,12 +247,20 @@ int StoreConnection::beginStream(const std::string &nameForMessages, bool exclus
     return ErrorCode::NoError;
 }
 
+bool StoreConnection::keysLeftToStream(const TableDef &table) const
+{
+    return std::find(m_keysLeftToStream.begin(), m_keysLeftToStream.end(), &table) != m_keysLeftToStream.end();
+}
+
+void StoreConnection::keysMade(const TableDef &table) { std::erase(m_keysLeftToStream, &table); }
+
 int StoreConnection::endStream(const std::string &nameForMessages)
 {
     if (m_streamers == 0)
         return ErrorCode::NoError;
     if (--m_streamers > 0)
         return ErrorCode::NoError;
+    m_keysLeftToStream.clear();  // made by now, or rolled back with their tables
     std::unique_ptr<sqlite::Transaction> transaction = std::move(m_stream);
     int rc = ErrorCode::NoError;
     if (m_streamFailure) {

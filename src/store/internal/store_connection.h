@@ -90,6 +90,14 @@ public:
     // for as long as schemaVersion() says it again.
     std::optional<std::int64_t> settledSchemaVersion();
 
+    // The tables of a new store made inside the running stream without their indexes, which the
+    // stream makes once their records are in: made first, they would only be dropped at the
+    // stream's first record and made again at its end. Forgotten when the stream ends.
+    void leaveKeysToStream(const TableDef &table) { m_keysLeftToStream.push_back(&table); }
+    bool keysLeftToStream(const TableDef &table) const;
+    void keysMade(const TableDef &table);
+    const std::vector<const TableDef *> &tablesWithoutKeys() const { return m_keysLeftToStream; }
+
 private:
     explicit StoreConnection(std::string path) : m_path(std::move(path)) {}
     // Ends a running stream without committing it (the transaction rolls back).
@@ -104,6 +112,7 @@ private:
     std::optional<sqlite::Status> m_streamFailure;
     bool m_failedCommitReachedFile = true;
     std::optional<std::int64_t> m_schemaAtStreamBegin;
+    std::vector<const TableDef *> m_keysLeftToStream;
 };
 
 }  // namespace schemix::store

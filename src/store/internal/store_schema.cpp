@@ -196,8 +196,9 @@ std::string columnList(const TableDef &table)
 
 namespace {
 
-// The statements that make the table, if missing, and its indexes, each ended by ";\n".
-std::string createTableSql(const TableDef &table)
+// The statements that make the table, if missing, and its indexes (unless later), each ended by
+// ";\n".
+std::string createTableSql(const TableDef &table, Keys keys = Keys::Now)
 {
     std::string sql = "CREATE TABLE IF NOT EXISTS " + quoted(table.tableName) + " (";
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
@@ -208,7 +209,7 @@ std::string createTableSql(const TableDef &table)
                                              : " INTEGER")
                + (comparesWithoutCase(table, static_cast<int>(i)) ? " COLLATE NOCASE" : "");
     }
-    return sql + ");\n" + createIndexesSql(table);
+    return sql + ");\n" + (keys == Keys::Now ? createIndexesSql(table) : std::string());
 }
 
 }  // namespace
@@ -218,11 +219,12 @@ int createTable(sqlite::Database &db, const TableDef &table, const std::string &
     return execInTransaction(db, createTableSql(table), name);
 }
 
-int createTables(sqlite::Database &db, std::span<const TableDef *const> tables, const std::string &name)
+int createTables(sqlite::Database &db, std::span<const TableDef *const> tables, const std::string &name,
+                 Keys keys)
 {
     std::string sql;
     for (const TableDef *table : tables)
-        sql += createTableSql(*table);
+        sql += createTableSql(*table, keys);
     return execInTransaction(db, sql, name);
 }
 
@@ -314,9 +316,10 @@ int verifyKeys(sqlite::Database &db, const TableDef &table, const std::string &n
     return ErrorCode::NoError;
 }
 
-int verify(sqlite::Database &db, const TableDef &table, const std::string &name, FileSoundness &soundness)
+int verify(sqlite::Database &db, const TableDef &table, const std::string &name, FileSoundness &soundness,
+           Keys keys)
 {
-    const int rc = verifyLayout(db, table, name);
+    const int rc = verifyLayout(db, table, name, keys);
     return rc != ErrorCode::NoError ? rc : soundness.verify(db, name);
 }
 
@@ -325,7 +328,7 @@ int takeReadLock(sqlite::Database &db, const std::string &name)
     return query(db, "SELECT count(*) FROM sqlite_master", {}, name, [](const Statement &) {});
 }
 
-int verifyLayout(sqlite::Database &db, const TableDef &table, const std::string &name)
+int verifyLayout(sqlite::Database &db, const TableDef &table, const std::string &name, Keys keys)
 {
     int count = 0;
     int rc = query(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
@@ -337,7 +340,7 @@ int verifyLayout(sqlite::Database &db, const TableDef &table, const std::string 
         return fail(ErrorCode::NotFound, name);
     if ((rc = verifyColumns(db, table, name)) != ErrorCode::NoError)
         return rc;
-    return verifyKeys(db, table, name);
+    return keys == Keys::Now ? verifyKeys(db, table, name) : ErrorCode::NoError;
 }
 
 std::optional<std::int64_t> changeCounter(sqlite::Database &db)

@@ -28,8 +28,11 @@ std::string columnList(const TableDef &table);  // every column, in declaration 
 // Creates the table and its indexes when missing. Returns an error code, last error set.
 int createTable(sqlite::Database &db, const TableDef &table, const std::string &name);
 // The same for several tables in one transaction (unless one is running): a new store file is
-// written, and synced, once rather than once a table.
-int createTables(sqlite::Database &db, std::span<const TableDef *const> tables, const std::string &name);
+// written, and synced, once rather than once a table. Keys::Later leaves the indexes out, for
+// the caller to make with createKeys() before the transaction commits.
+enum class Keys { Now, Later };
+int createTables(sqlite::Database &db, std::span<const TableDef *const> tables, const std::string &name,
+                 Keys keys = Keys::Now);
 // Drops and re-creates every index of the table, in one transaction unless one is running.
 int rebuildKeys(sqlite::Database &db, const TableDef &table, const std::string &name);
 // Drops every index but the primary key, inside the transaction that is running. The primary
@@ -55,12 +58,14 @@ private:
 
 // 0 when the table is there with the declared columns and all its indexes, in a sound file; 2
 // when it is missing, 47 for other columns, 46 for a missing or different index or a damaged file.
-int verify(sqlite::Database &db, const TableDef &table, const std::string &name, FileSoundness &soundness);
+// Keys::Later checks no index: for a table whose indexes are still to be made.
+int verify(sqlite::Database &db, const TableDef &table, const std::string &name, FileSoundness &soundness,
+           Keys keys = Keys::Now);
 // Takes the read lock of the transaction that runs (a deferred one takes it at its first read):
 // 0, or the error code with the last error set when the file cannot be read.
 int takeReadLock(sqlite::Database &db, const std::string &name);
 // The same as verify() but for the soundness of the file, which the caller checks itself.
-int verifyLayout(sqlite::Database &db, const TableDef &table, const std::string &name);
+int verifyLayout(sqlite::Database &db, const TableDef &table, const std::string &name, Keys keys = Keys::Now);
 
 // What dates Find's stored index: the file change counter of the store file's header (bytes 24
 // to 27), which SQLite raises in every transaction that changes the file, whatever program

@@ -160,6 +160,8 @@ void TableStorage::deferKeys()
     if (m_keysDeferred)
         return;
     m_keysDeferred = true;
+    if (m_connection->keysLeftToStream(m_def))
+        return;  // a new store's table, made without them
     // A drop that fails half way leaves the remaining indexes kept current add by add.
     schema::dropKeys(db(), m_def, m_name);
 }
@@ -212,7 +214,7 @@ int TableStorage::stream(StreamKeys keys)
         // cost more than keeping them current for the few that a stream adds to them.
         if (isEmpty()) {
             m_emptyIn = m_connection->streamSerial();
-            if (keys == StreamKeys::RemakeAtFlush)
+            if (keys == StreamKeys::RemakeAtFlush || m_connection->keysLeftToStream(m_def))
                 deferKeys();
             else
                 m_keptFromEmpty = true;
@@ -235,6 +237,8 @@ int TableStorage::endStream()
         keys = schema::createKeys(db(), m_def, m_name);
         if (keys != ErrorCode::NoError)
             m_connection->failStream(db().status());
+        else
+            m_connection->keysMade(m_def);
         fresh = keys == ErrorCode::NoError;
     }
     m_keysDeferred = false;
