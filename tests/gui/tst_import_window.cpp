@@ -369,8 +369,11 @@ void tst_ImportWindow::failingEndStepSaysImportFailed()
     Ending ending;
     ending.watch(window);
     bool shrunk = false;
-    connect(window.data(), &ProgressWindow::progressShown, this, [&](double percentage) {
-        if (!shrunk && percentage < 50) {
+    // At the first tick, however far it read (a quick machine reads most of the file in one):
+    // the reading then ends at the new end, or has ended at the old one, and the end steps
+    // find the file shorter than it was.
+    connect(window.data(), &ProgressWindow::progressShown, this, [&] {
+        if (!shrunk) {
             std::filesystem::resize_file(m_session->directory().file("Members.TXD"), 300000);
             shrunk = true;
         }
