@@ -21,6 +21,23 @@ namespace {
 
 bool importFixture(const std::string &path) { return test::importWhole(path)->result() == 1; }
 
+// Empty when the index stored is, byte for byte, the one built from the store's committed
+// records; otherwise how it is not.
+std::string storedIndexDiffers()
+{
+    std::string problem;
+    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::openCurrent(&problem);
+    if (!snapshot)
+        return problem;
+    const std::optional<StoredIndex> built = indexToStore(*snapshot, &problem);
+    if (!built)
+        return problem;
+    const std::optional<StoredIndex> stored = snapshot->storedIndex(built->format);
+    if (!stored)
+        return "no index of that format is stored";
+    return stored->data == built->data ? std::string() : "the index stored is not the store's";
+}
+
 // "Field CUS:CustNumber FIE:FIELDNAME exact name": what a test row names a result by.
 QString describe(const FindResult &result)
 {
@@ -451,14 +468,8 @@ void tst_FindQuery::storedBytesAreThoseOfTheTables()
         if (!before.isEmpty())
             QVERIFY(process.count(DictTable::Fields) < fieldsRead);
     }
-    std::string problem;
-    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::openCurrent(&problem);
-    QVERIFY2(snapshot, problem.c_str());
-    const std::optional<StoredIndex> built = indexToStore(*snapshot, &problem);
-    QVERIFY2(built, problem.c_str());
-    const std::optional<StoredIndex> stored = snapshot->storedIndex(built->format);
-    QVERIFY(stored);
-    QVERIFY(stored->data == built->data);
+    const std::string differs = storedIndexDiffers();
+    QVERIFY2(differs.empty(), differs.c_str());
 }
 
 // An import whose index has the size of the one stored writes its bytes over the old ones in
@@ -473,14 +484,8 @@ void tst_FindQuery::indexOfTheSameSizeIsWrittenOver()
     test::sqlOnStore("UPDATE FindIndex SET data = zeroblob(length(data))");  // other bytes, same size
     QVERIFY(importFixture(SCHEMIX_TEST_DATA "/find/find.txd"));
     QCOMPARE(test::sqlOnStore("SELECT count(*) FROM FindIndex"), std::string("1"));
-    std::string problem;
-    const std::unique_ptr<store::Snapshot> snapshot = store::Snapshot::openCurrent(&problem);
-    QVERIFY2(snapshot, problem.c_str());
-    const std::optional<StoredIndex> built = indexToStore(*snapshot, &problem);
-    QVERIFY2(built, problem.c_str());
-    const std::optional<StoredIndex> stored = snapshot->storedIndex(built->format);
-    QVERIFY(stored);
-    QVERIFY(stored->data == built->data);
+    const std::string differs = storedIndexDiffers();
+    QVERIFY2(differs.empty(), differs.c_str());
 }
 
 // The opening checks look at the five tables only: the index table beside them is no fault.
